@@ -1,0 +1,144 @@
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <QMetaType>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+// The database client of the program: one connection class and one
+// forward-only record set, the only code that touches Qt Sql. Connection
+// texts keep their ADO form (key=value; pairs) and SQL texts reach the
+// database unchanged. Every failure is thrown as a Failure.
+
+// What a connection text asks for, once mapped onto a Qt driver.
+struct ConnectionTarget {
+    QString driver;         // "QSQLITE", "QPSQL" or "QODBC"
+    QString provider;       // provider name reported by the open connection
+    QString dataSource;     // the "Data Source" property
+    QString databaseName;   // file, database or ODBC connection text given to the driver
+    QString host;
+    int port = -1;
+    QString user;
+    QString password;
+};
+
+// Maps an ADO connection text onto the driver that serves it; relative
+// SQLite files are taken from baseFolder. Throws Failure for a provider that
+// this workstation cannot serve.
+ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolder);
+
+// The connection text with every password value replaced by "****".
+QString maskPasswords(const QString &connectionText);
+
+class Connection;
+
+// Rows of one statement, read forward only; every value reads as text.
+class Recordset {
+public:
+    // A record set that was never filled: closed.
+    Recordset() = default;
+    Recordset(Recordset &&) noexcept;
+    Recordset &operator=(Recordset &&) noexcept;
+    ~Recordset();
+
+    // True while the record set holds the rows of a statement.
+    bool isOpen() const;
+    // True when no current row is left.
+    bool eof() const;
+    // Moves to the next row.
+    void moveNext();
+    // The field of the current row by column name (any case), as text.
+    QString field(const QString &name) const;
+    // The field of the current row by position from 0, as text.
+    QString field(int index) const;
+    // The raw value of a field of the current row.
+    QVariant value(int index) const;
+    // Number of columns.
+    int fieldCount() const;
+    // Name of a column.
+    QString fieldName(int index) const;
+    // Qt type of a column.
+    QMetaType fieldType(int index) const;
+    // Releases the rows; closing a record set that is not open fails.
+    void close();
+
+private:
+    friend class Connection;
+    int indexOf(const QString &name) const;
+    void requireOpen() const;
+    void requireRow() const;
+
+    std::unique_ptr<QSqlQuery> query;
+    bool onRow = false;
+};
+
+// The text form of a field value: NULL as empty text, dates as YYYY/MM/DD,
+// date-times as YYYY/MM/DD hh:mm:ss, numbers in plain decimal with ".".
+QString fieldText(const QVariant &value, QMetaType columnType);
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Seconds allowed for opening (0: no limit).
+    void setConnectionTimeout(int seconds);
+    // Seconds allowed for one statement (0: no limit).
+    void setCommandTimeout(int seconds);
+    // The ADO connection text; read back unchanged after opening.
+    void setConnectionString(const QString &text);
+    QString connectionString() const;
+
+    // Opens the connection described by the connection text.
+    void open();
+    bool isOpen() const;
+    // The provider name of the open connection ("SQLOLEDB", "MSDASQL", "PostgreSQL", ...).
+    QString provider() const;
+    // A named property; "Data Source" is the file, server or host of the text.
+    QString property(const QString &name) const;
+
+    // Executes an SQL text: the rows of a query, or a closed record set and
+    // the number of rows changed for other statements.
+    Recordset execute(const QString &sql, long *rowsAffected = nullptr);
+    // Executes a statement with "?" placeholders bound to values in order.
+    Recordset executePrepared(const QString &sql, const QVariantList &values, int timeoutSeconds = 0);
+
+    // Keeps the texts of the statements sent, for inspection.
+    void setTracing(bool on);
+    const QStringList &trace() const;
+    void clearTrace();
+
+private:
+    QSqlDatabase database() const;
+    void requireOpen() const;
+    Failure driverFailure(const QString &what) const;
+    Recordset run(QSqlQuery &query, long *rowsAffected);
+
+    QString name;
+    QString connectionText;
+    ConnectionTarget target;
+    int connectionTimeout = 15;
+    int commandTimeout = 30;
+    bool tracing = false;
+    QStringList sentStatements;
+};
+
+// A prepared statement with text input parameters, bound to a connection.
+struct Command {
+    Connection *activeConnection = nullptr;
+    QString commandText;
+    int commandTimeout = 30;
+    QList<int> parameterSizes; // largest length of each text parameter, in order
+
+    // Executes the statement with one value per parameter.
+    Recordset execute(const QVariantList &values);
+};
+
+// A connection reference that fails like an unset object when missing.
+Connection &useConnection(const std::unique_ptr<Connection> &connection);

@@ -1,0 +1,136 @@
+#include "db/SqlLiterals.h"
+
+#include "diag/ErrReport.h"
+#include "startup/InitGlobal.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+std::optional<QDateTime> readAsDate(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        if (value.toDate().isValid())
+            return QDateTime(value.toDate(), QTime(0, 0));
+        return std::nullopt;
+    case QMetaType::QDateTime:
+        if (value.toDateTime().isValid())
+            return value.toDateTime();
+        return std::nullopt;
+    case QMetaType::QString: break;
+    default: return std::nullopt;
+    }
+    static const QRegularExpression form(
+        "^\\s*(\\d{4})[/-](\\d{1,2})[/-](\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$");
+    const QRegularExpressionMatch match = form.match(value.toString());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    QTime time(0, 0);
+    if (match.hasCaptured(4)) {
+        time = QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+        if (!time.isValid())
+            return std::nullopt;
+    }
+    return QDateTime(date, time);
+}
+
+QString QuotText(const QVariant &value)
+{
+    QString text;
+    if (value.isNull())
+        text.clear();
+    else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        text = QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    else
+        text = value.toString();
+    text.replace("'", "''");
+    return "'" + text.trimmed() + "'";
+}
+
+QString QuotDate(const QVariant &value, const QString &providerCode)
+{
+    QString result;
+    guarded("QuotDate", [&] {
+        const std::optional<QDateTime> date = readAsDate(value);
+        if (!date) {
+            result = "NULL";
+            return;
+        }
+        const QString formatted = date->toString("yyyy/MM/dd HH:mm:ss");
+        if (gDateDelim == "TO_DATE" || providerCode == "MSDAORA")
+            result = "TO_DATE('" + formatted + "','YYYY/MM/DD HH24:MI:SS')";
+        else
+            result = gDateDelim + formatted + gDateDelim;
+    });
+    return result;
+}
+
+namespace {
+
+bool readsAsDate(const QString &text) { return readAsDate(text).has_value(); }
+
+// The leading whole number of a text, 0 when it starts with none.
+int leadingNumber(const QString &text)
+{
+    static const QRegularExpression digits("^\\s*(\\d+)");
+    const QRegularExpressionMatch match = digits.match(text);
+    return match.hasMatch() ? match.captured(1).left(6).toInt() : 0;
+}
+
+// A ROC date typed as digits (YYMMDD or YYYMMDD) or with separators.
+QString rocDigitsToStored(const QString &text)
+{
+    QString year, month, day;
+    if (text.contains(gDateSep)) {
+        const QStringList parts = text.split(gDateSep);
+        if (parts.size() != 3)
+            return {};
+        year = parts[0];
+        month = parts[1];
+        day = parts[2];
+    } else {
+        if (text.size() != 6 && text.size() != 7)
+            return {};
+        year = text.left(text.size() - 4);
+        month = text.mid(text.size() - 4, 2);
+        day = text.right(2);
+    }
+    static const QRegularExpression number("^\\d{1,3}$");
+    static const QRegularExpression twoDigits("^\\d{2}$");
+    if (!number.match(year).hasMatch() || !twoDigits.match(month).hasMatch() || !twoDigits.match(day).hasMatch())
+        return {};
+    const QString candidate = QString::number(year.toInt() + 1911) + "/" + month + "/" + day;
+    return readsAsDate(candidate) ? candidate : QString();
+}
+
+} // namespace
+
+QString DBDateSave(const QString &text)
+{
+    QString result;
+    guarded("DBDateSave", [&] {
+        const QString trimmed = text.trimmed();
+        if (gCalendarFmt == "CC/MM/DD") {
+            if (text.size() != 8 && text.size() != 9)
+                return;
+            const int rocYear = leadingNumber(trimmed.left(trimmed.size() - 6));
+            const QString candidate =
+                QString::number(rocYear + 1911) + "/" + trimmed.mid(trimmed.size() - 5, 2) + "/" + trimmed.right(2);
+            if (readsAsDate(candidate))
+                result = candidate;
+        } else if (gCalendarFmt == "YYYY/MM/DD") {
+            if (text.size() == 10 && readsAsDate(trimmed))
+                result = trimmed;
+        } else if (gCalendarFmt == "CCMMDD") {
+            // Shown as ROC year, month and day digits; also accepted with the
+            // separators that dateAddSep puts into six digits.
+            result = rocDigitsToStored(trimmed);
+        } else if (readsAsDate("20" + trimmed)) {
+            result = "20" + trimmed;
+        }
+    });
+    return result;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// The date and time a value stands for: a date or date-time value, or a text
+// of year, month and day in this order separated by "/" or "-", with an
+// optional time of day. Empty when the value is no valid calendar date.
+std::optional<QDateTime> readAsDate(const QVariant &value);
+
+// A quoted SQL text literal: the value as text, quotes doubled, blanks at
+// both ends removed. A null value gives ''.
+QString QuotText(const QVariant &value);
+// A date literal of the POS dialect ('...', #...# or TO_DATE(...)), or NULL
+// when the value is no date; providerCode "MSDAORA" asks for the Oracle form.
+QString QuotDate(const QVariant &value, const QString &providerCode = QString());
+// The stored date text "YYYY/MM/DD" of a date typed in the store's calendar
+// style, or the empty text when it is not a date in that style.
+QString DBDateSave(const QString &text);

@@ -1,0 +1,122 @@
+#include "platform/Cp950.h"
+
+#include "platform/Failure.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// One iconv conversion run; on a sequence it cannot convert it emits
+// `replacement` and skips one input unit, so nothing else is lost.
+QByteArray convert(const char *to, const char *from, const QByteArray &input, int unitSize,
+                   const QByteArray &replacement)
+{
+    QByteArray out;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return out;
+    out.resize(input.size() * 2 + 16);
+    char *in = const_cast<char *>(input.constData());
+    size_t inLeft = static_cast<size_t>(input.size());
+    size_t produced = 0;
+    while (inLeft > 0) {
+        char *dst = out.data() + produced;
+        size_t outLeft = static_cast<size_t>(out.size()) - produced;
+        const size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
+        produced = static_cast<size_t>(dst - out.data());
+        if (rc != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        // EILSEQ or EINVAL: replace one unit and go on.
+        if (produced + static_cast<size_t>(replacement.size()) > static_cast<size_t>(out.size()))
+            out.resize(out.size() * 2 + replacement.size());
+        memcpy(out.data() + produced, replacement.constData(), static_cast<size_t>(replacement.size()));
+        produced += static_cast<size_t>(replacement.size());
+        const size_t skip = qMin(static_cast<size_t>(unitSize), inLeft);
+        in += skip;
+        inLeft -= skip;
+    }
+    iconv_close(cd);
+    out.resize(static_cast<qsizetype>(produced));
+    return out;
+}
+
+} // namespace
+
+QByteArray toCp950(const QString &text)
+{
+    // UCS-4 input so that a character outside the basic plane is one unit.
+    const QList<uint> ucs4 = text.toUcs4();
+    const QByteArray input(reinterpret_cast<const char *>(ucs4.constData()),
+                           ucs4.size() * static_cast<qsizetype>(sizeof(uint)));
+    return convert("CP950", "UCS-4LE", input, 4, QByteArrayLiteral("?"));
+}
+
+QString fromCp950(const QByteArray &bytes)
+{
+    const QByteArray utf8 = convert("UTF-8", "CP950", bytes, 1, QByteArrayLiteral("\xEF\xBF\xBD"));
+    return QString::fromUtf8(utf8);
+}
+
+qsizetype cp950Length(const QString &text) { return toCp950(text).size(); }
+
+QString cp950Left(const QString &text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    QString result;
+    for (const uint codePoint : text.toUcs4()) {
+        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&codePoint), 1);
+        const qsizetype width = toCp950(ch).size();
+        if (bytes + width > maxBytes)
+            break;
+        bytes += width;
+        result += ch;
+    }
+    return result;
+}
+
+void appendToFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = path.isEmpty() ? -1 : ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    auto fail = [&](int err) {
+        switch (err) {
+        case ENOENT:
+        case ENOTDIR: return Failure{FailureCode::PathNotFound, standardMessage(FailureCode::PathNotFound)};
+        case EACCES:
+        case EPERM:
+        case EROFS: return Failure{FailureCode::PermissionDenied, standardMessage(FailureCode::PermissionDenied)};
+        case ENOSPC:
+        case EDQUOT: return Failure{FailureCode::DiskFull, standardMessage(FailureCode::DiskFull)};
+        default: return Failure{FailureCode::PathFileAccess, standardMessage(FailureCode::PathFileAccess)};
+        }
+    };
+    if (fd < 0)
+        throw fail(path.isEmpty() ? ENOENT : errno);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            throw fail(err);
+        }
+        written += n;
+    }
+    if (::close(fd) != 0)
+        throw fail(errno);
+}
+
+} // namespace platform

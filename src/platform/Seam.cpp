@@ -1,0 +1,95 @@
+#include "platform/Seam.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QThread>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+Seam desktopSeam;
+Seam *current = &desktopSeam;
+}
+
+Seam &seam() { return *current; }
+
+void installSeam(Seam *replacement) { current = replacement ? replacement : &desktopSeam; }
+
+Answer Seam::messageBox(const QString &text, Icon icon, Buttons buttons)
+{
+    QMessageBox box;
+    box.setWindowTitle(kAppTitle);
+    box.setText(text);
+    switch (icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    default: return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+    }
+}
+
+std::optional<QString> Seam::inputBox(const QString &prompt, const QString &title,
+                                      const QString &defaultText, bool masked)
+{
+    QInputDialog dialog;
+    dialog.setWindowTitle(title.isEmpty() ? kAppTitle : title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+void Seam::beep() { QApplication::beep(); }
+
+void Seam::setPointer(Pointer pointer)
+{
+    // Clear every busy pointer first, so one call always leaves a single state.
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    if (pointer == Pointer::Busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void Seam::processEvents() { QCoreApplication::processEvents(); }
+
+void Seam::pause(int ms)
+{
+    if (ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void Seam::sendKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    // Posted like a typed key, so Tab and Shift+Tab move the focus as they would.
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        return;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+}
+
+QDateTime Seam::now() { return QDateTime::currentDateTime(); }
+
+} // namespace platform
