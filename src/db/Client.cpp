@@ -183,7 +183,8 @@ ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolde
 
 QString maskPasswords(const QString &connectionText)
 {
-    static const QRegularExpression password("((?:^|;)\\s*(?:password|pwd)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;]*)",
+    // An empty password is no secret and stays visible.
+    static const QRegularExpression password("((?:^|;)\\s*(?:password|pwd)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;\\s][^;]*)",
                                              QRegularExpression::CaseInsensitiveOption);
     QString masked = connectionText;
     masked.replace(password, "\\1****");

@@ -107,22 +107,30 @@ bool basADODB_InitINIgCNT()
     return result;
 }
 
+QString dialectKey(const QString &provider, const QString &connectionText)
+{
+    if (connectionText.indexOf("PostgreSQL", 0, Qt::CaseInsensitive) > 0)
+        return QStringLiteral("POSTGRE");
+    return provider.left(7).toUpper();
+}
+
+void applyDialect(const QString &key)
+{
+    const Dialect *dialect = kDialects;
+    while (dialect->key && key != QLatin1String(dialect->key))
+        ++dialect;
+    gNowFunc = dialect->nowFunc;
+    gWildcard = "%";
+    gDateDelim = dialect->dateDelim;
+    gIdentitySQL = dialect->identitySQL;
+    gDBType = dialect->type;
+}
+
 void basADODB_SetDBType()
 {
     guarded("basADODB_SetDBType", [&] {
         Connection &cnn = useConnection(gCnn);
-        const QString provider = cnn.provider();
-        const QString text = cnn.connectionString();
-        const QString key = text.indexOf("PostgreSQL", 0, Qt::CaseInsensitive) > 0 ? QStringLiteral("POSTGRE")
-                                                                                      : provider.left(7).toUpper();
-        const Dialect *dialect = kDialects;
-        while (dialect->key && key != QLatin1String(dialect->key))
-            ++dialect;
-        gNowFunc = dialect->nowFunc;
-        gWildcard = "%";
-        gDateDelim = dialect->dateDelim;
-        gIdentitySQL = dialect->identitySQL;
-        gDBType = dialect->type;
+        applyDialect(dialectKey(cnn.provider(), cnn.connectionString()));
     });
 }
 

@@ -31,6 +31,12 @@ bool ConnectADO(const QString &connectionText, std::unique_ptr<Connection> &cnn)
 bool basADODB_InitINIgCNT();
 // Classifies gCnn and sets the dialect texts.
 void basADODB_SetDBType();
+// The detection key of a connection: "POSTGRE" when its text names
+// PostgreSQL after the first character, else the provider's first seven
+// letters in upper case.
+QString dialectKey(const QString &provider, const QString &connectionText);
+// Sets the dialect texts of a detection key (the last row for unknown keys).
+void applyDialect(const QString &key);
 // True when a SQL Server connection text needs the password prompt.
 bool needsPasswordPrompt(const QString &connectionText);
 
