@@ -78,19 +78,17 @@ QString shellQuoted(const QString &word) { return "'" + QString(word).replace("'
 
 const Failure kInvalidCall{FailureCode::InvalidCall, standardMessage(FailureCode::InvalidCall)};
 
-// The code of a character in code page 950: one byte, or a double-byte code.
-// Characters U+0080 to U+00FF that CP950 lacks stand for the single-byte
-// code of the same value, as HexToStr makes them.
+// The code of a character in code page 950: a double-byte code for the
+// characters of the code page's double-byte range; characters up to U+00FF
+// stand for the single-byte code of the same value, as HexToStr makes them.
 uint ansiCode(QChar ch)
 {
-    if (ch.unicode() < 0x80)
-        return ch.unicode();
-    const QByteArray bytes = platform::toCp950(QString(ch));
-    if (bytes.size() == 2 && bytes != "??")
-        return (static_cast<uchar>(bytes[0]) << 8) | static_cast<uchar>(bytes[1]);
     if (ch.unicode() <= 0xFF)
         return ch.unicode();
-    throw kInvalidCall;
+    const QByteArray bytes = platform::toCp950(QString(ch));
+    if (bytes.size() != 2)
+        throw kInvalidCall;
+    return (static_cast<uchar>(bytes[0]) << 8) | static_cast<uchar>(bytes[1]);
 }
 
 QChar charFromAnsiCode(uint code)
