@@ -1,0 +1,295 @@
+#include "Fixture.h"
+#include "diag/ErrReport.h"
+#include "platform/Cp950.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <new>
+
+using platform::Pointer;
+
+namespace {
+
+const QString kTimeLine = "**記錄時間 - 24/05/01, 13:45:10 \r\n";
+
+// The report of one failure as the error file holds it, without its time line.
+QString reportBody(const QString &tag, const QString &code, const QString &message)
+{
+    return "處理程序: (" + tag + ")\r\n執行錯誤, 代碼: " + code + "\r\n訊息: \r\n     " + message + "\r\n\r\n";
+}
+
+} // namespace
+
+class TestErrReport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void errReport_data();
+    void errReport();
+    void errLog_data();
+    void errLog();
+    void reportsAppend();
+    void logFolderMissing();
+
+    void writeLog();
+    void writeLogToGivenFile();
+    void writeLogFailure();
+
+    void pause_data();
+    void pause();
+
+    void guardedBody_data();
+    void guardedBody();
+
+private:
+    fixture::RecordingSeam &recorder() { return scope->seam; }
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<fixture::SeamScope> scope;
+    QString logFolder;
+};
+
+void TestErrReport::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(QDir(dir->path()).mkdir("LOG"));
+    logFolder = dir->filePath("LOG");
+    gErrFile = logFolder + "/AutoZEL.ERR";
+    gLogFile = logFolder + "/AutoZEL.LOG";
+    scope = std::make_unique<fixture::SeamScope>();
+    recorder().fixedNow = QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10));
+}
+
+void TestErrReport::cleanup()
+{
+    scope.reset();
+    dir.reset();
+    gErrFile.clear();
+    gLogFile.clear();
+}
+
+// ------------------------------------------------------------------ reporters
+
+void TestErrReport::errReport_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<long>("code");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("body");
+
+    QTest::newRow("file not found") << "InitGlobal" << 53L << "File not found"
+                                    << "處理程序: (InitGlobal)\r\n執行錯誤, 代碼: 53\r\n訊息: \r\n     File not found\r\n\r\n";
+    QTest::newRow("negative code, driver text")
+        << "sub_Main" << -2147467259L << "[FreeTDS][SQL Server]Login failed"
+        << "處理程序: (sub_Main)\r\n執行錯誤, 代碼: -2147467259\r\n訊息: \r\n     [FreeTDS][SQL Server]Login failed\r\n\r\n";
+    QTest::newRow("Chinese description") << "cmdOK_Click" << 5L << "日期錯誤"
+                                         << "處理程序: (cmdOK_Click)\r\n執行錯誤, 代碼: 5\r\n訊息: \r\n     日期錯誤\r\n\r\n";
+}
+
+void TestErrReport::errReport()
+{
+    QFETCH(QString, tag);
+    QFETCH(long, code);
+    QFETCH(QString, description);
+    QFETCH(QString, body);
+    recorder().pointers.clear();
+
+    ErrReport(tag, Failure{code, description});
+
+    QCOMPARE(fixture::readFile(gErrFile), platform::toCp950(kTimeLine + body));
+    QCOMPARE(recorder().beeps, 1);
+    QCOMPARE(recorder().messages.size(), 1);
+    QCOMPARE(recorder().messages[0].text, body);
+    QCOMPARE(recorder().messages[0].icon, platform::Icon::Warning);
+    QCOMPARE(recorder().messages[0].buttons, platform::Buttons::Ok);
+    QCOMPARE(recorder().pointers, QList<Pointer>{Pointer::Default});
+    QVERIFY(!QFileInfo::exists(gLogFile));
+}
+
+void TestErrReport::errLog_data()
+{
+    QTest::addColumn<long>("code");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("database failure") << -2147467259L << "ERROR: relation \"ORDERI\" does not exist"
+                                      << "Application-defined or object-defined error";
+    QTest::newRow("file not found") << 53L << "No such file or directory" << "File not found";
+    QTest::newRow("path not found") << 76L << "" << "Path not found";
+}
+
+void TestErrReport::errLog()
+{
+    QFETCH(long, code);
+    QFETCH(QString, description);
+    QFETCH(QString, message);
+
+    ErrLog("getParamValue", Failure{code, description});
+
+    QCOMPARE(fixture::readFile(gErrFile),
+             platform::toCp950(kTimeLine + reportBody("getParamValue", QString::number(code), message)));
+    QCOMPARE(recorder().beeps, 0);
+    QVERIFY(recorder().messages.isEmpty());
+    QVERIFY(recorder().pointers.isEmpty());
+}
+
+void TestErrReport::reportsAppend()
+{
+    const QByteArray earlier = platform::toCp950("前一份報告\r\n");
+    fixture::writeCp950File(gErrFile, {"前一份報告"});
+
+    ErrReport("InitGlobal", Failure{53, "File not found"});
+    recorder().fixedNow = QDateTime(QDate(2024, 12, 31), QTime(9, 5, 7));
+    ErrLog("WriteLog", Failure{61, "No space left on device"});
+
+    QCOMPARE(fixture::readFile(gErrFile),
+             earlier + platform::toCp950(kTimeLine + reportBody("InitGlobal", "53", "File not found")
+                                         + "**記錄時間 - 24/12/31, 09:05:07 \r\n"
+                                         + reportBody("WriteLog", "61", "Disk full")));
+}
+
+void TestErrReport::logFolderMissing()
+{
+    QVERIFY(QDir(logFolder).removeRecursively());
+
+    ErrReport("InitGlobal", Failure{53, "File not found"});
+    QCOMPARE(recorder().beeps, 1);
+    QCOMPARE(recorder().messages.size(), 1);
+    QCOMPARE(recorder().messages[0].text, reportBody("InitGlobal", "53", "File not found"));
+    QCOMPARE(recorder().pointers, QList<Pointer>{Pointer::Default});
+
+    ErrLog("getParamValue", Failure{3021, "EOF"});
+    WriteLog("轉入資料筆數：3");
+
+    QCOMPARE(recorder().beeps, 1);
+    QCOMPARE(recorder().messages.size(), 1);
+    QVERIFY(!QFileInfo::exists(logFolder));
+}
+
+// ------------------------------------------------------------------- run log
+
+void TestErrReport::writeLog()
+{
+    WriteLog("轉入資料筆數：3");
+    recorder().fixedNow = QDateTime(QDate(2024, 5, 2), QTime(8, 0, 9));
+    WriteLog("second");
+
+    QCOMPARE(fixture::readFile(gLogFile),
+             platform::toCp950("2024-05-01 13:45:10 => 轉入資料筆數：3\r\n2024-05-02 08:00:09 => second\r\n"));
+    QVERIFY(!QFileInfo::exists(gErrFile));
+}
+
+void TestErrReport::writeLogToGivenFile()
+{
+    const QString other = dir->filePath("other.log");
+    WriteLog("訂席", other);
+
+    QCOMPARE(fixture::readFile(other), platform::toCp950("2024-05-01 13:45:10 => 訂席\r\n"));
+    QVERIFY(!QFileInfo::exists(gLogFile));
+    QVERIFY(!QFileInfo::exists(gErrFile));
+}
+
+void TestErrReport::writeLogFailure()
+{
+    WriteLog("lost", dir->filePath("missing/other.log"));
+
+    QCOMPARE(fixture::readFile(gErrFile), platform::toCp950(kTimeLine + reportBody("WriteLog", "76", "Path not found")));
+    QVERIFY(!QFileInfo::exists(dir->filePath("missing")));
+    QVERIFY(!QFileInfo::exists(gLogFile));
+    QCOMPARE(recorder().beeps, 0);
+    QVERIFY(recorder().messages.isEmpty());
+}
+
+// --------------------------------------------------------------------- pause
+
+void TestErrReport::pause_data()
+{
+    QTest::addColumn<float>("seconds");
+    QTest::addColumn<QList<int>>("pauses");
+    QTest::newRow("0.05") << 0.05f << QList<int>{50};
+    QTest::newRow("0.29") << 0.29f << QList<int>{290};
+    QTest::newRow("1") << 1.0f << QList<int>{1000};
+    QTest::newRow("fraction of a ms") << 0.0004f << QList<int>{};
+    QTest::newRow("0") << 0.0f << QList<int>{};
+}
+
+void TestErrReport::pause()
+{
+    QFETCH(float, seconds);
+    QFETCH(QList<int>, pauses);
+    basBase_Pause(seconds);
+    QCOMPARE(recorder().pauses, pauses);
+}
+
+// ---------------------------------------------------------- guarded procedures
+
+namespace {
+
+// A procedure in the program's shape: sets its result on the way and fails
+// (or not) half-way through.
+enum class Fault { None, Failure, OutOfMemory };
+
+QString guardedProcedure(bool quiet, Fault fault)
+{
+    QString result;
+    auto body = [&] {
+        result = "reached";
+        if (fault == Fault::Failure)
+            throw Failure{13, "Conversion failed"};
+        if (fault == Fault::OutOfMemory)
+            throw std::bad_alloc();
+        result = "done";
+    };
+    if (quiet)
+        guardedQuiet("fdORDERI_Load", body);
+    else
+        guarded("fdORDERI_Load", body);
+    return result;
+}
+
+} // namespace
+
+void TestErrReport::guardedBody_data()
+{
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("body");
+
+    const QString typeMismatch = "處理程序: (fdORDERI_Load)\r\n執行錯誤, 代碼: 13\r\n訊息: \r\n     ";
+    QTest::newRow("guarded, no failure") << false << Fault::None << "done" << "";
+    QTest::newRow("guarded, failure") << false << Fault::Failure << "reached"
+                                      << typeMismatch + "Conversion failed\r\n\r\n";
+    QTest::newRow("guarded, out of memory")
+        << false << Fault::OutOfMemory << "reached"
+        << "處理程序: (fdORDERI_Load)\r\n執行錯誤, 代碼: 7\r\n訊息: \r\n     Out of memory\r\n\r\n";
+    QTest::newRow("quiet, no failure") << true << Fault::None << "done" << "";
+    QTest::newRow("quiet, failure") << true << Fault::Failure << "reached" << typeMismatch + "Type mismatch\r\n\r\n";
+}
+
+void TestErrReport::guardedBody()
+{
+    QFETCH(bool, quiet);
+    QFETCH(Fault, fault);
+    QFETCH(QString, result);
+    QFETCH(QString, body);
+
+    QCOMPARE(guardedProcedure(quiet, fault), result);
+
+    QCOMPARE(fixture::readFile(gErrFile), body.isEmpty() ? QByteArray() : platform::toCp950(kTimeLine + body));
+    const bool loud = !quiet && !body.isEmpty();
+    QCOMPARE(recorder().beeps, loud ? 1 : 0);
+    QCOMPARE(recorder().messages.size(), loud ? 1 : 0);
+    if (loud)
+        QCOMPARE(recorder().messages[0].text, body);
+}
+
+QTEST_GUILESS_MAIN(TestErrReport)
+
+#include "tst_ErrReport.moc"

@@ -1,0 +1,239 @@
+#include "Fixture.h"
+#include "diag/ErrReport.h"
+#include "platform/SystemNames.h"
+#include "startup/InitGlobal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// The values InitGlobal fills, by the settings key (or name) they come from.
+QString *globalOf(const QString &name)
+{
+    static const QHash<QString, QString *> globals = {
+        {"CustName", &gCustName}, {"CorpName", &gCorpName}, {"Calendar", &gCalendarFmt},
+        {"DateSep", &gDateSep},   {"LogoFile", &gLogoFile}, {"DefUserID", &gUserID},
+        {"AmtFmt", &gAmtFmt},     {"CaptionFile", &gCaptionFile}, {"ComputerName", &gComputerName},
+        {"DateDelim", &gDateDelim},
+    };
+    return globals.value(name);
+}
+
+// Fills every value with junk, so a test sees what InitGlobal set.
+void spoilGlobals()
+{
+    for (const char *name : {"CustName", "CorpName", "Calendar", "DateSep", "LogoFile", "DefUserID", "AmtFmt",
+                             "CaptionFile", "ComputerName", "DateDelim"})
+        *globalOf(name) = "junk";
+}
+
+void writeBytes(const QString &path, qint64 size)
+{
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(out.write(QByteArray(size, 'x')), size);
+}
+
+} // namespace
+
+class TestInitGlobal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void noSettingsFile();
+    void everyKey();
+    void settingValue_data();
+    void settingValue();
+    void logTrimming_data();
+    void logTrimming();
+    void paths_data();
+    void paths();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<fixture::SeamScope> scope;
+};
+
+void TestInitGlobal::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    scope = std::make_unique<fixture::SeamScope>();
+    spoilGlobals();
+}
+
+void TestInitGlobal::cleanup()
+{
+    // None of these cases is a failure of InitGlobal.
+    QVERIFY(scope->seam.messages.isEmpty());
+    scope.reset();
+    dir.reset();
+}
+
+void TestInitGlobal::noSettingsFile()
+{
+    InitGlobal("", dir->path());
+
+    QCOMPARE(gCalendarFmt, "YYYY/MM/DD");
+    QCOMPARE(gDateSep, "/");
+    QCOMPARE(gAmtFmt, "#,##0");
+    QCOMPARE(gUserID, platform::logonUserName().left(20));
+    QVERIFY(!gUserID.isEmpty());
+    QCOMPARE(gComputerName, platform::computerName());
+    QCOMPARE(gDateDelim, "'");
+    QCOMPARE(gCustName, QString());
+    QCOMPARE(gCorpName, QString());
+    QCOMPARE(gLogoFile, QString());
+    QCOMPARE(gCaptionFile, QString());
+    QVERIFY(!QFileInfo::exists(gErrFile));
+}
+
+void TestInitGlobal::everyKey()
+{
+    fixture::writeCp950File(dir->filePath("VXPARAM.INI"),
+                            {"[PARAM]", "CustName=欣葉台菜 忠孝店", "CorpName=欣葉國際餐飲", "Calendar=EEE/MM/DD",
+                             "DateSep=-", "LogoFile=C:\\POS\\LOGO.BMP", "DefUserID=0001", "AmtFmt=#,##0.00",
+                             "CaptionFile=CAPTION.TXT", "NatecPort=COM2", "GCNT=Provider=SQLite;Data Source=pos.db",
+                             "VXMSG=VXMSG.MDB"});
+    InitGlobal("", dir->path());
+
+    QCOMPARE(gCustName, "欣葉台菜 忠孝店");
+    QCOMPARE(gCorpName, "欣葉國際餐飲");
+    QCOMPARE(gCalendarFmt, "EEE/MM/DD");
+    QCOMPARE(gDateSep, "-");
+    QCOMPARE(gLogoFile, "C:\\POS\\LOGO.BMP");
+    QCOMPARE(gUserID, "0001");
+    QCOMPARE(gAmtFmt, "#,##0.00");
+    QCOMPARE(gCaptionFile, "CAPTION.TXT");
+    QCOMPARE(gComputerName, platform::computerName());
+    QCOMPARE(gDateDelim, "'");
+    // The keys read elsewhere are there for those readers.
+    QCOMPARE(GetIniValue(gIniFile, "PARAM", "GCNT"), "Provider=SQLite;Data Source=pos.db");
+    QCOMPARE(GetIniValue(gIniFile, "param", "natecport"), "COM2");
+}
+
+void TestInitGlobal::settingValue_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    const QString logon = platform::logonUserName().left(20);
+    QTest::newRow("Calendar empty") << QStringList{"[PARAM]", "Calendar="} << "Calendar" << "YYYY/MM/DD";
+    QTest::newRow("Calendar blanks") << QStringList{"[PARAM]", "Calendar=   "} << "Calendar" << "YYYY/MM/DD";
+    QTest::newRow("DateSep empty") << QStringList{"[PARAM]", "DateSep="} << "DateSep" << "/";
+    QTest::newRow("AmtFmt empty") << QStringList{"[PARAM]", "AmtFmt="} << "AmtFmt" << "#,##0";
+    QTest::newRow("DefUserID wins") << QStringList{"[PARAM]", "DefUserID=ABC"} << "DefUserID" << "ABC";
+    QTest::newRow("DefUserID empty") << QStringList{"[PARAM]", "DefUserID="} << "DefUserID" << logon;
+    QTest::newRow("200 characters") << QStringList{"[PARAM]", "CustName=" + QString(200, 'n')} << "CustName"
+                                    << QString(127, 'n');
+    QTest::newRow("65 Chinese") << QStringList{"[PARAM]", "CorpName=" + QString("欣").repeated(65)} << "CorpName"
+                                << QString("欣").repeated(63);
+    QTest::newRow("case and quotes") << QStringList{"[param]", "LOGOFILE = \"logo.bmp\" "} << "LogoFile"
+                                     << "logo.bmp";
+    QTest::newRow("other section") << QStringList{"[OTHER]", "CustName=x"} << "CustName" << "";
+}
+
+void TestInitGlobal::settingValue()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    fixture::writeCp950File(dir->filePath("VXPARAM.INI"), lines);
+    InitGlobal("", dir->path());
+    QCOMPARE(*globalOf(name), expected);
+}
+
+void TestInitGlobal::logTrimming_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("limitKB"); // 0: the trimming of InitGlobal
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("run log at the limit") << ".LOG" << 102400LL << 0 << true;
+    QTest::newRow("run log over the limit") << ".LOG" << 102401LL << 0 << false;
+    QTest::newRow("error file at the limit") << ".ERR" << 102400LL << 0 << true;
+    QTest::newRow("error file over the limit") << ".ERR" << 102401LL << 0 << false;
+    QTest::newRow("run log, limit 1 KB") << ".LOG" << 2048LL << 1 << false;
+    QTest::newRow("error file, limit 1 KB") << ".ERR" << 2048LL << 1 << false;
+    QTest::newRow("error file of 1 KB, limit 1 KB") << ".ERR" << 1024LL << 1 << true;
+}
+
+void TestInitGlobal::logTrimming()
+{
+    QFETCH(QString, suffix);
+    QFETCH(qint64, size);
+    QFETCH(int, limitKB);
+    QFETCH(bool, kept);
+
+    const QString file = dir->filePath(programBaseName() + suffix);
+    // The other file, small, is never touched.
+    const QString other = dir->filePath(programBaseName() + (suffix == ".LOG" ? ".ERR" : ".LOG"));
+    writeBytes(other, 10);
+    if (limitKB == 0) {
+        writeBytes(file, size);
+        InitGlobal("", dir->path());
+    } else {
+        InitGlobal("", dir->path());
+        writeBytes(file, size);
+        if (suffix == ".LOG")
+            LimitLogSize(limitKB);
+        else
+            LimitErrSize(limitKB);
+    }
+    QCOMPARE(gLogFile, dir->filePath(programBaseName() + ".LOG"));
+    QCOMPARE(gErrFile, dir->filePath(programBaseName() + ".ERR"));
+    QCOMPARE(QFileInfo::exists(file), kept);
+    QCOMPARE(QFileInfo(other).size(), 10);
+}
+
+void TestInitGlobal::paths_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("inFolder");
+    QTest::addColumn<QString>("iniName");
+
+    QTest::newRow("program layout") << "" << false << "VXPARAM.INI";
+    QTest::newRow("program layout, other file") << "STORE.INI" << false << "STORE.INI";
+    QTest::newRow("folder") << "" << true << "VXPARAM.INI";
+    QTest::newRow("folder, other file") << "STORE.INI" << true << "STORE.INI";
+}
+
+void TestInitGlobal::paths()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, inFolder);
+    QFETCH(QString, iniName);
+
+    const QString program = QCoreApplication::applicationDirPath();
+    QCOMPARE(programBaseName(), "tst_InitGlobal");
+    QVERIFY(QDir::setCurrent(dir->path()));
+
+    InitGlobal(fileName, inFolder ? dir->path() : QString());
+
+    if (inFolder) {
+        QCOMPARE(gIniFile, dir->path() + "/" + iniName);
+        QCOMPARE(gLogFile, dir->path() + "/tst_InitGlobal.LOG");
+        QCOMPARE(gErrFile, dir->path() + "/tst_InitGlobal.ERR");
+    } else {
+        QCOMPARE(gIniFile, program + "/../DAT/" + iniName);
+        QCOMPARE(gLogFile, program + "/../LOG/tst_InitGlobal.LOG");
+        QCOMPARE(gErrFile, program + "/../LOG/tst_InitGlobal.ERR");
+    }
+    QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(program).canonicalFilePath());
+}
+
+QTEST_GUILESS_MAIN(TestInitGlobal)
+
+#include "tst_InitGlobal.moc"
