@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -26,61 +25,74 @@ const QString kNoCurrentRecord =
 const QString kItemNotFound = "Item cannot be found in the collection corresponding to the requested name or ordinal.";
 const QString kProviderNotFound = "Provider cannot be found. It may not be properly installed.";
 
-// The key=value pairs of a connection text, keys in upper case. Values may
-// be enclosed in braces or quotes to hold a semicolon.
-QList<std::pair<QString, QString>> parsePairs(const QString &text)
+// One key=value clause of a connection text, located in the text so that it
+// can be dropped or masked without touching the rest.
+struct Clause {
+    qsizetype start = 0;      // first character of the clause
+    qsizetype end = 0;        // the ";" that ends it, or the end of the text
+    QString key;              // trimmed, in upper case; empty for a clause without "="
+    qsizetype valueStart = 0; // the value as written (braces or quotes included,
+    qsizetype valueEnd = 0;   // surrounding blanks left out)
+    QString value;            // the value itself, braces or quotes removed
+};
+
+// The clauses of a connection text. A value that starts with a brace or a
+// quote runs to the matching close, so it may hold ";"; a doubled close
+// character inside it stands for itself.
+QList<Clause> parseClauses(const QString &text)
 {
-    QList<std::pair<QString, QString>> pairs;
+    QList<Clause> clauses;
     qsizetype i = 0;
     while (i < text.size()) {
+        Clause clause;
+        clause.start = i;
         const qsizetype eq = text.indexOf(u'=', i);
         const qsizetype semi = text.indexOf(u';', i);
-        if (eq < 0 || (semi >= 0 && semi < eq)) { // a clause without "=": skipped
-            if (semi < 0)
-                break;
-            i = semi + 1;
-            continue;
-        }
-        const QString key = text.mid(i, eq - i).trimmed().toUpper();
-        qsizetype j = eq + 1;
-        while (j < text.size() && text.at(j) == u' ')
-            ++j;
-        QString value;
-        if (j < text.size() && (text.at(j) == u'{' || text.at(j) == u'"' || text.at(j) == u'\'')) {
-            const QChar close = text.at(j) == u'{' ? u'}' : text.at(j);
-            qsizetype k = j + 1;
-            while (k < text.size()) {
-                if (text.at(k) == close) {
-                    if (k + 1 < text.size() && text.at(k + 1) == close) { // doubled: literal
-                        value += close;
-                        k += 2;
-                        continue;
-                    }
-                    break;
-                }
-                value += text.at(k++);
-            }
-            if (close == u'}')
-                value = '{' + value + '}';
-            const qsizetype end = text.indexOf(u';', k);
-            i = end < 0 ? text.size() : end + 1;
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            clause.end = semi < 0 ? text.size() : semi;
+            clause.valueStart = clause.valueEnd = clause.end;
         } else {
-            const qsizetype end = text.indexOf(u';', j);
-            value = text.mid(j, end < 0 ? -1 : end - j).trimmed();
-            i = end < 0 ? text.size() : end + 1;
+            clause.key = text.mid(i, eq - i).trimmed().toUpper();
+            qsizetype j = eq + 1;
+            while (j < text.size() && text.at(j).isSpace())
+                ++j;
+            clause.valueStart = j;
+            const QChar open = j < text.size() ? text.at(j) : QChar();
+            qsizetype k = j;
+            if (open == u'{' || open == u'"' || open == u'\'') {
+                const QChar close = open == u'{' ? QChar(u'}') : open;
+                for (++k; k < text.size(); ++k) {
+                    if (text.at(k) != close) {
+                        clause.value += text.at(k);
+                    } else if (k + 1 < text.size() && text.at(k + 1) == close) {
+                        clause.value += close;
+                        ++k;
+                    } else {
+                        ++k;
+                        break;
+                    }
+                }
+                clause.valueEnd = k;
+            } else {
+                const qsizetype semiAfter = text.indexOf(u';', j);
+                clause.value = text.mid(j, (semiAfter < 0 ? text.size() : semiAfter) - j).trimmed();
+                clause.valueEnd = j + clause.value.size();
+            }
+            const qsizetype semiAfter = text.indexOf(u';', clause.valueEnd);
+            clause.end = semiAfter < 0 ? text.size() : semiAfter;
         }
-        if (!key.isEmpty())
-            pairs.append({key, value});
+        clauses.append(clause);
+        i = clause.end + 1;
     }
-    return pairs;
+    return clauses;
 }
 
-QString pairValue(const QList<std::pair<QString, QString>> &pairs, std::initializer_list<const char *> keys)
+QString clauseValue(const QList<Clause> &clauses, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys)
-        for (const auto &[k, v] : pairs)
-            if (k == QLatin1String(key))
-                return v;
+        for (const Clause &clause : clauses)
+            if (clause.key == QLatin1String(key))
+                return clause.value;
     return {};
 }
 
@@ -90,11 +102,6 @@ QString odbcValue(const QString &value)
     if (!value.contains(u';') && !value.contains(u'{') && !value.contains(u'}') && value.trimmed() == value)
         return value;
     return '{' + QString(value).replace("}", "}}") + '}';
-}
-
-QString stripBraces(const QString &value)
-{
-    return value.startsWith(u'{') && value.endsWith(u'}') ? value.mid(1, value.size() - 2) : value;
 }
 
 // The names of the ODBC drivers registered with unixODBC.
@@ -108,11 +115,12 @@ QStringList odbcDriverNames()
 }
 
 // The connection text of an ODBC data source, without its Provider clause.
-QString withoutProvider(const QString &text)
+QString withoutProvider(const QString &text, const QList<Clause> &clauses)
 {
-    static const QRegularExpression provider("(^|;)\\s*provider\\s*=[^;]*;?", QRegularExpression::CaseInsensitiveOption);
-    QString result = text;
-    result.replace(provider, "\\1");
+    QString result;
+    for (const Clause &clause : clauses)
+        if (clause.key != "PROVIDER")
+            result += text.mid(clause.start, clause.end - clause.start) + (clause.end < text.size() ? ";" : "");
     return result;
 }
 
@@ -120,9 +128,9 @@ QString withoutProvider(const QString &text)
 
 ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolder)
 {
-    const auto pairs = parsePairs(text);
-    const QString provider = pairValue(pairs, {"PROVIDER"});
-    const QString dataSource = pairValue(pairs, {"DATA SOURCE"});
+    const auto clauses = parseClauses(text);
+    const QString provider = clauseValue(clauses, {"PROVIDER"});
+    const QString dataSource = clauseValue(clauses, {"DATA SOURCE"});
     ConnectionTarget target;
 
     if (provider.startsWith("SQLOLEDB", Qt::CaseInsensitive)) {
@@ -131,9 +139,9 @@ ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolde
         target.provider = "SQLOLEDB";
         target.dataSource = dataSource;
         target.databaseName = "DRIVER={FreeTDS};SERVER=" + odbcValue(dataSource)
-                              + ";DATABASE=" + odbcValue(pairValue(pairs, {"INITIAL CATALOG"}))
-                              + ";UID=" + odbcValue(pairValue(pairs, {"USER ID", "UID"}))
-                              + ";PWD=" + odbcValue(pairValue(pairs, {"PASSWORD", "PWD"})) + ";TDS_Version=7.4";
+                              + ";DATABASE=" + odbcValue(clauseValue(clauses, {"INITIAL CATALOG"}))
+                              + ";UID=" + odbcValue(clauseValue(clauses, {"USER ID", "UID"}))
+                              + ";PWD=" + odbcValue(clauseValue(clauses, {"PASSWORD", "PWD"})) + ";TDS_Version=7.4";
     } else if (provider.startsWith("MSDAORA", Qt::CaseInsensitive)) {
         QString oracleDriver;
         for (const QString &name : odbcDriverNames())
@@ -146,8 +154,8 @@ ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolde
         target.provider = "MSDAORA";
         target.dataSource = dataSource;
         target.databaseName = "DRIVER={" + oracleDriver + "};DBQ=" + odbcValue(dataSource)
-                              + ";UID=" + odbcValue(pairValue(pairs, {"USER ID", "UID"}))
-                              + ";PWD=" + odbcValue(pairValue(pairs, {"PASSWORD", "PWD"})) + ";";
+                              + ";UID=" + odbcValue(clauseValue(clauses, {"USER ID", "UID"}))
+                              + ";PWD=" + odbcValue(clauseValue(clauses, {"PASSWORD", "PWD"})) + ";";
     } else if (provider.startsWith("Microsoft.Jet.OLEDB", Qt::CaseInsensitive)) {
         // Access files through MDB Tools, which reads them only.
         target.driver = "QODBC";
@@ -157,13 +165,13 @@ ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolde
     } else if (provider.compare("PostgreSQL", Qt::CaseInsensitive) == 0) {
         target.driver = "QPSQL";
         target.provider = "PostgreSQL";
-        target.host = pairValue(pairs, {"HOST", "SERVER", "DATA SOURCE"});
+        target.host = clauseValue(clauses, {"HOST", "SERVER", "DATA SOURCE"});
         target.dataSource = target.host;
-        const QString port = pairValue(pairs, {"PORT"});
+        const QString port = clauseValue(clauses, {"PORT"});
         target.port = port.isEmpty() ? -1 : port.toInt();
-        target.databaseName = pairValue(pairs, {"DATABASE", "INITIAL CATALOG"});
-        target.user = pairValue(pairs, {"USER ID", "UID", "USER"});
-        target.password = pairValue(pairs, {"PASSWORD", "PWD"});
+        target.databaseName = clauseValue(clauses, {"DATABASE", "INITIAL CATALOG"});
+        target.user = clauseValue(clauses, {"USER ID", "UID", "USER"});
+        target.password = clauseValue(clauses, {"PASSWORD", "PWD"});
     } else if (provider.compare("SQLite", Qt::CaseInsensitive) == 0) {
         target.driver = "QSQLITE";
         target.provider = "SQLite";
@@ -173,8 +181,8 @@ ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolde
         // Any ODBC data source; a text without provider is one too.
         target.driver = "QODBC";
         target.provider = "MSDASQL";
-        target.databaseName = withoutProvider(text);
-        target.dataSource = stripBraces(pairValue(pairs, {"SERVER", "DBQ", "DSN", "DATA SOURCE"}));
+        target.databaseName = withoutProvider(text, clauses);
+        target.dataSource = clauseValue(clauses, {"SERVER", "DBQ", "DSN", "DATA SOURCE"});
     } else {
         throw Failure{FailureCode::ProviderNotFound, kProviderNotFound};
     }
@@ -183,11 +191,13 @@ ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolde
 
 QString maskPasswords(const QString &connectionText)
 {
-    // An empty password is no secret and stays visible.
-    static const QRegularExpression password("((?:^|;)\\s*(?:password|pwd)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;\\s][^;]*)",
-                                             QRegularExpression::CaseInsensitiveOption);
+    // Driver messages go through here too: their text outside key=value
+    // clauses is left as it is.
     QString masked = connectionText;
-    masked.replace(password, "\\1****");
+    const auto clauses = parseClauses(connectionText);
+    for (auto clause = clauses.crbegin(); clause != clauses.crend(); ++clause)
+        if ((clause->key == "PASSWORD" || clause->key == "PWD") && clause->valueEnd > clause->valueStart)
+            masked.replace(clause->valueStart, clause->valueEnd - clause->valueStart, "****");
     return masked;
 }
 
@@ -205,9 +215,17 @@ QString fieldText(const QVariant &value, QMetaType columnType)
     case QMetaType::Bool: return value.toBool() ? "True" : "False";
     case QMetaType::QString: {
         QString text = value.toString();
-        // Exact decimals arrive as text: drop the zeros a numeric scale adds.
-        if (columnType.id() == QMetaType::Double && text.contains(u'.')
-            && !text.contains(u'e', Qt::CaseInsensitive)) {
+        if (columnType.id() != QMetaType::Double)
+            return text;
+        // Numbers may arrive as text (exact decimals, and every double
+        // through ODBC): drop the zeros a numeric scale adds, and write out
+        // an exponent in plain decimal.
+        if (text.contains(u'e', Qt::CaseInsensitive)) {
+            bool ok = false;
+            const double number = text.toDouble(&ok);
+            return ok && qIsFinite(number) ? QString::number(number, 'f', QLocale::FloatingPointShortest) : text;
+        }
+        if (text.contains(u'.')) {
             while (text.endsWith(u'0'))
                 text.chop(1);
             if (text.endsWith(u'.'))
@@ -221,53 +239,53 @@ QString fieldText(const QVariant &value, QMetaType columnType)
 
 // ---------------------------------------------------------------- Recordset
 
-Recordset::Recordset(Recordset &&other) noexcept : query(std::move(other.query)), onRow(other.onRow)
-{
-    other.onRow = false;
-}
+// The rows are read in full when the statement runs: the connection is then
+// free for the next statement while the caller walks them (QPSQL reads a
+// forward-only result row by row and drops the rest when another statement
+// starts; SQL Server without MARS refuses a second statement outright).
+struct Recordset::Rows {
+    QSqlRecord columns;
+    QList<QVariantList> values;
+    qsizetype current = 0;
+};
 
-Recordset &Recordset::operator=(Recordset &&other) noexcept
-{
-    query = std::move(other.query);
-    onRow = other.onRow;
-    other.onRow = false;
-    return *this;
-}
-
+Recordset::Recordset() = default;
+Recordset::Recordset(Recordset &&other) noexcept = default;
+Recordset &Recordset::operator=(Recordset &&other) noexcept = default;
 Recordset::~Recordset() = default;
 
-bool Recordset::isOpen() const { return query != nullptr; }
+bool Recordset::isOpen() const { return rows != nullptr; }
 
 void Recordset::requireOpen() const
 {
-    if (!query)
+    if (!rows)
         throw Failure{FailureCode::ObjectClosed, kObjectClosed};
 }
 
 void Recordset::requireRow() const
 {
     requireOpen();
-    if (!onRow)
+    if (rows->current >= rows->values.size())
         throw Failure{FailureCode::NoCurrentRecord, kNoCurrentRecord};
 }
 
 bool Recordset::eof() const
 {
     requireOpen();
-    return !onRow;
+    return rows->current >= rows->values.size();
 }
 
 void Recordset::moveNext()
 {
     requireRow();
-    onRow = query->next();
+    // What was read is not needed again.
+    rows->values[rows->current++].clear();
 }
 
 int Recordset::indexOf(const QString &name) const
 {
-    const QSqlRecord record = query->record();
-    for (int i = 0; i < record.count(); ++i)
-        if (record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < rows->columns.count(); ++i)
+        if (rows->columns.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     throw Failure{FailureCode::ItemNotFound, kItemNotFound};
 }
@@ -281,43 +299,39 @@ QString Recordset::field(const QString &name) const
 
 QString Recordset::field(int index) const
 {
-    requireRow();
-    if (index < 0 || index >= query->record().count())
-        throw Failure{FailureCode::ItemNotFound, kItemNotFound};
-    return fieldText(query->value(index), query->record().field(index).metaType());
+    return fieldText(value(index), rows->columns.field(index).metaType());
 }
 
 QVariant Recordset::value(int index) const
 {
     requireRow();
-    if (index < 0 || index >= query->record().count())
+    if (index < 0 || index >= rows->columns.count())
         throw Failure{FailureCode::ItemNotFound, kItemNotFound};
-    return query->value(index);
+    return rows->values.at(rows->current).at(index);
 }
 
 int Recordset::fieldCount() const
 {
     requireOpen();
-    return query->record().count();
+    return rows->columns.count();
 }
 
 QString Recordset::fieldName(int index) const
 {
     requireOpen();
-    return query->record().fieldName(index);
+    return rows->columns.fieldName(index);
 }
 
 QMetaType Recordset::fieldType(int index) const
 {
     requireOpen();
-    return query->record().field(index).metaType();
+    return rows->columns.field(index).metaType();
 }
 
 void Recordset::close()
 {
     requireOpen();
-    query.reset();
-    onRow = false;
+    rows.reset();
 }
 
 // --------------------------------------------------------------- Connection
@@ -385,8 +399,12 @@ void Connection::open()
             db.setPort(target.port);
         db.setUserName(target.user);
         db.setPassword(target.password);
+        // Set from the start, so that the driver, which looks once at open
+        // whether a backslash escapes, never doubles backslashes in values.
+        QString options = "options='-c standard_conforming_strings=on'";
         if (connectionTimeout > 0)
-            db.setConnectOptions(QString("connect_timeout=%1").arg(connectionTimeout));
+            options += QString(";connect_timeout=%1").arg(connectionTimeout);
+        db.setConnectOptions(options);
     } else if (connectionTimeout > 0) {
         db.setConnectOptions(QString("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectionTimeout));
     }
@@ -437,14 +455,25 @@ void Connection::requireOpen() const
 
 Recordset Connection::run(QSqlQuery &query, long *rowsAffected)
 {
-    Recordset rows;
+    Recordset result;
     if (query.isSelect()) {
-        rows.query = std::make_unique<QSqlQuery>(std::move(query));
-        rows.onRow = rows.query->next();
+        result.rows = std::make_unique<Recordset::Rows>();
+        result.rows->columns = query.record();
+        const int count = result.rows->columns.count();
+        while (query.next()) {
+            QVariantList values;
+            values.reserve(count);
+            for (int i = 0; i < count; ++i)
+                values.append(query.value(i));
+            result.rows->values.append(std::move(values));
+        }
+        if (query.lastError().isValid())
+            throw Failure{FailureCode::DatabaseError, maskPasswords(query.lastError().text().trimmed())};
     } else if (rowsAffected) {
         *rowsAffected = query.numRowsAffected();
     }
-    return rows;
+    query.finish();
+    return result;
 }
 
 Recordset Connection::execute(const QString &sql, long *rowsAffected)

@@ -40,7 +40,7 @@ class Connection;
 class Recordset {
 public:
     // A record set that was never filled: closed.
-    Recordset() = default;
+    Recordset();
     Recordset(Recordset &&) noexcept;
     Recordset &operator=(Recordset &&) noexcept;
     ~Recordset();
@@ -68,12 +68,12 @@ public:
 
 private:
     friend class Connection;
+    struct Rows;
     int indexOf(const QString &name) const;
     void requireOpen() const;
     void requireRow() const;
 
-    std::unique_ptr<QSqlQuery> query;
-    bool onRow = false;
+    std::unique_ptr<Rows> rows;
 };
 
 // The text form of a field value: NULL as empty text, dates as YYYY/MM/DD,

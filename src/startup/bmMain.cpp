@@ -3,14 +3,12 @@
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/SingleInstance.h"
-#include "platform/Twips.h"
+#include "platform/Screen.h"
 #include "startup/InitGlobal.h"
 #include "startup/fdQN3.h"
 #include "transfer/fmAutoZEL.h"
 
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
 #include <cstdlib>
 #include <memory>
 
@@ -35,21 +33,5 @@ void Main()
         frmMain->load();
         PlaceFormBottomRight(*frmMain);
         frmMain->show();
-    });
-}
-
-void PlaceFormBottomRight(QWidget &window)
-{
-    // A minimized or maximized window cannot be moved.
-    if (window.isMinimized() || window.isMaximized())
-        return;
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const QRect frame = window.frameGeometry();
-    tolerant([&] { window.move(area.x() + area.width() - frame.width(), window.y()); });
-    tolerant([&] {
-        window.move(window.x(), area.y() + area.height() - frame.height() - platform::twips(375));
     });
 }

@@ -2,7 +2,7 @@
 
 #include "diag/ErrReport.h"
 #include "platform/Seam.h"
-#include "platform/Twips.h"
+#include "platform/Screen.h"
 
 #include <QFont>
 

@@ -1,0 +1,290 @@
+#include "dialogs/FlexGrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+// Hands every finished edit to the grid's end-of-edit check before the text
+// is kept.
+class FlexGridDelegate : public QStyledItemDelegate {
+public:
+    explicit FlexGridDelegate(FlexGrid *grid) : QStyledItemDelegate(grid), grid(grid) {}
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const auto *line = qobject_cast<QLineEdit *>(editor);
+        const QString text = line ? line->text() : QString();
+        if (grid->commitEdit(index.row() + 1, index.column(), text))
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    FlexGrid *grid;
+};
+
+namespace {
+const QColor kHeaderColor(0xE0, 0xE0, 0xE0);
+}
+
+FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent)
+{
+    setItemDelegate(new FlexGridDelegate(this));
+    verticalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(true);
+    setEditable(false);
+    setRows(1);
+}
+
+int FlexGrid::rows() const { return rowCount() + 1; }
+
+void FlexGrid::setRows(int count)
+{
+    const int before = rowCount();
+    setRowCount(qMax(0, count - 1));
+    styleFixedCells(before + 1);
+}
+
+int FlexGrid::cols() const { return columnCount(); }
+
+void FlexGrid::setCols(int count)
+{
+    setColumnCount(count);
+    for (int c = 0; c < count; ++c)
+        if (!horizontalHeaderItem(c))
+            setHorizontalHeaderItem(c, new QTableWidgetItem);
+    while (columnKeys.size() < count)
+        columnKeys.append(QString());
+    styleFixedCells();
+}
+
+void FlexGrid::setFixedCols(int count)
+{
+    fixedColumns = count;
+    styleFixedCells();
+}
+
+void FlexGrid::setFormatString(const QString &format)
+{
+    const QStringList headers = format.split(u'|');
+    setCols(static_cast<int>(headers.size()));
+    for (int c = 0; c < headers.size(); ++c) {
+        QString header = headers[c];
+        if (header.startsWith(u'^')) {
+            header.remove(0, 1);
+            setColAlignment(c, Qt::AlignCenter);
+        }
+        horizontalHeaderItem(c)->setText(header);
+    }
+}
+
+QTableWidgetItem *FlexGrid::cell(int row, int col)
+{
+    if (col < 0 || col >= columnCount() || row < 0 || row > rowCount())
+        return nullptr;
+    if (row == 0)
+        return horizontalHeaderItem(col);
+    QTableWidgetItem *item = QTableWidget::item(row - 1, col);
+    if (!item) {
+        item = new QTableWidgetItem;
+        setItem(row - 1, col, item);
+        if (col < fixedColumns) {
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            item->setBackground(kHeaderColor);
+        }
+        if (const QTableWidgetItem *header = horizontalHeaderItem(col); header && header->data(Qt::UserRole).isValid())
+            item->setTextAlignment(Qt::Alignment(header->data(Qt::UserRole).toInt()));
+    }
+    return item;
+}
+
+const QTableWidgetItem *FlexGrid::cell(int row, int col) const
+{
+    if (col < 0 || col >= columnCount() || row < 0 || row > rowCount())
+        return nullptr;
+    return row == 0 ? horizontalHeaderItem(col) : QTableWidget::item(row - 1, col);
+}
+
+void FlexGrid::styleFixedCells(int fromRow)
+{
+    for (int r = qMax(1, fromRow); r <= rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c) {
+            QTableWidgetItem *item = cell(r, c);
+            const bool fixed = c < fixedColumns;
+            item->setFlags(fixed ? item->flags() & ~Qt::ItemIsEditable : item->flags() | Qt::ItemIsEditable);
+            item->setBackground(fixed ? QBrush(kHeaderColor) : QBrush());
+        }
+}
+
+QString FlexGrid::textMatrix(int row, int col) const
+{
+    const QTableWidgetItem *item = cell(row, col);
+    return item ? item->text() : QString();
+}
+
+void FlexGrid::setTextMatrix(int row, int col, const QString &text)
+{
+    // Set from code: no end-of-edit check.
+    if (QTableWidgetItem *item = cell(row, col))
+        item->setText(text);
+}
+
+QString FlexGrid::text() const { return textMatrix(row(), col()); }
+
+void FlexGrid::setText(const QString &text) { setTextMatrix(row(), col(), text); }
+
+int FlexGrid::row() const { return currentRow() < 0 ? 0 : currentRow() + 1; }
+
+void FlexGrid::setRow(int row)
+{
+    if (row >= 1 && row <= rowCount())
+        setCurrentCell(row - 1, qMax(0, currentColumn()));
+}
+
+int FlexGrid::col() const { return qMax(0, currentColumn()); }
+
+void FlexGrid::setCol(int col)
+{
+    if (col >= 0 && col < columnCount() && currentRow() >= 0)
+        setCurrentCell(currentRow(), col);
+}
+
+void FlexGrid::select(int row, int col)
+{
+    if (row >= 1 && row <= rowCount() && col >= 0 && col < columnCount())
+        setCurrentCell(row - 1, col);
+}
+
+void FlexGrid::addItem(const QString &tabSeparated)
+{
+    const int row = rows();
+    setRows(row + 1);
+    const QStringList values = tabSeparated.split(u'\t');
+    for (int c = 0; c < columnCount() && c < values.size(); ++c)
+        setTextMatrix(row, c, values[c]);
+}
+
+void FlexGrid::clearCells()
+{
+    for (int r = 0; r <= rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            setTextMatrix(r, c, QString());
+}
+
+void FlexGrid::autoSize(int from, int to)
+{
+    if (to < 0)
+        to = from;
+    for (int c = qMax(0, from); c <= to && c < columnCount(); ++c)
+        resizeColumnToContents(c);
+}
+
+void FlexGrid::setColAlignment(int col, Qt::Alignment alignment)
+{
+    if (col < 0 || col >= columnCount())
+        return;
+    horizontalHeaderItem(col)->setData(Qt::UserRole, static_cast<int>(alignment));
+    for (int r = 1; r <= rowCount(); ++r)
+        cell(r, col)->setTextAlignment(alignment);
+}
+
+void FlexGrid::setRowHeight(int row, int pixels)
+{
+    if (row == 0)
+        horizontalHeader()->setFixedHeight(pixels);
+    else if (row <= rowCount())
+        QTableWidget::setRowHeight(row - 1, pixels);
+}
+
+void FlexGrid::setColWidth(int col, int pixels) { setColumnWidth(col, pixels); }
+
+void FlexGrid::setCellForeColor(int row1, int col1, int row2, int col2, const QColor &color)
+{
+    for (int r = qMin(row1, row2); r <= qMax(row1, row2); ++r)
+        for (int c = qMin(col1, col2); c <= qMax(col1, col2); ++c)
+            if (QTableWidgetItem *item = cell(r, c))
+                item->setForeground(color);
+}
+
+QColor FlexGrid::cellForeColor(int row, int col) const
+{
+    const QTableWidgetItem *item = cell(row, col);
+    if (!item || item->foreground().style() == Qt::NoBrush)
+        return palette().color(QPalette::Text);
+    return item->foreground().color();
+}
+
+void FlexGrid::setRedraw(bool on)
+{
+    redrawOn = on;
+    setUpdatesEnabled(on);
+}
+
+QVariant FlexGrid::rowData(int row) const
+{
+    const QTableWidgetItem *item = cell(row, 0);
+    return item ? item->data(Qt::UserRole + 1) : QVariant();
+}
+
+void FlexGrid::setRowData(int row, const QVariant &value)
+{
+    if (QTableWidgetItem *item = cell(row, 0))
+        item->setData(Qt::UserRole + 1, value);
+}
+
+QString FlexGrid::colKey(int col) const { return columnKeys.value(col); }
+
+void FlexGrid::setColKey(int col, const QString &key)
+{
+    if (col >= 0 && col < columnKeys.size())
+        columnKeys[col] = key;
+}
+
+int FlexGrid::colIndex(const QString &key) const { return static_cast<int>(columnKeys.indexOf(key)); }
+
+void FlexGrid::setEditable(bool on)
+{
+    editable = on;
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed
+                             | QAbstractItemView::EditKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
+}
+
+bool FlexGrid::commitEdit(int row, int col, const QString &text)
+{
+    pendingEditText = text;
+    bool cancel = false;
+    emit validateEdit(row, col, cancel);
+    pendingEditText.clear();
+    return !cancel;
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent *event)
+{
+    int keyCode = event->key();
+    emit keyDown(keyCode, event->modifiers());
+    if (keyCode == 0)
+        return;
+    if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+        int keyAscii = event->text().at(0).unicode();
+        emit keyPress(keyAscii);
+        if (keyAscii == 0)
+            return;
+        if (keyAscii != event->text().at(0).unicode()) {
+            QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(QChar(keyAscii)));
+            QTableWidget::keyPressEvent(&changed);
+            return;
+        }
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void FlexGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableWidget::mouseReleaseEvent(event);
+    emit cellClicked();
+}

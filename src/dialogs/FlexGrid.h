@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QColor>
+#include <QTableWidget>
+
+// The grid of the program's windows. Row 0 is the header row (shown as the
+// grid's fixed top row) and data rows count from 1; columns count from 0.
+// Fixed columns show the header colour and cannot be edited.
+class FlexGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit FlexGrid(QWidget *parent = nullptr);
+
+    // Number of rows including the header row; setting 1 removes every data row.
+    int rows() const;
+    void setRows(int count);
+    int cols() const;
+    void setCols(int count);
+    int fixedCols() const { return fixedColumns; }
+    void setFixedCols(int count);
+
+    // Column headers separated by "|"; a leading "^" centres a column.
+    // Also sets the number of columns.
+    void setFormatString(const QString &format);
+
+    // Text of the cell at row and column (row 0: the header).
+    QString textMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString &text);
+    // Text of the current cell.
+    QString text() const;
+    void setText(const QString &text);
+
+    // Current row (0 when there is none) and current column.
+    int row() const;
+    void setRow(int row);
+    int col() const;
+    void setCol(int col);
+    // Makes a cell current and selects it.
+    void select(int row, int col);
+
+    // Appends a row whose cells are given left to right, separated by tabs.
+    void addItem(const QString &tabSeparated);
+    // Empties every cell text, the header's included.
+    void clearCells();
+    // Fits the widths of columns from..to (to -1: only from) to their contents.
+    void autoSize(int from, int to = -1);
+    void setColAlignment(int col, Qt::Alignment alignment);
+    void setRowHeight(int row, int pixels);
+    void setColWidth(int col, int pixels);
+    // Text colour of the cells of a rectangle.
+    void setCellForeColor(int row1, int col1, int row2, int col2, const QColor &color);
+    QColor cellForeColor(int row, int col) const;
+    // Switches painting off while many rows change, and on again.
+    void setRedraw(bool on);
+    bool redraw() const { return redrawOn; }
+
+    // Free texts and values kept with the grid, its rows and its columns.
+    QString tag;
+    QVariant rowData(int row) const;
+    void setRowData(int row, const QVariant &value);
+    QString colKey(int col) const;
+    void setColKey(int col, const QString &key);
+    // Column whose key is given; -1 when none.
+    int colIndex(const QString &key) const;
+
+    // Whether the operator may edit the cells of unfixed columns.
+    void setEditable(bool on);
+    bool isEditable() const { return editable; }
+    // The text in the cell editor while an edit is being checked.
+    QString editText() const { return pendingEditText; }
+
+signals:
+    // The operator clicked a cell.
+    void cellClicked();
+    // A key went down; setting keyCode to 0 discards it.
+    void keyDown(int &keyCode, Qt::KeyboardModifiers shift);
+    // A character was typed; setting keyAscii to 0 discards it.
+    void keyPress(int &keyAscii);
+    // An edit of row and col ends; setting cancel keeps the old text.
+    void validateEdit(int row, int col, bool &cancel);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    friend class FlexGridDelegate;
+    QTableWidgetItem *cell(int row, int col);
+    const QTableWidgetItem *cell(int row, int col) const;
+    // Gives the cells of fixed columns, from fromRow down, the header look.
+    void styleFixedCells(int fromRow = 1);
+    bool commitEdit(int row, int col, const QString &text);
+
+    int fixedColumns = 0;
+    bool editable = false;
+    bool redrawOn = true;
+    QString pendingEditText;
+    QStringList columnKeys;
+};
