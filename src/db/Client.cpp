@@ -365,12 +365,11 @@ Failure Connection::driverFailure(const QString &what) const
     const QSqlError error = database().lastError();
     QString text = error.databaseText().trimmed();
     const QString driverText = error.driverText().trimmed();
-    if (text.isEmpty())
-        text = driverText;
-    else if (!driverText.isEmpty() && !text.contains(driverText))
-        text = driverText + ": " + text;
+    // Some drivers (MDB Tools) give no detail at all: say what failed.
     if (text.isEmpty())
         text = what;
+    if (!driverText.isEmpty() && !text.contains(driverText))
+        text = driverText + ": " + text;
     return Failure{FailureCode::DatabaseError, maskPasswords(text)};
 }
 
@@ -410,7 +409,7 @@ void Connection::open()
     }
 
     if (!db.open())
-        throw driverFailure("The connection could not be opened.");
+        throw driverFailure(QString("%1 could not be opened (%2).").arg(target.dataSource, target.provider));
 
     if (target.driver == "QSQLITE") {
         // SQLite opens anything; the first read tells whether it is a database.

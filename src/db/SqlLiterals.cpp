@@ -4,6 +4,7 @@
 #include "startup/InitGlobal.h"
 
 #include <QLocale>
+#include <cmath>
 #include <QRegularExpression>
 
 std::optional<QDateTime> readAsDate(const QVariant &value)
@@ -37,13 +38,31 @@ std::optional<QDateTime> readAsDate(const QVariant &value)
     return QDateTime(date, time);
 }
 
+double leadingNumber(const QString &text)
+{
+    static const QRegularExpression number("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?");
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return 0.0;
+    bool ok = false;
+    const double value = match.captured(0).trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString numberText(double value)
+{
+    if (value == 0.0)
+        return QStringLiteral("0"); // never "-0"
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
 QString QuotText(const QVariant &value)
 {
     QString text;
     if (value.isNull())
         text.clear();
     else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-        text = QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+        text = numberText(value.toDouble());
     else
         text = value.toString();
     text.replace("'", "''");
@@ -73,7 +92,7 @@ namespace {
 bool readsAsDate(const QString &text) { return readAsDate(text).has_value(); }
 
 // The leading whole number of a text, 0 when it starts with none.
-int leadingNumber(const QString &text)
+int leadingDigits(const QString &text)
 {
     static const QRegularExpression digits("^\\s*(\\d+)");
     const QRegularExpressionMatch match = digits.match(text);
@@ -116,7 +135,7 @@ QString DBDateSave(const QString &text)
         if (gCalendarFmt == "CC/MM/DD") {
             if (text.size() != 8 && text.size() != 9)
                 return;
-            const int rocYear = leadingNumber(trimmed.left(trimmed.size() - 6));
+            const int rocYear = leadingDigits(trimmed.left(trimmed.size() - 6));
             const QString candidate =
                 QString::number(rocYear + 1911) + "/" + trimmed.mid(trimmed.size() - 5, 2) + "/" + trimmed.right(2);
             if (readsAsDate(candidate))

@@ -10,6 +10,12 @@
 // optional time of day. Empty when the value is no valid calendar date.
 std::optional<QDateTime> readAsDate(const QVariant &value);
 
+// The number a text begins with (sign, digits, decimal point, exponent);
+// 0 when it begins with none: "3桌" gives 3, "1.5.2" gives 1.5.
+double leadingNumber(const QString &text);
+// A number in plain decimal with "." as the decimal point: 999, 2.5, -1, 0.
+QString numberText(double value);
+
 // A quoted SQL text literal: the value as text, quotes doubled, blanks at
 // both ends removed. A null value gives ''.
 QString QuotText(const QVariant &value);

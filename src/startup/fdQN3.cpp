@@ -1,5 +1,6 @@
 #include "startup/fdQN3.h"
 
+#include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
@@ -40,14 +41,6 @@ QString flag(const QString &id) { return param(id).value_or("N").toUpper(); }
 QString upperOrEmpty(const QString &id) { return param(id).value_or(QString()).toUpper(); }
 
 QString text(const QString &id, const QString &fallback) { return param(id).value_or(fallback); }
-
-// The leading number of a text (sign, digits, decimal point), 0 when none.
-double leadingNumber(const QString &value)
-{
-    static const QRegularExpression number("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)");
-    const QRegularExpressionMatch match = number.match(value);
-    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
-}
 
 double number(const QString &id, double fallback)
 {

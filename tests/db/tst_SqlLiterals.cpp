@@ -158,7 +158,7 @@ private slots:
     {
         QFETCH(QString, style);
         gCalendarFmt = style;
-        for (const QString &day : {"2010/03/05", "2024/12/31", "2011/01/01"})
+        for (const QString day : {"2010/03/05", "2024/12/31", "2011/01/01"})
             QCOMPARE(DBDateSave(DBDateDisp(day)), day);
     }
 
