@@ -81,7 +81,10 @@ private slots:
         // test's own, beside the system's drivers (which later tests use).
         QFile registry(folder.filePath("odbcinst.ini"));
         QVERIFY(registry.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        registry.write(fixture::readFile("/etc/odbcinst.ini") + "\n[PosDriver]\nDriver=psqlodbcw.so\n");
+        const QByteArray previous = qgetenv("ODBCSYSINI");
+        const QString system = previous.isEmpty() ? QString("/etc") : QString::fromLocal8Bit(previous);
+        registry.write(fixture::readFile(system + "/odbcinst.ini")
+                       + "\n[PosDriver]\nDriver=psqlodbcw.so\nCommLog=0\n");
         registry.close();
         qputenv("ODBCSYSINI", folder.path().toLocal8Bit());
         writeSettings({QString("GCNT=Provider=MSDASQL;DRIVER={PosDriver};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;")
@@ -89,7 +92,10 @@ private slots:
                            .arg(server.port)
                            .arg(target.scalar("SELECT current_database()"), server.user, server.password)});
         const bool opened = basADODB_InitINIgCNT();
-        qunsetenv("ODBCSYSINI");
+        if (previous.isEmpty())
+            qunsetenv("ODBCSYSINI");
+        else
+            qputenv("ODBCSYSINI", previous);
         QVERIFY2(opened, qPrintable(errFileText()));
         QCOMPARE(gCnn->provider(), QString("MSDASQL"));
         QCOMPARE(gDBType, QString("PG_SQL"));
