@@ -422,11 +422,18 @@ void Connection::open()
     }
     if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
         // A backslash in a text literal must never escape its closing quote.
-        QSqlQuery setting(db);
-        if (!setting.exec("SET standard_conforming_strings = on"))
-            throw driverFailure("standard_conforming_strings could not be set.");
-        if (commandTimeout > 0 && !setting.exec(QString("SET statement_timeout = %1").arg(commandTimeout * 1000)))
-            throw driverFailure("statement_timeout could not be set.");
+        QStringList settings{"SET standard_conforming_strings = on"};
+        if (commandTimeout > 0)
+            settings << QString("SET statement_timeout = %1").arg(commandTimeout * 1000);
+        for (const QString &sql : settings) {
+            QSqlQuery setting(db);
+            if (!setting.exec(sql)) {
+                const Failure failure{FailureCode::DatabaseError, maskPasswords(setting.lastError().text().trimmed())};
+                setting.finish();
+                db.close();
+                throw failure;
+            }
+        }
     }
 }
 
@@ -440,10 +447,16 @@ QString Connection::provider() const
 
 QString Connection::property(const QString &propertyName) const
 {
-    requireOpen();
-    if (propertyName.compare("Data Source", Qt::CaseInsensitive) == 0)
+    if (propertyName.compare("Data Source", Qt::CaseInsensitive) != 0)
+        throw Failure{FailureCode::ItemNotFound, kItemNotFound};
+    if (isOpen())
         return target.dataSource;
-    throw Failure{FailureCode::ItemNotFound, kItemNotFound};
+    // A connection that could not be opened still names its data source.
+    try {
+        return mapConnectionText(connectionText, QCoreApplication::applicationDirPath()).dataSource;
+    } catch (const Failure &) {
+        return {};
+    }
 }
 
 void Connection::requireOpen() const

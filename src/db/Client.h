@@ -100,7 +100,8 @@ public:
     bool isOpen() const;
     // The provider name of the open connection ("SQLOLEDB", "MSDASQL", "PostgreSQL", ...).
     QString provider() const;
-    // A named property; "Data Source" is the file, server or host of the text.
+    // A named property; "Data Source" is the file, server or host of the
+    // text, known also when the connection could not be opened.
     QString property(const QString &name) const;
 
     // Executes an SQL text: the rows of a query, or a closed record set and

@@ -1,0 +1,761 @@
+#include "Fixture.h"
+#include "db/Client.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <optional>
+#include <stdexcept>
+
+using fixture::Backend;
+using fixture::TestDatabase;
+
+Q_DECLARE_METATYPE(Backend)
+
+namespace {
+
+// Every way the program reaches a database that the tests can run here.
+const QList<Backend> kBackends = {Backend::SQLite, Backend::PostgreSQL, Backend::PostgreSQLOdbc};
+
+template <typename Body>
+std::optional<Failure> failureOf(Body &&body)
+{
+    try {
+        body();
+    } catch (const Failure &failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+// The code of the failure the body raises; 0 when it raises none.
+template <typename Body>
+long codeOf(Body &&body)
+{
+    const auto failure = failureOf(body);
+    return failure ? failure->code : 0;
+}
+
+std::unique_ptr<Connection> openConnection(const QString &text)
+{
+    auto connection = std::make_unique<Connection>();
+    connection->setConnectionTimeout(10);
+    connection->setCommandTimeout(0);
+    connection->setConnectionString(text);
+    try {
+        connection->open();
+    } catch (const Failure &failure) {
+        throw std::runtime_error(("open failed: " + failure.description).toStdString());
+    }
+    return connection;
+}
+
+Recordset run(Connection &connection, const QString &sql, long *rowsAffected = nullptr)
+{
+    try {
+        return connection.execute(sql, rowsAffected);
+    } catch (const Failure &failure) {
+        throw std::runtime_error((sql + ": " + failure.description).toStdString());
+    }
+}
+
+Recordset run(Command &command, const QString &parameter)
+{
+    try {
+        return command.execute({parameter});
+    } catch (const Failure &failure) {
+        throw std::runtime_error((parameter + ": " + failure.description).toStdString());
+    }
+}
+
+void addBackendRows()
+{
+    QTest::addColumn<Backend>("backend");
+    for (Backend backend : kBackends)
+        QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
+}
+
+// Sets the database's default as old servers had it: a backslash escapes.
+void letBackslashesEscape(TestDatabase &db)
+{
+    db.exec("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET standard_conforming_strings = off', "
+            "current_database()); END $$");
+}
+
+void addBackendRowsWithEscapingServers()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<bool>("escapingServer");
+    for (Backend backend : kBackends)
+        QTest::newRow(qPrintable(fixture::backendName(backend))) << backend << false;
+    QTest::newRow("postgresql, escaping server") << Backend::PostgreSQL << true;
+    QTest::newRow("postgresql-odbc, escaping server") << Backend::PostgreSQLOdbc << true;
+}
+
+// A TCP port on the loopback that takes connections and never answers.
+class SilentServer {
+public:
+    SilentServer() : socket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr *>(&address), size) != 0 || ::listen(socket, 4) != 0
+            || ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        listening = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (socket >= 0)
+            ::close(socket);
+    }
+    int port() const { return listening; }
+
+private:
+    int socket;
+    int listening = 0;
+};
+
+// Points unixODBC's driver registry at another folder while alive.
+class OdbcRegistry {
+public:
+    explicit OdbcRegistry(const QString &iniText)
+        : saved(qgetenv("ODBCSYSINI")), wasSet(qEnvironmentVariableIsSet("ODBCSYSINI"))
+    {
+        if (!iniText.isEmpty()) {
+            QFile ini(folder.filePath("odbcinst.ini"));
+            if (!ini.open(QIODevice::WriteOnly) || ini.write(iniText.toUtf8()) < 0)
+                throw std::runtime_error("cannot write odbcinst.ini");
+        }
+        qputenv("ODBCSYSINI", folder.path().toLocal8Bit());
+    }
+    ~OdbcRegistry()
+    {
+        if (wasSet)
+            qputenv("ODBCSYSINI", saved);
+        else
+            qunsetenv("ODBCSYSINI");
+    }
+
+private:
+    QTemporaryDir folder;
+    QByteArray saved;
+    bool wasSet;
+};
+
+} // namespace
+
+class tst_Client : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mapsConnectionTexts_data();
+    void mapsConnectionTexts();
+    void mapsOracleOnlyToARegisteredDriver();
+    void mapsNativePostgreSql_data();
+    void mapsNativePostgreSql();
+    void refusesAnUnknownProvider();
+    void masksPasswords_data();
+    void masksPasswords();
+
+    void opensAndReportsTheSource_data() { addBackendRows(); }
+    void opensAndReportsTheSource();
+    void readsRowsForwardByNameOrPosition_data() { addBackendRows(); }
+    void readsRowsForwardByNameOrPosition();
+    void keepsReadingWhileOtherStatementsRun_data() { addBackendRows(); }
+    void keepsReadingWhileOtherStatementsRun();
+    void countsChangedRows_data();
+    void countsChangedRows();
+    void readsFieldsAsText_data();
+    void readsFieldsAsText();
+    void stampsInTheDatabaseTimeZone_data();
+    void stampsInTheDatabaseTimeZone();
+    void keepsBackslashesInLiterals_data() { addBackendRowsWithEscapingServers(); }
+    void keepsBackslashesInLiterals();
+    void tracesTheTextsSent_data() { addBackendRows(); }
+    void tracesTheTextsSent();
+
+    void failsOnAClosedConnection();
+    void namesTheSourceOfAConnectionNeverOpened();
+    void failsOnANeverFilledRecordset();
+    void failsOnRecordsetMisuse_data() { addBackendRows(); }
+    void failsOnRecordsetMisuse();
+    void reportsTheDriverMessageOfABadStatement_data() { addBackendRows(); }
+    void reportsTheDriverMessageOfABadStatement();
+    void neverCreatesAMissingSqliteFile();
+    void refusesAFileThatIsNoSqliteDatabase();
+    void hidesTheWrongPassword_data();
+    void hidesTheWrongPassword();
+    void failsClearlyWithoutASqlServer_data();
+    void failsClearlyWithoutASqlServer();
+    void failsClearlyOnAFileThatIsNoAccessDatabase();
+
+    void looksUpAMessageThroughACommand_data() { addBackendRowsWithEscapingServers(); }
+    void looksUpAMessageThroughACommand();
+};
+
+// ------------------------------------------------------------ connection texts
+
+void tst_Client::mapsConnectionTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("databaseName");
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("dataSource");
+
+    const QString sqlServer = "DRIVER={FreeTDS};SERVER=S;DATABASE=C;UID=U;PWD=P;TDS_Version=7.4";
+    QTest::newRow("sql server") << "Provider=SQLOLEDB.1;Data Source=S;Initial Catalog=C;User ID=U;Password=P"
+                                << "QODBC" << sqlServer << "SQLOLEDB" << "S";
+    QTest::newRow("sql server, keys in any case")
+        << "provider=sqloledb;PERSIST SECURITY INFO=False;data source=S;INITIAL catalog=C;user id=U;PASSWORD=P;"
+        << "QODBC" << sqlServer << "SQLOLEDB" << "S";
+    QTest::newRow("sql server, braced password")
+        << "Provider=SQLOLEDB;Data Source=S;Initial Catalog=C;User ID=U;Password={p;w}"
+        << "QODBC" << "DRIVER={FreeTDS};SERVER=S;DATABASE=C;UID=U;PWD={p;w};TDS_Version=7.4" << "SQLOLEDB" << "S";
+    QTest::newRow("access file") << "Provider=Microsoft.Jet.OLEDB.4.0;data source=/opt/Pos/BIN/VXMSG.MDB;"
+                                 << "QODBC" << "DRIVER={MDBTools};DBQ=/opt/Pos/BIN/VXMSG.MDB;"
+                                 << "Microsoft.Jet.OLEDB.4.0" << "/opt/Pos/BIN/VXMSG.MDB";
+    QTest::newRow("access file, braced path with ;")
+        << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source={/opt/a;b/VXMSG.MDB}"
+        << "QODBC" << "DRIVER={MDBTools};DBQ={/opt/a;b/VXMSG.MDB};" << "Microsoft.Jet.OLEDB.4.0" << "/opt/a;b/VXMSG.MDB";
+
+    const QString odbc = "DRIVER={PostgreSQL Unicode};SERVER=db1;PORT=5432;DATABASE=pos;UID=u;PWD={p;w};";
+    QTest::newRow("odbc driver") << odbc << "QODBC" << odbc << "MSDASQL" << "db1";
+    QTest::newRow("odbc driver, provider first") << "Provider=MSDASQL.1;" + odbc << "QODBC" << odbc << "MSDASQL"
+                                                 << "db1";
+    QTest::newRow("odbc driver, provider inside")
+        << "DRIVER={PostgreSQL Unicode};provider=msdasql;SERVER=db1;PORT=5432;DATABASE=pos;UID=u;PWD={p;w};"
+        << "QODBC" << odbc << "MSDASQL" << "db1";
+    QTest::newRow("odbc data source name") << "DSN=POS;UID=u;PWD=p" << "QODBC" << "DSN=POS;UID=u;PWD=p" << "MSDASQL"
+                                           << "POS";
+    QTest::newRow("odbc data source name, provider last")
+        << "DSN=POS;UID=u;Provider=MSDASQL" << "QODBC" << "DSN=POS;UID=u;" << "MSDASQL" << "POS";
+    QTest::newRow("odbc, provider look-alike inside braces")
+        << "DRIVER={PostgreSQL Unicode};PWD={x;Provider=y};Provider=MSDASQL"
+        << "QODBC" << "DRIVER={PostgreSQL Unicode};PWD={x;Provider=y};" << "MSDASQL" << "";
+
+    QTest::newRow("sqlite, relative") << "Provider=SQLite;Data Source=../DAT/POS.db"
+                                      << "QSQLITE" << "/opt/Pos/BIN/../DAT/POS.db" << "SQLite" << "../DAT/POS.db";
+    QTest::newRow("sqlite, absolute, keys in any case") << " PROVIDER = sqlite ; DATA SOURCE = /srv/Pos.db ;"
+                                                        << "QSQLITE" << "/srv/Pos.db" << "SQLite" << "/srv/Pos.db";
+    QTest::newRow("sqlite, braced file with ;") << "Provider=SQLite;Data Source={a;b.db}"
+                                                << "QSQLITE" << "/opt/Pos/BIN/a;b.db" << "SQLite" << "a;b.db";
+}
+
+void tst_Client::mapsConnectionTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, driver);
+    QFETCH(QString, databaseName);
+    QFETCH(QString, provider);
+    QFETCH(QString, dataSource);
+
+    const ConnectionTarget target = mapConnectionText(text, "/opt/Pos/BIN");
+    QCOMPARE(target.driver, driver);
+    QCOMPARE(target.databaseName, databaseName);
+    QCOMPARE(target.provider, provider);
+    QCOMPARE(target.dataSource, dataSource);
+}
+
+void tst_Client::mapsOracleOnlyToARegisteredDriver()
+{
+    const QString text = "Provider=MSDAORA.1;Data Source=ORCL;User ID=U;Password=P";
+    {
+        OdbcRegistry registry("[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n");
+        const auto failure = failureOf([&] { mapConnectionText(text, "/opt/Pos/BIN"); });
+        QVERIFY(failure);
+        QCOMPARE(failure->code, FailureCode::ProviderNotFound);
+        QVERIFY2(failure->description.contains("Oracle ODBC driver"), qPrintable(failure->description));
+    }
+    {
+        OdbcRegistry registry("[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n\n"
+                              "[Oracle 19 ODBC driver]\nDriver=/opt/oracle/libsqora.so.19.1\n");
+        const ConnectionTarget target = mapConnectionText(text, "/opt/Pos/BIN");
+        QCOMPARE(target.driver, "QODBC");
+        QCOMPARE(target.databaseName, "DRIVER={Oracle 19 ODBC driver};DBQ=ORCL;UID=U;PWD=P;");
+        QCOMPARE(target.provider, "MSDAORA");
+        QCOMPARE(target.dataSource, "ORCL");
+    }
+}
+
+void tst_Client::mapsNativePostgreSql_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("native form") << "Provider=PostgreSQL;Host=db1;Port=5433;Database=pos;User ID=u;Password=w"
+                                 << "db1" << 5433 << "w";
+    QTest::newRow("keys in any case, braced password, no port")
+        << "PROVIDER=postgresql;HOST=db1;database=pos;user id=u;password={w;x}" << "db1" << -1 << "w;x";
+}
+
+void tst_Client::mapsNativePostgreSql()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, password);
+
+    const ConnectionTarget target = mapConnectionText(text, "/opt/Pos/BIN");
+    QCOMPARE(target.driver, "QPSQL");
+    QCOMPARE(target.provider, "PostgreSQL");
+    QCOMPARE(target.host, host);
+    QCOMPARE(target.dataSource, host);
+    QCOMPARE(target.port, port);
+    QCOMPARE(target.databaseName, "pos");
+    QCOMPARE(target.user, "u");
+    QCOMPARE(target.password, password);
+}
+
+void tst_Client::refusesAnUnknownProvider()
+{
+    const auto failure = failureOf([&] { mapConnectionText("Provider=Acme.Data.1;Data Source=x", "/opt/Pos/BIN"); });
+    QVERIFY(failure);
+    QCOMPARE(failure->code, FailureCode::ProviderNotFound);
+}
+
+void tst_Client::masksPasswords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("masked");
+    QTest::newRow("ado") << "Provider=SQLOLEDB;Data Source=S;User ID=sa;Password=s3cret"
+                         << "Provider=SQLOLEDB;Data Source=S;User ID=sa;Password=****";
+    QTest::newRow("odbc") << "DRIVER={FreeTDS};UID=sa;PWD=s3cret;TDS_Version=7.4"
+                          << "DRIVER={FreeTDS};UID=sa;PWD=****;TDS_Version=7.4";
+    QTest::newRow("any case, several") << "password=a;X=1;pwd=b; PassWord = c d ;Pwd="
+                                       << "password=****;X=1;pwd=****; PassWord = **** ;Pwd=";
+    QTest::newRow("braced") << "PWD={se;cr}}et};UID=u" << "PWD=****;UID=u";
+    QTest::newRow("quoted") << "Password='se;cret';UID=u" << "Password=****;UID=u";
+    QTest::newRow("no password") << "DSN=POS;UID=pwd;Data Source=Password;OldPassword=x"
+                                 << "DSN=POS;UID=pwd;Data Source=Password;OldPassword=x";
+    QTest::newRow("driver message") << "password authentication failed for user \"azuser\""
+                                    << "password authentication failed for user \"azuser\"";
+}
+
+void tst_Client::masksPasswords()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, masked);
+    QCOMPARE(maskPasswords(text), masked);
+}
+
+// ------------------------------------------------------------ real connections
+
+void tst_Client::opensAndReportsTheSource()
+{
+    QFETCH(Backend, backend);
+    TestDatabase db(backend);
+    const auto connection = openConnection(db.connectionText());
+
+    QVERIFY(connection->isOpen());
+    QCOMPARE(connection->connectionString(), db.connectionText());
+    const QString provider = backend == Backend::SQLite       ? "SQLite"
+                             : backend == Backend::PostgreSQL ? "PostgreSQL"
+                                                              : "MSDASQL";
+    QCOMPARE(connection->provider(), provider);
+    const QString source =
+        backend == Backend::SQLite ? db.connectionText().section("Data Source=", 1) : fixture::pgServer().host;
+    QCOMPARE(connection->property("Data Source"), source);
+    QCOMPARE(connection->property("data source"), source);
+}
+
+void tst_Client::readsRowsForwardByNameOrPosition()
+{
+    QFETCH(Backend, backend);
+    TestDatabase db(backend);
+    db.exec("CREATE TABLE Rsv (RsvCode VARCHAR(10), Tables INTEGER)");
+    db.exec("INSERT INTO Rsv VALUES ('R2', 5), ('R1', 3), ('R3', 1)");
+    const auto connection = openConnection(db.connectionText());
+
+    Recordset rows = run(*connection, "SELECT RsvCode, Tables FROM Rsv ORDER BY RsvCode");
+    QVERIFY(rows.isOpen());
+    QCOMPARE(rows.fieldCount(), 2);
+    QStringList read;
+    while (!rows.eof()) {
+        QCOMPARE(rows.field("Rsvcode"), rows.field("RSVCODE"));
+        QCOMPARE(rows.field(0), rows.field("rsvcode"));
+        read << rows.field("RsvCode") + ":" + rows.field(1);
+        rows.moveNext();
+    }
+    QCOMPARE(read, QStringList({"R1:3", "R2:5", "R3:1"}));
+    rows.close();
+    QVERIFY(!rows.isOpen());
+
+    Recordset none = run(*connection, "SELECT RsvCode FROM Rsv WHERE RsvCode = 'R9'");
+    QVERIFY(none.isOpen());
+    QVERIFY(none.eof());
+}
+
+void tst_Client::keepsReadingWhileOtherStatementsRun()
+{
+    // Callers walk a record set and write on the same connection row by row.
+    QFETCH(Backend, backend);
+    TestDatabase db(backend);
+    db.exec("CREATE TABLE Src (K INTEGER)");
+    db.exec("CREATE TABLE Dst (K INTEGER)");
+    db.exec("INSERT INTO Src VALUES (1), (2), (3), (4)");
+    const auto connection = openConnection(db.connectionText());
+
+    Recordset rows = run(*connection, "SELECT K FROM Src ORDER BY K");
+    QStringList read;
+    while (!rows.eof()) {
+        read << rows.field("K");
+        long changed = -1;
+        run(*connection, "INSERT INTO Dst VALUES (" + rows.field("K") + ")", &changed);
+        QCOMPARE(changed, 1L);
+        Recordset count = run(*connection, "SELECT COUNT(*) FROM Dst");
+        QCOMPARE(count.field(0), QString::number(read.size()));
+        rows.moveNext();
+    }
+    QCOMPARE(read, QStringList({"1", "2", "3", "4"}));
+}
+
+void tst_Client::countsChangedRows_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<long>("changed");
+    const QList<std::tuple<const char *, QString, long>> cases = {
+        {"insert", "INSERT INTO T VALUES (4, 'd')", 1},
+        {"update", "UPDATE T SET V = 'x' WHERE K < 3", 2},
+        {"update nothing", "UPDATE T SET V = 'x' WHERE K = 99", 0},
+        {"delete", "DELETE FROM T WHERE K = 3", 1},
+        {"delete nothing", "DELETE FROM T WHERE K = 99", 0},
+    };
+    for (Backend backend : kBackends)
+        for (const auto &[name, sql, changed] : cases)
+            QTest::addRow("%s, %s", qPrintable(fixture::backendName(backend)), name) << backend << sql << changed;
+}
+
+void tst_Client::countsChangedRows()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, sql);
+    QFETCH(long, changed);
+    TestDatabase db(backend);
+    db.exec("CREATE TABLE T (K INTEGER, V VARCHAR(10))");
+    db.exec("INSERT INTO T VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    const auto connection = openConnection(db.connectionText());
+
+    long rowsAffected = -1;
+    Recordset result = run(*connection, sql, &rowsAffected);
+    QCOMPARE(rowsAffected, changed);
+    QVERIFY(!result.isOpen());
+}
+
+void tst_Client::readsFieldsAsText_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QString>("text");
+    // Our SQLite databases keep dates as text already in the form read back.
+    const QList<std::tuple<const char *, QString, QString, QString>> cases = {
+        {"null", "VARCHAR(10)", "NULL", ""},
+        {"null number", "NUMERIC(10,2)", "NULL", ""},
+        {"date", "DATE", "'2024/03/05'", "2024/03/05"},
+        {"date-time", "TIMESTAMP", "'2024/03/05 07:08:09'", "2024/03/05 07:08:09"},
+        {"numeric", "NUMERIC(10,2)", "12.50", "12.5"},
+        {"numeric whole", "NUMERIC(10,2)", "-3.00", "-3"},
+        {"numeric zero", "NUMERIC(10,2)", "0", "0"},
+        {"integer", "INTEGER", "-42", "-42"},
+        {"bigint", "BIGINT", "9007199254740993", "9007199254740993"},
+        {"double", "DOUBLE PRECISION", "0.1", "0.1"},
+        {"large double", "DOUBLE PRECISION", "1e20", "100000000000000000000"},
+        {"small double", "DOUBLE PRECISION", "2.5e-7", "0.00000025"},
+        {"chinese", "VARCHAR(20)", "'訂席資料轉入（碁）'", "訂席資料轉入（碁）"},
+    };
+    for (Backend backend : kBackends)
+        for (const auto &[name, type, literal, text] : cases)
+            QTest::addRow("%s, %s", qPrintable(fixture::backendName(backend)), name)
+                << backend << type << literal << text;
+}
+
+void tst_Client::readsFieldsAsText()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, type);
+    QFETCH(QString, literal);
+    QFETCH(QString, text);
+    TestDatabase db(backend);
+    const auto connection = openConnection(db.connectionText());
+    run(*connection, "CREATE TABLE T (V " + type + ")");
+    run(*connection, "INSERT INTO T VALUES (" + literal + ")");
+
+    Recordset rows = run(*connection, "SELECT V FROM T");
+    QCOMPARE(rows.field("V"), text);
+}
+
+void tst_Client::stampsInTheDatabaseTimeZone_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::newRow("postgresql") << Backend::PostgreSQL;
+    QTest::newRow("postgresql-odbc") << Backend::PostgreSQLOdbc;
+}
+
+void tst_Client::stampsInTheDatabaseTimeZone()
+{
+    // Rows are stamped with now() into TIMESTAMP columns: the stamp is the
+    // wall-clock time of the database's own zone, whatever the client.
+    QFETCH(Backend, backend);
+    TestDatabase db(backend);
+    db.exec("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET timezone = %L', current_database(), 'Asia/Taipei'); "
+            "END $$");
+    db.exec("CREATE TABLE T (Stamp TIMESTAMP)");
+    const auto connection = openConnection(db.connectionText());
+
+    run(*connection, "INSERT INTO T VALUES (TIMESTAMPTZ '2024-03-05 07:08:09+08')");
+    QCOMPARE(run(*connection, "SELECT Stamp FROM T").field("Stamp"), "2024/03/05 07:08:09");
+}
+
+void tst_Client::keepsBackslashesInLiterals()
+{
+    QFETCH(Backend, backend);
+    QFETCH(bool, escapingServer);
+    TestDatabase db(backend);
+    if (escapingServer)
+        letBackslashesEscape(db);
+    const auto connection = openConnection(db.connectionText());
+
+    // The "?" after the literal must stay text, not become a parameter.
+    Recordset rows = run(*connection, "SELECT 'a\\' AS x, 'b?' AS y");
+    QCOMPARE(rows.field("x"), "a\\");
+    QCOMPARE(rows.field("y"), "b?");
+}
+
+void tst_Client::tracesTheTextsSent()
+{
+    QFETCH(Backend, backend);
+    TestDatabase db(backend);
+    const auto connection = openConnection(db.connectionText());
+    const QString create = "CREATE TABLE T (K INTEGER)";
+    run(*connection, create);
+    QVERIFY(connection->trace().isEmpty());
+
+    connection->setTracing(true);
+    const QString insert = "INSERT INTO T VALUES (1)  -- 'x\\'";
+    const QString select = "  SELECT K\r\n FROM T WHERE K = 1 ";
+    run(*connection, insert);
+    run(*connection, select);
+    QVERIFY(failureOf([&] { connection->execute("SELEC 1"); }));
+    QCOMPARE(connection->trace(), QStringList({insert, select, "SELEC 1"}));
+
+    if (backend != Backend::SQLite) {
+        // The server saw the text exactly as the program wrote it.
+        const QString self = "SELECT query FROM pg_stat_activity WHERE pid = pg_backend_pid() /* 訂席 */";
+        Recordset rows = run(*connection, self);
+        QCOMPARE(rows.field("query"), self);
+    }
+    connection->clearTrace();
+    QVERIFY(connection->trace().isEmpty());
+}
+
+// ------------------------------------------------------------ failures
+
+void tst_Client::failsOnAClosedConnection()
+{
+    Connection connection;
+    connection.setConnectionString("Provider=SQLite;Data Source=/nonexistent/pos.db");
+    QVERIFY(!connection.isOpen());
+    const auto failure = failureOf([&] { connection.execute("SELECT 1"); });
+    QVERIFY(failure);
+    QCOMPARE(failure->code, FailureCode::ConnectionClosed);
+    QVERIFY(!failure->description.isEmpty());
+    QCOMPARE(codeOf([&] { connection.provider(); }), FailureCode::ConnectionClosed);
+}
+
+void tst_Client::failsOnANeverFilledRecordset()
+{
+    Recordset never;
+    const auto failure = failureOf([&] { never.close(); });
+    QVERIFY(failure);
+    QCOMPARE(failure->code, FailureCode::ObjectClosed);
+    QVERIFY(!failure->description.isEmpty());
+}
+
+void tst_Client::failsOnRecordsetMisuse()
+{
+    QFETCH(Backend, backend);
+    TestDatabase db(backend);
+    db.exec("CREATE TABLE T (K INTEGER)");
+    db.exec("INSERT INTO T VALUES (1)");
+    const auto connection = openConnection(db.connectionText());
+
+    Recordset rows = run(*connection, "SELECT K FROM T");
+    QCOMPARE(codeOf([&] { rows.field("NoSuchColumn"); }), FailureCode::ItemNotFound);
+    QCOMPARE(codeOf([&] { rows.field(1); }), FailureCode::ItemNotFound);
+    rows.moveNext();
+    QVERIFY(rows.eof());
+    QCOMPARE(codeOf([&] { rows.field("K"); }), FailureCode::NoCurrentRecord);
+    QCOMPARE(codeOf([&] { rows.field(0); }), FailureCode::NoCurrentRecord);
+    QCOMPARE(codeOf([&] { rows.moveNext(); }), FailureCode::NoCurrentRecord);
+}
+
+void tst_Client::reportsTheDriverMessageOfABadStatement()
+{
+    QFETCH(Backend, backend);
+    TestDatabase db(backend);
+    const auto connection = openConnection(db.connectionText());
+
+    const auto failure = failureOf([&] { connection->execute("SELECT K FROM NoSuchTable"); });
+    QVERIFY(failure);
+    QCOMPARE(failure->code, FailureCode::DatabaseError);
+    QVERIFY2(failure->description.contains("nosuchtable", Qt::CaseInsensitive), qPrintable(failure->description));
+    // The connection stays usable.
+    QCOMPARE(run(*connection, "SELECT 7 AS N").field("N"), "7");
+}
+
+void tst_Client::neverCreatesAMissingSqliteFile()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("missing.db");
+    Connection connection;
+    connection.setConnectionString("Provider=SQLite;Data Source=" + file);
+    const auto failure = failureOf([&] { connection.open(); });
+    QVERIFY(failure);
+    QVERIFY2(failure->description.contains(file), qPrintable(failure->description));
+    QVERIFY(!connection.isOpen());
+    QVERIFY(!QFile::exists(file));
+}
+
+void tst_Client::refusesAFileThatIsNoSqliteDatabase()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("pos.db");
+    QFile text(file);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray("[PARAM]\r\nGCNT=Provider=SQLite;Data Source=POS.db\r\n").repeated(20));
+    text.close();
+
+    Connection connection;
+    connection.setConnectionString("Provider=SQLite;Data Source=" + file);
+    const auto failure = failureOf([&] { connection.open(); });
+    QVERIFY(failure);
+    QCOMPARE(failure->code, FailureCode::DatabaseError);
+    QVERIFY2(failure->description.contains("not a database"), qPrintable(failure->description));
+    QVERIFY(!connection.isOpen());
+}
+
+void tst_Client::hidesTheWrongPassword_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::newRow("postgresql") << Backend::PostgreSQL;
+    QTest::newRow("postgresql-odbc") << Backend::PostgreSQLOdbc;
+}
+
+void tst_Client::hidesTheWrongPassword()
+{
+    QFETCH(Backend, backend);
+    TestDatabase db(backend);
+    const QString real = fixture::pgServer().password;
+    const QString wrong = "Wr0ngPassw0rd";
+    QString text = db.connectionText();
+    text.replace("Password=" + real, "Password=" + wrong).replace("PWD=" + real, "PWD=" + wrong);
+    QVERIFY(text.contains(wrong));
+
+    Connection connection;
+    connection.setConnectionTimeout(10);
+    connection.setConnectionString(text);
+    const auto failure = failureOf([&] { connection.open(); });
+    QVERIFY(failure);
+    QVERIFY(!connection.isOpen());
+    QVERIFY2(failure->description.contains("password", Qt::CaseInsensitive), qPrintable(failure->description));
+    QVERIFY2(!failure->description.contains(wrong), qPrintable(failure->description));
+}
+
+void tst_Client::failsClearlyWithoutASqlServer_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("closed port") << false;
+    QTest::newRow("server that never answers") << true;
+}
+
+void tst_Client::failsClearlyWithoutASqlServer()
+{
+    QFETCH(bool, silent);
+    // Port 1 of the loopback is closed; a listening socket that is never
+    // served takes the connection and then says nothing.
+    SilentServer server;
+    const int port = silent ? server.port() : 1;
+    QVERIFY(port > 0);
+
+    Connection connection;
+    connection.setConnectionTimeout(3);
+    connection.setConnectionString(QString("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=POS;"
+                                           "User ID=sa;Password=Sa5ecret")
+                                       .arg(port));
+    const auto failure = failureOf([&] { connection.open(); });
+    QVERIFY(failure);
+    QVERIFY(!connection.isOpen());
+    QVERIFY2(failure->description.contains("connect", Qt::CaseInsensitive), qPrintable(failure->description));
+    QVERIFY2(!failure->description.contains("Sa5ecret"), qPrintable(failure->description));
+}
+
+void tst_Client::failsClearlyOnAFileThatIsNoAccessDatabase()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("VXMSG.MDB");
+    QFile junk(file);
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray("not an Access database\r\n").repeated(200));
+    junk.close();
+
+    Connection connection;
+    connection.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;data source=" + file + ";");
+    const auto failure = failureOf([&] { connection.open(); });
+    QVERIFY(failure);
+    QVERIFY(!connection.isOpen());
+    QCOMPARE(failure->code, FailureCode::DatabaseError);
+    QVERIFY2(failure->description.contains(file), qPrintable(failure->description));
+}
+
+// ------------------------------------------------------------ prepared command
+
+void tst_Client::looksUpAMessageThroughACommand()
+{
+    QFETCH(Backend, backend);
+    QFETCH(bool, escapingServer);
+    TestDatabase db(backend);
+    if (escapingServer)
+        letBackslashesEscape(db);
+    db.exec("CREATE TABLE Msg (MsgID VARCHAR(30) PRIMARY KEY, MsgText VARCHAR(255))");
+    db.exec("INSERT INTO Msg VALUES ('SAVE_OK', '存檔完成'), ('訂席', '訂席資料'), ('C:\\POS\\', 'folder')");
+    const auto connection = openConnection(db.connectionText());
+
+    Command command;
+    command.activeConnection = connection.get();
+    command.commandText = "Select * From Msg Where MsgID = ?";
+    command.commandTimeout = 5;
+    command.parameterSizes.append(30);
+
+    Recordset found = run(command, "SAVE_OK");
+    QCOMPARE(found.field("msgtext"), "存檔完成");
+    found.moveNext();
+    QVERIFY(found.eof());
+    QCOMPARE(run(command, "訂席").field("MsgText"), "訂席資料");
+    QCOMPARE(run(command, "C:\\POS\\").field("MsgText"), "folder");
+    // The key is bound as text, never spliced into the statement.
+    QVERIFY(run(command, "x' OR '1'='1").eof());
+    QVERIFY(run(command, "NO_SUCH_KEY").eof());
+}
+
+// The window shows where the POS data lives even when it could not be reached.
+void tst_Client::namesTheSourceOfAConnectionNeverOpened()
+{
+    Connection cnn;
+    cnn.setConnectionString("Provider=PostgreSQL;Host=10.0.0.7;Port=1;Database=POS;User ID=u;Password=p");
+    QCOMPARE(cnn.property("Data Source"), QString("10.0.0.7"));
+    cnn.setConnectionString("Provider=Acme.Data.1;Data Source=x");
+    QCOMPARE(cnn.property("data source"), QString());
+}
+
+QTEST_GUILESS_MAIN(tst_Client)
+#include "tst_Client.moc"
