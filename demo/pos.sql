@@ -1,7 +1,9 @@
 -- POS database of the demo (SQLite). scripts/demo loads it into
--- demo-run/DAT/POS.db and then moves the dates to the day it runs: the
--- business date (OPDATE) and the open table orders to today, the settled
--- orders and their bills to yesterday.
+-- demo-run/DAT/POS.db. The data is written for the business day 2026/12/12;
+-- scripts/demo then moves the dates to the day it runs: the business date
+-- (OPDATE) and the open table orders to today, the settled orders and their
+-- bills (2026/12/11) to yesterday. ZEL_DBSource points at the demo's
+-- reservation database, demo-run/DAT/ZEL.db (made from zel.sql).
 --
 -- Dates are stored as text 'YYYY/MM/DD', date-times as 'YYYY/MM/DD hh:mm:ss'.
 
@@ -27,26 +29,32 @@ INSERT INTO xxPARAM (ParamID, ParamValue, Remark, UpdDate, FileDate) VALUES
 
 -- Order headers: five table orders still open (OPDate empty) for tonight's
 -- banquets, and two lunch orders already settled on the previous day.
+-- OrderDate is the day of the order at midnight ('YYYY/MM/DD 00:00:00'):
+-- the reservation transfer finds a header by its OrderPID and this value.
+-- TableNo is the table's code, TblName its name, TblSeq the seating number.
 
 CREATE TABLE OrderH (
   OrderPID   TEXT PRIMARY KEY,
   CheckNo    TEXT,
   TableNo    TEXT,
+  TblSeq     INTEGER,
+  TblName    TEXT,
   OPDate     TEXT,
+  OrderDate  TEXT,
   ServID     TEXT,
   POSID      TEXT,
   OrderTime  TEXT,
   GuestCount INTEGER
 );
 
-INSERT INTO OrderH (OrderPID, CheckNo, TableNo, OPDate, ServID, POSID, OrderTime, GuestCount) VALUES
-  ('P0001', 'A0001', '牡丹廳01', NULL, '',    'WS01', '2026/12/12 17:05:00', 10),
-  ('P0002', 'A0002', '牡丹廳02', NULL, '',    'WS01', '2026/12/12 17:06:00', 10),
-  ('P0003', 'A0003', '芙蓉廳01', NULL, '',    'WS01', '2026/12/12 17:20:00', 12),
-  ('P0004', 'A0004', '芙蓉廳02', NULL, '',    'WS02', '2026/12/12 17:21:00', 12),
-  ('P0005', 'A0005', '包廂V1',   NULL, '',    'WS02', '2026/12/12 17:45:00', 8),
-  ('P0901', 'A0901', '大廳05',   '2026/12/11', 'A01', 'WS01', '2026/12/11 11:42:00', 4),
-  ('P0902', 'A0902', '大廳08',   '2026/12/11', 'A02', 'WS02', '2026/12/11 12:15:00', 6);
+INSERT INTO OrderH (OrderPID, CheckNo, TableNo, TblSeq, TblName, OPDate, OrderDate, ServID, POSID, OrderTime, GuestCount) VALUES
+  ('P0001', 'A0001', 'M01', 1, '牡丹廳01', NULL,         '2026/12/12 00:00:00', '',    'WS01', '2026/12/12 17:05:00', 10),
+  ('P0002', 'A0002', 'M02', 2, '牡丹廳02', NULL,         '2026/12/12 00:00:00', '',    'WS01', '2026/12/12 17:06:00', 10),
+  ('P0003', 'A0003', 'F01', 3, '芙蓉廳01', NULL,         '2026/12/12 00:00:00', '',    'WS01', '2026/12/12 17:20:00', 12),
+  ('P0004', 'A0004', 'F02', 4, '芙蓉廳02', NULL,         '2026/12/12 00:00:00', '',    'WS02', '2026/12/12 17:21:00', 12),
+  ('P0005', 'A0005', 'V01', 5, '包廂V1',   NULL,         '2026/12/12 00:00:00', '',    'WS02', '2026/12/12 17:45:00', 8),
+  ('P0901', 'A0901', 'H05', 1, '大廳05',   '2026/12/11', '2026/12/11 00:00:00', 'A01', 'WS01', '2026/12/11 11:42:00', 4),
+  ('P0902', 'A0902', 'H08', 2, '大廳08',   '2026/12/11', '2026/12/11 00:00:00', 'A02', 'WS02', '2026/12/11 12:15:00', 6);
 
 -- Bills: one per order; the open ones have no amount yet.
 
@@ -66,16 +74,37 @@ INSERT INTO OCheck (CheckNo, OrderPID, OPDate, Amount) VALUES
   ('A0901', 'P0901', '2026/12/11', 1680),
   ('A0902', 'P0902', '2026/12/11', 2450);
 
--- Order items: filled by the reservation transfer.
+-- Order items: filled by the reservation transfer, one row per reserved
+-- dish. RNo is the key the database gives each new row.
 
 CREATE TABLE ORDERI (
-  RNo      INTEGER PRIMARY KEY AUTOINCREMENT,
-  OrderPID TEXT,
-  ItemCode TEXT,
-  ItemName TEXT,
-  Qty      REAL,
-  Price    REAL,
-  Amount   REAL,
-  POSID    TEXT,
-  FileDate TEXT
+  RNo         INTEGER PRIMARY KEY AUTOINCREMENT,
+  OPDate      TEXT,
+  OrderPID    TEXT,
+  OrderDate   TEXT,
+  OrderTime   TEXT,
+  TblName     TEXT,
+  TblSeq      INTEGER,
+  TypeNo      INTEGER,
+  ListNo      INTEGER,
+  ItemName    TEXT,
+  ItemType    TEXT,
+  Price       NUMERIC,
+  Qty         NUMERIC,
+  Amt         NUMERIC,
+  PriceType   TEXT,
+  PriceCap    TEXT,
+  KPort       TEXT,
+  POSID       TEXT,
+  DelMark     TEXT,
+  KPMark      TEXT,
+  Remark      TEXT,
+  ItemCode    TEXT,
+  OrderUserID TEXT,
+  RefCheckNo  TEXT,
+  RefKPType   TEXT,
+  ServType    TEXT,
+  KSMark      TEXT,
+  UpdDate     TEXT,
+  FileDate    TEXT
 );
