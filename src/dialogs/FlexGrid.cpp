@@ -269,7 +269,8 @@ void FlexGrid::keyPressEvent(QKeyEvent *event)
     emit keyDown(keyCode, event->modifiers());
     if (keyCode == 0)
         return;
-    if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+    // Every typed character, Enter's carriage return included, is offered.
+    if (!event->text().isEmpty()) {
         int keyAscii = event->text().at(0).unicode();
         emit keyPress(keyAscii);
         if (keyAscii == 0)
@@ -281,6 +282,22 @@ void FlexGrid::keyPressEvent(QKeyEvent *event)
         }
     }
     QTableWidget::keyPressEvent(event);
+}
+
+QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex next = QTableWidget::moveCursor(action, modifiers);
+    // Tab and Shift+Tab walk the cells the operator may edit: past the last
+    // one they go on to the next row, skipping the fixed columns.
+    if (!next.isValid() || fixedColumns <= 0 || fixedColumns >= columnCount() || next.column() >= fixedColumns)
+        return next;
+    if (action == MoveNext)
+        return model()->index(next.row(), fixedColumns);
+    if (action == MovePrevious) {
+        const int row = currentIndex().row() > 0 ? currentIndex().row() - 1 : 0;
+        return model()->index(row, columnCount() - 1);
+    }
+    return next;
 }
 
 void FlexGrid::mouseReleaseEvent(QMouseEvent *event)

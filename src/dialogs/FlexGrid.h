@@ -81,6 +81,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // Typing does not jump to a cell that starts with the typed text.
+    void keyboardSearch(const QString &) override {}
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:

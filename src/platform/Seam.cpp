@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QWidget>
+#include <cstdlib>
 
 namespace platform {
 
@@ -91,5 +92,7 @@ void Seam::sendKey(int key, Qt::KeyboardModifiers modifiers)
 }
 
 QDateTime Seam::now() { return QDateTime::currentDateTime(); }
+
+void Seam::endProgram() { std::exit(0); }
 
 } // namespace platform

@@ -39,6 +39,8 @@ public:
     virtual void sendKey(int key, Qt::KeyboardModifiers modifiers);
     // The workstation's local date and time.
     virtual QDateTime now();
+    // Ends the program at once, without further clean-up.
+    virtual void endProgram();
 };
 
 // The seam in force: the desktop's own unless a test installed another.

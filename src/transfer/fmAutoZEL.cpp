@@ -1,20 +1,213 @@
 #include "transfer/fmAutoZEL.h"
 
+#include "db/Client.h"
+#include "db/DateDisplay.h"
+#include "db/SqlLiterals.h"
+#include "db/basADODB.h"
+#include "dialogs/ElasticPanel.h"
+#include "dialogs/FlexGrid.h"
+#include "dialogs/FocusKeys.h"
+#include "dialogs/IndexTab.h"
+#include "dialogs/frmCode.h"
+#include "dialogs/frmFgDate.h"
+#include "dialogs/frmNumKey.h"
 #include "diag/ErrReport.h"
-#include "platform/Seam.h"
 #include "platform/Screen.h"
+#include "platform/Seam.h"
+#include "startup/InitGlobal.h"
+#include "startup/fdQN3.h"
+#include "transfer/fdORDERI.h"
 
-#include <QFont>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
 
 using platform::twips;
 
+namespace {
+
+const QColor kGreyText(0x80, 0x80, 0x80);
+const QColor kPink(0xFF, 0xC0, 0xC0);
+const QColor kLightCyan(0xC0, 0xFF, 0xFF);
+const QColor kTransferred(255, 0, 0); // RGB value 255: red
+
+// Places a control at left, top, width and height given in twips.
+template <class W>
+W *place(W *control, int left, int top, int width, int height)
+{
+    control->setGeometry(twips(left), twips(top), twips(width), twips(height));
+    return control;
+}
+
+QFont face(const QString &family, double points)
+{
+    QFont font(family);
+    font.setFamilies({family, "AR PL UMing TW", "AR PL UMing"});
+    font.setPointSizeF(points);
+    return font;
+}
+
+QLabel *label(QWidget *parent, const QString &text, Qt::Alignment alignment)
+{
+    auto *control = new QLabel(text, parent);
+    control->setAlignment(alignment | Qt::AlignVCenter);
+    return control;
+}
+
+void setBackground(QWidget *control, const QColor &color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Window, color);
+    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Button, color);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+void setTextColor(QWidget *control, const QColor &color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, color);
+    control->setPalette(palette);
+}
+
+// The program's version as "major.minor.revision".
+QString version() { return QStringLiteral(AUTOZEL_VERSION); }
+
+// A table count the operator typed: an optional sign, digits (group
+// separators allowed), at most one decimal point and an optional exponent.
+bool readsAsNumber(const QString &text)
+{
+    static const QRegularExpression number("^[+-]?(?=[0-9.,]*[0-9])[0-9,]*\\.?[0-9]*(E[+-]?[0-9]+)?$");
+    return number.match(text).hasMatch();
+}
+
+// The text of the settings key, or its default when it is empty.
+QString setting(const QString &key, const QString &fallback)
+{
+    const QString value = GetIniValue(gIniFile, "PARAM", key);
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
 fmAutoZEL::fmAutoZEL(QWidget *parent) : QWidget(parent)
+{
+    buildControls();
+}
+
+fmAutoZEL::~fmAutoZEL() = default;
+
+void fmAutoZEL::buildControls()
 {
     setWindowTitle("fmAutoZEL");
     setFixedSize(twips(10470), twips(7455));
-    QFont face("新細明體", 12);
-    face.setFamilies({"新細明體", "AR PL UMing TW", "AR PL UMing"});
-    setFont(face);
+    setFont(face("新細明體", 12));
+
+    elaHead = place(new ElasticPanel(this), 0, 0, 10470, 495);
+    lblHead[0] = place(label(elaHead, "AutoZEL", Qt::AlignHCenter), 45, 120, 1770, 330);
+    lblHead[0]->setFont(face("Times New Roman", 15.75));
+    lblHead[1] = place(label(elaHead, "訂席資料轉入", Qt::AlignHCenter), 2445, 30, 5550, 405);
+    lblHead[1]->setFont(face("MS Sans Serif", 18));
+    lblHead[2] = place(label(elaHead, "2000/00/00", Qt::AlignHCenter), 8385, 120, 2040, 330);
+    lblHead[2]->setFont(face("Times New Roman", 15.75));
+    for (QLabel *head : lblHead)
+        setTextColor(head, kGreyText);
+
+    tabPage = place(new IndexTab(this), 30, 510, 10395, 6315);
+    vsElastic1 = new ElasticPanel;
+    vsElastic2 = new ElasticPanel;
+    tabPage->addTab(vsElastic1, QString());
+    tabPage->addTab(vsElastic2, QString());
+    tabPage->setCaptions("訂席記錄|菜式明細");
+
+    Label2 = place(label(vsElastic1, "查詢日期", Qt::AlignRight), 2670, 660, 1410, 300);
+    QFont underlined = Label2->font();
+    underlined.setUnderline(true);
+    Label2->setFont(underlined);
+    txtBookDate = place(new QLineEdit(vsElastic1), 4200, 525, 1470, 450);
+    setBackground(txtBookDate, kLightCyan);
+    cmdQry = place(new QPushButton("查詢", vsElastic1), 5730, 480, 1035, 465);
+    fgList = place(new FlexGrid(vsElastic1), 90, 1200, 10125, 3885);
+    fgList->setEditable(true);
+    fgItem = place(new FlexGrid(vsElastic1), 2640, 2940, 2805, 1875);
+    fgItem->hide();
+    cmdUpdTblCount = place(new QPushButton("修改桌數", vsElastic1), 3210, 5190, 2025, 675);
+    cmdSetCheckNo = place(new QPushButton("指定桌次", vsElastic1), 5490, 5160, 2025, 675);
+    cmdExec = place(new QPushButton("確定", vsElastic1), 7740, 5160, 2025, 675);
+    txtOrderPID = place(new QLineEdit(vsElastic1), 450, 5220, 1470, 360);
+    txtOrderPID->hide();
+    txtCheckNo = place(new QLineEdit(vsElastic1), 1620, 5610, 1470, 360);
+    txtCheckNo->hide();
+
+    fgItemList = place(new FlexGrid(vsElastic2), 90, 60, 9615, 5745);
+
+    elaSBar = place(new ElasticPanel(this), 0, 6900, 10470, 555);
+    lblMode = place(label(elaSBar, "作業模式", Qt::AlignHCenter), 90, 105, 1290, 360);
+    lblMode->setFrameStyle(QFrame::Box | QFrame::Plain);
+    setBackground(lblMode, kPink);
+    elaMsg = place(new ElasticPanel(elaSBar), 1500, 105, 6165, 360);
+    lblStatus = place(label(elaSBar, "連線狀態", Qt::AlignLeft), 7725, 195, 1560, 330);
+    lblStatus->setFont(underlined);
+    setBackground(lblStatus, kPink);
+    cmdExit = place(new QPushButton("&Z結束", elaSBar), 9345, 60, 1035, 450);
+    setBackground(cmdExit, kPink);
+
+    // Tab order: from the date box Enter and Down go on to the query.
+    setTabOrder(txtBookDate, cmdQry);
+    setTabOrder(cmdQry, fgList);
+    setTabOrder(fgList, cmdUpdTblCount);
+    setTabOrder(cmdUpdTblCount, cmdSetCheckNo);
+    setTabOrder(cmdSetCheckNo, cmdExec);
+    setTabOrder(cmdExec, cmdExit);
+
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(cmdQry, &QPushButton::clicked, this, [this] { cmdQry_Click(); });
+    connect(cmdSetCheckNo, &QPushButton::clicked, this, [this] { cmdSetCheckNo_Click(); });
+    connect(cmdUpdTblCount, &QPushButton::clicked, this, [this] { cmdUpdTblCount_Click(); });
+    connect(cmdExec, &QPushButton::clicked, this, [this] { cmdExec_Click(); });
+    connect(fgList, &FlexGrid::keyDown, this, [this](int &key, Qt::KeyboardModifiers shift) { fgList_KeyDown(key, shift); });
+    connect(fgList, &FlexGrid::keyPress, this, [this](int &key) { fgList_KeyPress(key); });
+    connect(fgList, &FlexGrid::validateEdit, this,
+            [this](int row, int col, bool &cancel) { fgList_ValidateEdit(row, col, cancel); });
+    connect(tabPage, &IndexTab::pageSwitching, this,
+            [this](int oldPage, int newPage, bool &cancel) { tabPage_Switch(oldPage, newPage, cancel); });
+
+    // The date box is checked when the focus leaves it for a control that
+    // triggers the check; a press on such a control checks it first.
+    txtBookDate->installEventFilter(this);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (old == txtBookDate && now && causesValidation(now) && !txtBookDate_Validate())
+            txtBookDate->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+frmFgDate &fmAutoZEL::calendar()
+{
+    if (!frmFgDateWindow)
+        frmFgDateWindow = std::make_unique<frmFgDate>();
+    return *frmFgDateWindow;
+}
+
+frmCode &fmAutoZEL::codePicker()
+{
+    if (!frmCodeWindow)
+        frmCodeWindow = std::make_unique<frmCode>();
+    return *frmCodeWindow;
+}
+
+frmNumKey &fmAutoZEL::numberPad()
+{
+    if (!frmNumKeyWindow)
+        frmNumKeyWindow = std::make_unique<frmNumKey>();
+    return *frmNumKeyWindow;
 }
 
 void fmAutoZEL::load()
@@ -28,7 +221,393 @@ void fmAutoZEL::load()
 void fmAutoZEL::Form_Load()
 {
     guarded("Form_Load", [&] {
+        const QFileInfo program(programFolder() + "/" + programBaseName());
+        if (program.exists() && program.isFile())
+            lblHead[0]->setToolTip("檔案日期:" + QLocale::system().toString(program.lastModified(), QLocale::ShortFormat));
+        lblHead[1]->setToolTip("V" + version());
+        lblHead[2]->setText(DBDateDisp(platform::now().date()));
+        lblStatus->setText(gUserID);
+        lblStatus->setToolTip(useConnection(gCnn).property("Data Source"));
+        lblMode->clear();
+        elaMsg->setCaption("V." + version());
         show();
         platform::processEvents();
+        InitForm();
     });
+}
+
+void fmAutoZEL::InitForm()
+{
+    guarded("fmAutoZEL_InitForm", [&] {
+        fgList->setCols(5);
+        fgList->setFixedCols(5);
+        fgList->setFormatString("訂席編號|服務員|桌名|桌次點單|帳單號|桌數");
+        for (int c = 0; c < fgList->cols(); ++c)
+            fgList->setColAlignment(c, Qt::AlignCenter);
+        fgList->setRows(1);
+        fgList->autoSize(0, fgList->cols() - 1);
+
+        for (FlexGrid *grid : {fgItem, fgItemList}) {
+            grid->setCols(4);
+            grid->setFixedCols(0);
+            grid->setFormatString("菜式名稱|菜式編號|菜式類別|送廚別");
+            for (int c = 0; c < grid->cols(); ++c)
+                grid->setColAlignment(c, Qt::AlignCenter);
+            grid->setRows(1);
+            grid->autoSize(0, grid->cols() - 1);
+        }
+
+        txtBookDate->setText(DBDateDisp(gOPDate));
+
+        QString source;
+        if (!getParamValue("ZEL_DBSource", source))
+            source.clear();
+
+        if (source.isEmpty()) {
+            gMsg = "沒有設定訂席系統連線參數(ZEL_DBSource)";
+            platform::messageBox(gMsg, platform::Icon::Warning, platform::Buttons::Ok);
+            cmdQry->setEnabled(false);
+        } else {
+            // The tests use the upper-cased value; a file path keeps its case.
+            const QString value = source.toUpper();
+            static const QRegularExpression leadingNumber("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)\\s*$");
+            QString text;
+            if (value.contains(".MDB")) {
+                text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + source + ";Password=;";
+                mRsvDateDelim = "#";
+            } else if (value.endsWith(".DB") || value.endsWith(".SQLITE") || value.endsWith(".SQLITE3")) {
+                text = "Provider=SQLite;Data Source=" + source;
+                mRsvDateDelim = "'";
+            } else if (leadingNumber.match(value.left(3)).hasMatch()) {
+                text = "DRIVER={PostgreSQL Unicode};DATABASE=ZEL;SERVER=" + value + ";PORT=5432;UID="
+                       + setting("RsvPgUser", "VXSA") + ";PWD=" + setting("RsvPgPassword", "6053") + ";";
+                mRsvDateDelim = "'";
+            } else {
+                text = "PROVIDER=SQLOLEDB;DATA SOURCE=" + value + ";INITIAL CATALOG=ZEL;USER ID="
+                       + setting("RsvSqlUser", "SA") + ";Password=" + setting("RsvSqlPassword", "") + ";";
+                mRsvDateDelim = "'";
+            }
+            ConnectADO(text, mRsvCnn);
+        }
+
+        tabPage->setCurrentPage(0);
+    });
+}
+
+void fmAutoZEL::DispElaMsg(ElasticPanel *panel, const QString &text, int beeps)
+{
+    guarded("DispElaMsg", [&] {
+        panel->setCaption(text);
+        panel->setFloodPercent(100);
+        platform::processEvents();
+        for (int i = 0; i < beeps; ++i)
+            platform::beep();
+        basBase_Pause(0.2f);
+        panel->setFloodPercent(0);
+    });
+}
+
+void fmAutoZEL::cmdExit_Click()
+{
+    tolerant([&] { elaMsg->setCaption(QString()); });
+    tolerant([&] {
+        if (platform::messageBox("確定要離開嗎?", platform::Icon::Information, platform::Buttons::YesNo)
+            == platform::Answer::Yes)
+            platform::seam().endProgram();
+    });
+}
+
+void fmAutoZEL::closeEvent(QCloseEvent *event)
+{
+    tolerant([&] { elaMsg->setCaption(QString()); });
+    if (!cmdExit->isEnabled()) {
+        event->accept();
+        return;
+    }
+    cmdExit_Click();
+    event->ignore();
+}
+
+bool fmAutoZEL::causesValidation(const QObject *target) const
+{
+    if (target == txtBookDate || target == cmdExit || target == elaSBar)
+        return false;
+    for (const QObject *o = target; o; o = o->parent()) {
+        if (o == elaSBar)
+            return false;
+        if (o == this)
+            return true;
+    }
+    return false;
+}
+
+bool fmAutoZEL::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtBookDate) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            SelectAllText(*txtBookDate);
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            MoveFocusByKey(key);
+            if (key == Qt::Key_F8)
+                txtBookDate_DblClick();
+            // Enter would only beep in a text box.
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            txtBookDate_DblClick();
+            return true;
+        default: break;
+        }
+        return false;
+    }
+    // A press on a control that checks the date box: a refused date keeps the
+    // focus in the box and the press does nothing.
+    if (event->type() == QEvent::MouseButtonPress && QApplication::focusWidget() == txtBookDate
+        && causesValidation(watched) && !txtBookDate_Validate())
+        return true;
+    return false;
+}
+
+void fmAutoZEL::txtBookDate_DblClick()
+{
+    tolerant([&] {
+        frmFgDate &picker = calendar();
+        if (picker.PickDate())
+            txtBookDate->setText(DBDateDisp(picker.DATEPICKED));
+    });
+}
+
+bool fmAutoZEL::txtBookDate_Validate()
+{
+    bool accepted = true;
+    guarded("txtBookDate_Validate", [&] {
+        if (txtBookDate->text().trimmed().isEmpty())
+            return;
+        const QString separated = dateAddSep(txtBookDate->text());
+        if (readAsDate(DBDateSave(separated))) {
+            txtBookDate->setText(separated);
+            return;
+        }
+        gMsg = "日期格式不對";
+        DispElaMsg(elaMsg, gMsg);
+        SelectAllText(*txtBookDate);
+        accepted = false;
+    });
+    return accepted;
+}
+
+void fmAutoZEL::cmdQry_Click()
+{
+    guarded("fmAutoZEL_cmdQry_Click", [&] {
+        gSQL = "Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook " + QStringLiteral("Where BookDate = ")
+               + mRsvDateDelim + DBDateSave(txtBookDate->text()) + mRsvDateDelim;
+        Recordset rs = useConnection(mRsvCnn).execute(gSQL);
+        if (rs.eof()) {
+            gMsg = "找不到當日訂席資料!";
+            platform::messageBox(gMsg, platform::Icon::Warning, platform::Buttons::Ok);
+            return;
+        }
+        fgList->setRows(1);
+        // Painted once at the end, however many rows come; also after a failure.
+        fgList->setRedraw(false);
+        struct RedrawOn {
+            FlexGrid *grid;
+            ~RedrawOn() { grid->setRedraw(true); }
+        } redrawOn{fgList};
+        while (!rs.eof()) {
+            const QString code = rs.field("Rsvcode");
+            const QString name = rs.field("RsvName");
+            const QString table = rs.field("TblName");
+            const double count = leadingNumber(rs.field("RsvCount"));
+            fgList->addItem(code + "\t" + name + "\t" + table + "\t" + "\t" + "\t" + numberText(count));
+            rs.moveNext();
+        }
+        fgList->autoSize(0, fgList->cols() - 1);
+    });
+}
+
+void fmAutoZEL::fgList_KeyDown(int &keyCode, Qt::KeyboardModifiers)
+{
+    guarded("fmAutoZEL_fgList_KeyDown", [&] {
+        if (keyCode == Qt::Key_F1) {
+            platform::seam().sendKey(Qt::Key_Down, Qt::AltModifier);
+        } else if (keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter) {
+            platform::seam().sendKey(Qt::Key_Tab, Qt::NoModifier);
+            keyCode = 0;
+        }
+    });
+}
+
+void fmAutoZEL::fgList_KeyPress(int &keyAscii)
+{
+    if (keyAscii == 13)
+        keyAscii = 0;
+}
+
+void fmAutoZEL::fgList_ValidateEdit(int, int col, bool &cancel)
+{
+    guarded("fmAutoZEL_fgList_ValidateEdit", [&] {
+        const QString v = fgList->editText().trimmed().toUpper();
+        if (col == 5 && !readsAsNumber(v)) {
+            gMsg = "必需為數字";
+            DispElaMsg(elaMsg, gMsg);
+            cancel = true;
+            return;
+        }
+        if (col == 4) {
+            Recordset rs;
+            if (!QryByKeyText("OCheck", "CheckNo", v, rs)) {
+                gMsg = "此帳單號不存在";
+                DispElaMsg(elaMsg, gMsg);
+                cancel = true;
+                return;
+            }
+        }
+        fgList->autoSize(0, fgList->cols() - 1);
+    });
+}
+
+void fmAutoZEL::tabPage_Switch(int, int newPage, bool &)
+{
+    if (newPage != 1)
+        return;
+    guarded("fmAutoZEL_tabPage_Switch", [&] {
+        if (fgList->rows() <= 1 || fgList->row() < 1)
+            return;
+        const QString code = fgList->textMatrix(fgList->row(), 0);
+        fgItemList->setRows(1);
+        gSQL = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem " + QStringLiteral(" Where Rsvcode = ")
+               + QuotText(code) + " Order by ItemNo ";
+        Recordset rs = useConnection(mRsvCnn).execute(gSQL);
+        if (rs.eof())
+            return;
+        while (!rs.eof()) {
+            fgItemList->addItem(rs.field("ItemName") + "\t" + rs.field("ItemCode") + "\t" + rs.field("ItemType") + "\t"
+                                + rs.field("KPType"));
+            rs.moveNext();
+        }
+        fgItemList->autoSize(0, fgItemList->cols() - 1);
+    });
+}
+
+void fmAutoZEL::cmdSetCheckNo_Click()
+{
+    guarded("fmAutoZEL_cmdSetCheckNo_Click", [&] {
+        if (fgList->rows() <= 1 || fgList->row() < 1)
+            return;
+        const int r = fgList->row();
+        txtOrderPID->clear();
+        txtCheckNo->clear();
+        gSQL = "Select OrderPID , CheckNo from OrderH " + QStringLiteral("  Where opdate is null ");
+        codePicker().ShowPick(gSQL, txtOrderPID, txtCheckNo);
+        if (txtOrderPID->text().isEmpty()) {
+            gMsg = "請指定桌次點單";
+            DispElaMsg(elaMsg, gMsg);
+            return;
+        }
+        fgList->setTextMatrix(r, 4, txtCheckNo->text());
+        fgList->setTextMatrix(r, 3, txtOrderPID->text());
+        fgList->autoSize(0, fgList->cols() - 1);
+    });
+}
+
+void fmAutoZEL::cmdUpdTblCount_Click()
+{
+    guarded("fmAutoZEL_cmdUpdTblCount_Click", [&] {
+        if (fgList->rows() <= 1 || fgList->row() < 1)
+            return;
+        const int r = fgList->row();
+        QString entry;
+        if (numberPad().ShowInput(entry))
+            fgList->setTextMatrix(r, 5, entry);
+        fgList->autoSize(0, fgList->cols() - 1);
+    });
+}
+
+void fmAutoZEL::cmdExec_Click()
+{
+    // A press while a run is still going (between its rows) is ignored.
+    if (running)
+        return;
+    running = true;
+    guarded("fmAutoZEL_cmdExec_Click", [&] {
+        elaMsg->setCaption(QString());
+        if (fgList->rows() <= 1)
+            return;
+        gMsg = "轉檔開始";
+        DispElaMsg(elaMsg, gMsg);
+
+        int count = 0;
+        const int lastRow = fgList->rows() - 1;
+        OrderIRec record;
+        for (int r = 1; r <= lastRow; ++r) {
+            const double tables = leadingNumber(fgList->textMatrix(r, 5));
+            const QString checkNo = fgList->textMatrix(r, 4);
+            const QString code = fgList->textMatrix(r, 0);
+            const QString waiter = fgList->textMatrix(r, 1);
+            const QString orderId = fgList->textMatrix(r, 3);
+            if (orderId.isEmpty() || tables <= 0)
+                continue;
+
+            gSQL = "Select * from OrderH " + QStringLiteral(" Where OrderPID = ") + QuotText(orderId)
+                   + "   And OrderDate = " + QuotDate(DBDateSave(txtBookDate->text()));
+            Recordset header = useConnection(gCnn).execute(gSQL);
+            if (header.eof())
+                return;
+            record.Amt = 0;
+            record.ListNo = 0;
+            record.OPDate = header.field("OPDate");
+            record.OrderDate = header.field("OrderDate");
+            record.OrderPID = orderId;
+            record.OrderUserID = waiter;
+            record.POSID = gPOSID;
+            record.RefCheckNo = checkNo;
+            record.TblSeq = header.field("TblSeq");
+            record.TblName = header.field("TblName");
+            record.Price = 0;
+            record.Qty = tables;
+            record.DelMark = record.KPMark = record.PriceCap = record.Remark = record.ServType = QString();
+            record.ItemType = record.RefKPType = record.KPort = QString();
+            record.TypeNo = 999;
+            record.OrderTime = platform::now().toString("HH:mm");
+            header.close();
+
+            gSQL = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem " + QStringLiteral(" Where Rsvcode = ")
+                   + QuotText(code) + " Order by ItemNo ";
+            Recordset dishes = useConnection(mRsvCnn).execute(gSQL);
+            if (dishes.eof())
+                continue;
+            while (!dishes.eof()) {
+                const QString itemName = dishes.field("ItemName");
+                const QString itemType = dishes.field("ItemType");
+                const QString itemCode = dishes.field("ItemCode");
+                const QString kpType = dishes.field("KPType");
+                record.ItemCode = itemCode;
+                record.ItemName = itemName;
+                record.PriceType = itemType == "S2" ? QStringLiteral("5") : QStringLiteral("4");
+                record.ItemType = itemType;
+                record.RefKPType = kpType;
+                record.KPort = "G" + kpType;
+                record.ListNo = record.ListNo.toInt() + 1;
+                ADD_ORDERI(record, useConnection(gCnn));
+                dishes.moveNext();
+            }
+
+            gSQL = "Update OrderH set ServID = " + QuotText(waiter) + "Where orderpid = " + QuotText(orderId)
+                   + "   And OrderDate = " + QuotDate(DBDateSave(txtBookDate->text()));
+            useConnection(gCnn).execute(gSQL);
+            ++count;
+            fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kTransferred);
+            platform::processEvents();
+            basBase_Pause(1);
+        }
+        gMsg = "轉入資料筆數：" + QString::number(count);
+        DispElaMsg(elaMsg, gMsg);
+    });
+    running = false;
 }

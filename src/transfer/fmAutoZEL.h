@@ -1,18 +1,94 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <memory>
 
-// The program's working window: reservations of a booking date carried into
-// the POS. Created by start-up, loaded on first use, then placed and shown.
+class Connection;
+class ElasticPanel;
+class FlexGrid;
+class IndexTab;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class frmCode;
+class frmFgDate;
+class frmNumKey;
+
+// The program's working window: the reservations of a booking date, tied to
+// open POS table orders and carried into the POS as order items. Created by
+// start-up, loaded on first use, then placed and shown.
 class fmAutoZEL : public QWidget {
     Q_OBJECT
 public:
     explicit fmAutoZEL(QWidget *parent = nullptr);
+    ~fmAutoZEL() override;
+
     // Runs the load sequence once; later calls do nothing.
     void load();
     bool isLoaded() const { return loaded; }
 
+    // Shows text on a status panel with beeps and a short flash.
+    void DispElaMsg(ElasticPanel *panel, const QString &text, int beeps = 2);
+
+    // Controls, named as in the window's design.
+    ElasticPanel *elaHead;
+    QLabel *lblHead[3];
+    IndexTab *tabPage;
+    ElasticPanel *vsElastic1;
+    QLabel *Label2;
+    QLineEdit *txtBookDate;
+    QPushButton *cmdQry;
+    FlexGrid *fgList;
+    FlexGrid *fgItem;
+    QPushButton *cmdUpdTblCount;
+    QPushButton *cmdSetCheckNo;
+    QPushButton *cmdExec;
+    QLineEdit *txtOrderPID;
+    QLineEdit *txtCheckNo;
+    ElasticPanel *vsElastic2;
+    FlexGrid *fgItemList;
+    ElasticPanel *elaSBar;
+    QLabel *lblMode;
+    ElasticPanel *elaMsg;
+    QLabel *lblStatus;
+    QPushButton *cmdExit;
+
+    // The dialogs the window opens; loaded on first use and kept.
+    frmFgDate &calendar();
+    frmCode &codePicker();
+    frmNumKey &numberPad();
+
+    // The reservation database and the delimiter of its date literals.
+    std::unique_ptr<Connection> mRsvCnn;
+    QString mRsvDateDelim;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void buildControls();
     void Form_Load();
+    void InitForm();
+    void cmdExit_Click();
+    void cmdQry_Click();
+    void cmdSetCheckNo_Click();
+    void cmdUpdTblCount_Click();
+    void cmdExec_Click();
+    void txtBookDate_DblClick();
+    // The date box's check when the focus leaves it; false refuses the move.
+    bool txtBookDate_Validate();
+    void fgList_KeyDown(int &keyCode, Qt::KeyboardModifiers shift);
+    void fgList_KeyPress(int &keyAscii);
+    void fgList_ValidateEdit(int row, int col, bool &cancel);
+    void tabPage_Switch(int oldPage, int newPage, bool &cancel);
+    // Whether moving the focus to target runs the date box's check.
+    bool causesValidation(const QObject *target) const;
+
     bool loaded = false;
+    bool running = false;
+    std::unique_ptr<frmFgDate> frmFgDateWindow;
+    std::unique_ptr<frmCode> frmCodeWindow;
+    std::unique_ptr<frmNumKey> frmNumKeyWindow;
 };

@@ -61,9 +61,20 @@ struct StoreFolders {
         QSqlQuery query(db);
         QVERIFY(query.exec(fixture::createParamTableSql(fixture::Backend::SQLite)));
         QVERIFY(query.exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/05/01')"));
+        QVERIFY(query.exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ZEL_DBSource', '../DAT/ZEL.db')"));
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase("pos-maker");
+
+        QSqlDatabase reservations = QSqlDatabase::addDatabase("QSQLITE", "rsv-maker");
+        reservations.setDatabaseName(dat() + "/ZEL.db");
+        QVERIFY(reservations.open());
+        QSqlQuery table(reservations);
+        QVERIFY(table.exec("CREATE TABLE RsvBook (RsvCode TEXT, RsvName TEXT, TblName TEXT, RsvCount TEXT, "
+                           "BookDate TEXT)"));
+        reservations.close();
+        reservations = QSqlDatabase();
+        QSqlDatabase::removeDatabase("rsv-maker");
 
         QSqlDatabase messages = QSqlDatabase::addDatabase("QSQLITE", "msg-maker");
         messages.setDatabaseName(bin() + "/VXMSG.MDB");
@@ -161,10 +172,12 @@ private slots:
         StoreFolders store;
         const QStringList lines = runMain(store);
         const QStringList messages = lines.filter("MESSAGE");
-        QCOMPARE(messages.size(), 3);
+        QCOMPARE(messages.size(), 4);
         QCOMPARE(messages[0], "MESSAGE 1 Error Open MSGDB:" + store.bin() + "/VXMSG.MDB");
         QCOMPARE(messages[1], "MESSAGE 0 連線失敗!||請檢查GCNT設定:" + store.bin() + "/../DAT/VXPARAM.INI");
         QVERIFY(messages[2].startsWith("MESSAGE 2 處理程序: (fdQN3_InitQN3)|"));
+        // The main window cannot read the reservation database's parameter either.
+        QVERIFY(messages[3].startsWith("MESSAGE 2 處理程序: (fmAutoZEL_InitForm)|"));
         QVERIFY(lines.filter("WINDOW 1").size() == 1);
         QVERIFY(QFile::exists(store.log() + "/AutoZEL.ERR"));
     }

@@ -1,0 +1,318 @@
+#include "Fixture.h"
+#include "dialogs/FlexGrid.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QStringList rowTexts(const FlexGrid &grid, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < grid.cols(); ++c)
+        cells.append(grid.textMatrix(row, c));
+    return cells;
+}
+
+QPoint cellCentre(const FlexGrid &grid, int row, int col)
+{
+    return grid.visualRect(grid.model()->index(row - 1, col)).center();
+}
+
+// Types a key where the keyboard goes: the grid, or its cell editor once
+// open. An edit ended by Enter is committed from the event queue.
+void typeKey(FlexGrid &grid, Qt::Key key)
+{
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : &grid, key);
+    QCoreApplication::processEvents();
+}
+
+// Whether a cell editor of the grid holds the keyboard.
+bool editorOpen(const FlexGrid &grid)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && focus != &grid && grid.isAncestorOf(focus);
+}
+
+} // namespace
+
+class TestFlexGrid : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formatString_data();
+    void formatString();
+    void oneRowRemovesDataRows();
+    void addItem_data();
+    void addItem();
+    void currentCell();
+    void fixedColumnsAreNotEdited_data();
+    void fixedColumnsAreNotEdited();
+    void textFromCodeIsNotChecked();
+    void editCheck_data();
+    void editCheck();
+    void keyPress_data();
+    void keyPress();
+    void cellColours();
+
+private:
+    // A shown, active grid of three columns and three data rows "r1c0".. .
+    void showGrid(bool editable, int fixedCols = 0);
+    std::unique_ptr<FlexGrid> grid;
+};
+
+void TestFlexGrid::init() { grid = std::make_unique<FlexGrid>(); }
+
+void TestFlexGrid::cleanup() { grid.reset(); }
+
+void TestFlexGrid::showGrid(bool editable, int fixedCols)
+{
+    grid->setFormatString("A|B|C");
+    grid->setFixedCols(fixedCols);
+    grid->setEditable(editable);
+    for (int r = 1; r <= 3; ++r)
+        grid->addItem(QString("r%1c0\tr%1c1\tr%1c2").arg(r));
+    grid->resize(400, 300);
+    grid->show();
+    grid->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(grid.get()));
+}
+
+void TestFlexGrid::formatString_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<QList<bool>>("centred");
+
+    QTest::newRow("code list") << "^代碼|說明|" << QStringList{"代碼", "說明", ""} << QList<bool>{true, false, false};
+    QTest::newRow("all centred") << "^週日|^週一" << QStringList{"週日", "週一"} << QList<bool>{true, true};
+    QTest::newRow("one column") << "桌數" << QStringList{"桌數"} << QList<bool>{false};
+}
+
+void TestFlexGrid::formatString()
+{
+    QFETCH(QString, format);
+    QFETCH(QStringList, headers);
+    QFETCH(QList<bool>, centred);
+
+    grid->setCols(5);
+    grid->setFormatString(format);
+    grid->addItem("x\tx\tx");
+
+    QCOMPARE(grid->cols(), headers.size());
+    QCOMPARE(rowTexts(*grid, 0), headers);
+    for (int c = 0; c < grid->cols(); ++c) {
+        const auto alignment = Qt::Alignment(grid->item(0, c)->textAlignment()) & Qt::AlignHorizontal_Mask;
+        QCOMPARE(alignment == Qt::AlignHCenter, centred[c]);
+    }
+}
+
+void TestFlexGrid::oneRowRemovesDataRows()
+{
+    grid->setFormatString("代碼|說明");
+    grid->addItem("A1\tB1");
+    grid->addItem("A2\tB2");
+    QCOMPARE(grid->rows(), 3);
+
+    grid->setRows(1);
+    QCOMPARE(grid->rows(), 1);
+    QCOMPARE(rowTexts(*grid, 0), (QStringList{"代碼", "說明"}));
+    QCOMPARE(grid->textMatrix(1, 0), QString());
+
+    grid->addItem("A3\tB3");
+    QCOMPARE(grid->rows(), 2);
+    QCOMPARE(rowTexts(*grid, 1), (QStringList{"A3", "B3"}));
+}
+
+void TestFlexGrid::addItem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("cells");
+
+    QTest::newRow("all values, ending tab") << "A001\tC01\t" << QStringList{"A001", "C01", ""};
+    QTest::newRow("empty middle value") << "A001\t\tX" << QStringList{"A001", "", "X"};
+    QTest::newRow("fewer values") << "A001" << QStringList{"A001", "", ""};
+    QTest::newRow("empty text") << "" << QStringList{"", "", ""};
+    QTest::newRow("more values than columns") << "a\tb\tc\td\te" << QStringList{"a", "b", "c"};
+}
+
+void TestFlexGrid::addItem()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, cells);
+
+    grid->setFormatString("代碼|說明|");
+    grid->addItem("first\trow\there");
+    grid->addItem(text);
+
+    QCOMPARE(grid->rows(), 3);
+    QCOMPARE(grid->cols(), 3);
+    QCOMPARE(rowTexts(*grid, 2), cells);
+    QCOMPARE(rowTexts(*grid, 1), (QStringList{"first", "row", "here"}));
+}
+
+void TestFlexGrid::currentCell()
+{
+    grid->addItem("x");
+    QCOMPARE(grid->row(), 0);
+    grid->setRows(1);
+
+    showGrid(false);
+
+    grid->select(2, 1);
+    QCOMPARE(grid->row(), 2);
+    QCOMPARE(grid->col(), 1);
+    QCOMPARE(grid->text(), QString("r2c1"));
+
+    grid->setRow(3);
+    grid->setCol(2);
+    QCOMPARE(grid->text(), QString("r3c2"));
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(*grid, 1, 0));
+    QCOMPARE(grid->row(), 1);
+    QCOMPARE(grid->col(), 0);
+
+    grid->setRows(1);
+    QCOMPARE(grid->row(), 0);
+}
+
+void TestFlexGrid::fixedColumnsAreNotEdited_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("fixed column") << 0 << "r1c0";
+    QTest::newRow("free column") << 1 << "7";
+}
+
+void TestFlexGrid::fixedColumnsAreNotEdited()
+{
+    QFETCH(int, col);
+    QFETCH(QString, text);
+
+    showGrid(true, 1);
+    grid->select(1, col);
+    typeKey(*grid, Qt::Key_7);
+    typeKey(*grid, Qt::Key_Return);
+
+    QCOMPARE(grid->textMatrix(1, col), text);
+    QVERIFY(!editorOpen(*grid));
+}
+
+void TestFlexGrid::textFromCodeIsNotChecked()
+{
+    int checks = 0;
+    connect(grid.get(), &FlexGrid::validateEdit, this, [&checks](int, int, bool &) { ++checks; });
+    showGrid(true);
+
+    grid->setTextMatrix(1, 1, "by code");
+    grid->select(2, 2);
+    grid->setText("current cell");
+
+    QCOMPARE(checks, 0);
+    QCOMPARE(grid->textMatrix(1, 1), QString("by code"));
+    QCOMPARE(grid->textMatrix(2, 2), QString("current cell"));
+}
+
+void TestFlexGrid::editCheck_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("accepted") << false << "59";
+    QTest::newRow("cancelled") << true << "r2c1";
+}
+
+void TestFlexGrid::editCheck()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QString, kept);
+
+    struct Check {
+        int row, col;
+        QString editorText, cellText;
+    };
+    QList<Check> checks;
+    connect(grid.get(), &FlexGrid::validateEdit, this, [&](int row, int col, bool &refuse) {
+        checks.append({row, col, grid->editText(), grid->textMatrix(row, col)});
+        refuse = cancel;
+    });
+    showGrid(true);
+    grid->select(2, 1);
+    typeKey(*grid, Qt::Key_5);
+    typeKey(*grid, Qt::Key_9);
+    typeKey(*grid, Qt::Key_Return);
+
+    QCOMPARE(checks.size(), 1);
+    QCOMPARE(checks[0].row, 2);
+    QCOMPARE(checks[0].col, 1);
+    QCOMPARE(checks[0].editorText, QString("59"));
+    QCOMPARE(checks[0].cellText, QString("r2c1"));
+    QCOMPARE(grid->textMatrix(2, 1), kept);
+}
+
+void TestFlexGrid::keyPress_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("character");
+    QTest::addColumn<bool>("discard");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("digit kept") << Qt::Key_5 << int('5') << false << "5";
+    QTest::newRow("digit discarded") << Qt::Key_5 << int('5') << true << "r1c1";
+    QTest::newRow("letter discarded") << Qt::Key_A << int('a') << true << "r1c1";
+    QTest::newRow("Enter seen") << Qt::Key_Return << 13 << false << "r1c1";
+    QTest::newRow("Enter discarded") << Qt::Key_Return << 13 << true << "r1c1";
+    QTest::newRow("Backspace seen") << Qt::Key_Backspace << 8 << false << "r1c1";
+}
+
+void TestFlexGrid::keyPress()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(int, character);
+    QFETCH(bool, discard);
+    QFETCH(QString, text);
+
+    QList<int> downs, typed;
+    connect(grid.get(), &FlexGrid::keyDown, this, [&](int &keyCode, Qt::KeyboardModifiers) { downs.append(keyCode); });
+    connect(grid.get(), &FlexGrid::keyPress, this, [&](int &keyAscii) {
+        typed.append(keyAscii);
+        if (discard)
+            keyAscii = 0;
+    });
+    int activations = 0;
+    connect(grid.get(), &QAbstractItemView::activated, this, [&] { ++activations; });
+    showGrid(true);
+    grid->select(1, 1);
+    QTest::keyClick(grid.get(), key);
+    if (editorOpen(*grid))
+        typeKey(*grid, Qt::Key_Return);
+
+    QCOMPARE(downs.value(0), int(key));
+    QCOMPARE(typed.value(0), character);
+    QCOMPARE(grid->textMatrix(1, 1), text);
+    // A discarded Enter never reaches the grid.
+    if (key == Qt::Key_Return)
+        QCOMPARE(activations, discard ? 0 : 1);
+}
+
+void TestFlexGrid::cellColours()
+{
+    showGrid(false);
+    const QColor normal = grid->cellForeColor(1, 0);
+    grid->setCellForeColor(3, 1, 2, 0, Qt::red);
+
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const bool inside = r >= 2 && c <= 1;
+            QCOMPARE(grid->cellForeColor(r, c), inside ? QColor(Qt::red) : normal);
+        }
+}
+
+QTEST_MAIN(TestFlexGrid)
+#include "tst_FlexGrid.moc"
