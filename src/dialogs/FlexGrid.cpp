@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 // Hands every finished edit to the grid's end-of-edit check before the text
 // is kept.
@@ -17,6 +18,18 @@ public:
         const QString text = line ? line->text() : QString();
         if (grid->commitEdit(index.row() + 1, index.column(), text))
             QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        // An editor opened again after a refused edit shows the refused text.
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (line && grid->refusedEdit && grid->refusedEdit->first == QPersistentModelIndex(index)) {
+            line->setText(grid->refusedEdit->second);
+            grid->refusedEdit.reset();
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
     }
 
 private:
@@ -256,10 +269,28 @@ void FlexGrid::setEditable(bool on)
 
 bool FlexGrid::commitEdit(int row, int col, const QString &text)
 {
+    // A check that shows a message box takes the focus from the editor, which
+    // would end the same edit again: that second end is not checked.
+    if (validating)
+        return false;
+    validating = true;
     pendingEditText = text;
     bool cancel = false;
     emit validateEdit(row, col, cancel);
     pendingEditText.clear();
+    validating = false;
+    if (cancel) {
+        // A refused edit stays open with the refused text, once Qt has closed
+        // the editor that ended it.
+        const QPersistentModelIndex index(model()->index(row - 1, col));
+        refusedEdit = std::make_pair(index, text);
+        QTimer::singleShot(0, this, [this, index] {
+            if (!index.isValid() || !refusedEdit)
+                return;
+            setCurrentIndex(index);
+            edit(index);
+        });
+    }
     return !cancel;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QTableWidget>
+#include <optional>
+#include <utility>
 
 // The grid of the program's windows. Row 0 is the header row (shown as the
 // grid's fixed top row) and data rows count from 1; columns count from 0.
@@ -98,5 +101,8 @@ private:
     bool editable = false;
     bool redrawOn = true;
     QString pendingEditText;
+    bool validating = false;
+    // The cell and text of the last refused edit, until its editor opens again.
+    std::optional<std::pair<QPersistentModelIndex, QString>> refusedEdit;
     QStringList columnKeys;
 };

@@ -2,6 +2,7 @@
 #include "dialogs/FlexGrid.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <memory>
 
@@ -254,6 +255,16 @@ void TestFlexGrid::editCheck()
     QCOMPARE(checks[0].editorText, QString("59"));
     QCOMPARE(checks[0].cellText, QString("r2c1"));
     QCOMPARE(grid->textMatrix(2, 1), kept);
+
+    // A refused edit stays open on its cell with the refused text.
+    QCoreApplication::processEvents();
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QCOMPARE(editor != nullptr, cancel);
+    if (cancel) {
+        QCOMPARE(grid->row(), 2);
+        QCOMPARE(grid->col(), 1);
+        QCOMPARE(editor->text(), QString("59"));
+    }
 }
 
 void TestFlexGrid::keyPress_data()
