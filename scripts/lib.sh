@@ -1,4 +1,5 @@
-# Shared helpers of scripts/test and scripts/demo. Source it; do not run it.
+# Shared helpers of scripts/test, scripts/demo and scripts/screenshots.
+# Source it; do not run it.
 # shellcheck shell=bash
 
 AZ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -87,6 +88,51 @@ az_build() {
   cmake -S "$AZ_ROOT" -B "$AZ_BUILD" -G Ninja </dev/null
   az_say "building"
   cmake --build "$AZ_BUILD" </dev/null
+}
+
+# az_demo_layout DIR: lays out a fresh demo installation in DIR (anything
+# there is thrown away): BIN with the program and the message database, DAT
+# with the settings file and the SQLite POS and reservation databases, and an
+# empty LOG. The business date, the open orders and the first day's bookings
+# are moved to today. Needs a build (az_build).
+az_demo_layout() {
+  local run=$1 demo="$AZ_ROOT/demo" today yesterday tomorrow
+  [[ -n $run ]] || az_die "az_demo_layout: no folder given"
+  [[ -x $AZ_BUILD/AutoZEL ]] || az_die "$AZ_BUILD/AutoZEL is missing: build first"
+
+  az_say "laying out $run"
+  rm -rf "$run"
+  mkdir -p "$run/BIN" "$run/DAT" "$run/LOG"
+
+  cp "$AZ_BUILD/AutoZEL" "$run/BIN/AutoZEL"
+
+  # settings file: code page 950, CR LF
+  tr -d '\r' <"$demo/VXPARAM.INI" | iconv -f UTF-8 -t CP950 | sed 's/$/\r/' >"$run/DAT/VXPARAM.INI"
+
+  # POS database: today is the business date and the day of the open orders,
+  # the settled orders are from yesterday
+  today=$(date +%Y/%m/%d)
+  yesterday=$(date -d yesterday +%Y/%m/%d)
+  tomorrow=$(date -d tomorrow +%Y/%m/%d)
+  sqlite3 -bail "$run/DAT/POS.db" <"$demo/pos.sql"
+  sqlite3 -bail "$run/DAT/POS.db" <<SQL
+UPDATE xxPARAM SET ParamValue = '$today' WHERE ParamID = 'OPDATE';
+UPDATE OrderH SET OrderDate = '$today 00:00:00', OrderTime = '$today' || substr(OrderTime, 11)
+ WHERE OPDate IS NULL;
+UPDATE OrderH SET OrderDate = '$yesterday 00:00:00', OrderTime = '$yesterday' || substr(OrderTime, 11),
+ OPDate = '$yesterday' WHERE OPDate IS NOT NULL;
+UPDATE OCheck SET OPDate = '$yesterday' WHERE OPDate IS NOT NULL;
+SQL
+
+  # reservation database (ZEL_DBSource): the bookings of 2026/12/12 are for
+  # today, those of 2026/12/13 for tomorrow
+  sqlite3 -bail "$run/DAT/ZEL.db" <"$demo/zel.sql"
+  sqlite3 -bail "$run/DAT/ZEL.db" <<SQL
+UPDATE RsvBook SET BookDate = CASE BookDate WHEN '2026/12/12' THEN '$today' ELSE '$tomorrow' END;
+SQL
+
+  # message database in the program folder
+  sqlite3 -bail "$run/BIN/VXMSG.MDB" <"$demo/vxmsg.sql"
 }
 
 # ---- throwaway PostgreSQL 15 server -------------------------------------

@@ -8,7 +8,7 @@ int main(int argc, char *argv[])
     app.setApplicationName("AutoZEL");
     Main();
     // Start-up that failed before the main window was loaded ends the program.
-    if (!mainForm())
-        return 0;
-    return app.exec();
+    const int exitCode = mainForm() ? app.exec() : 0;
+    EndMain();
+    return exitCode;
 }

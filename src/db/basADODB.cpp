@@ -65,6 +65,14 @@ QString messageDbConnectionText(const QString &path)
 
 } // namespace
 
+void releaseDatabases()
+{
+    gMsgRs.reset();
+    gMsgCmd.reset();
+    gMsgCnn.reset();
+    gCnn.reset();
+}
+
 bool ConnectADO(const QString &connectionText, std::unique_ptr<Connection> &cnn)
 {
     bool result = false;

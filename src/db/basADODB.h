@@ -23,6 +23,10 @@ extern std::unique_ptr<Connection> gMsgCnn;
 extern std::unique_ptr<Command> gMsgCmd;
 extern std::unique_ptr<Recordset> gMsgRs;
 
+// Closes the message database and the POS connection while Qt still runs,
+// before the program returns from its event loop.
+void releaseDatabases();
+
 // Opens a new connection into cnn (10 s to connect, no statement limit).
 // True when it is open; a failure is logged quietly.
 bool ConnectADO(const QString &connectionText, std::unique_ptr<Connection> &cnn);

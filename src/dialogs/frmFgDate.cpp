@@ -75,7 +75,7 @@ QPixmap arrowPicture(bool pointsRight)
 QFont tahoma(int points, bool bold)
 {
     QFont font;
-    font.setFamilies({"Tahoma", "DejaVu Sans"});
+    font.setFamilies({"Tahoma", "DejaVu Sans", "AR PL UMing TW", "AR PL UMing"});
     font.setPointSize(points);
     font.setBold(bold);
     return font;

@@ -93,6 +93,7 @@ void Seam::sendKey(int key, Qt::KeyboardModifiers modifiers)
 
 QDateTime Seam::now() { return QDateTime::currentDateTime(); }
 
-void Seam::endProgram() { std::exit(0); }
+// At once and without clean-up: connections are dropped with the process.
+void Seam::endProgram() { std::_Exit(0); }
 
 } // namespace platform

@@ -19,6 +19,12 @@ std::unique_ptr<fmAutoZEL> frmMain;
 
 QWidget *mainForm() { return frmMain && frmMain->isLoaded() ? frmMain.get() : nullptr; }
 
+void EndMain()
+{
+    frmMain.reset();
+    releaseDatabases();
+}
+
 void Main()
 {
     guarded("sub_Main", [&] {

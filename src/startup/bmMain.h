@@ -9,3 +9,5 @@ class QWidget;
 void Main();
 // The main window once start-up has loaded it; nullptr before.
 QWidget *mainForm();
+// Releases the main window and the databases before the program returns.
+void EndMain();

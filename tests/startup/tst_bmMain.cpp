@@ -37,6 +37,8 @@ int runMainAsChild(int argc, char **argv)
         out << "WINDOW " << form->isVisible() << " " << form->frameGeometry().x() << " " << form->frameGeometry().y()
             << " " << form->frameGeometry().width() << " " << form->frameGeometry().height() << " "
             << form->windowTitle() << "\n";
+    out.flush();
+    EndMain();
     return 0;
 }
 
@@ -115,6 +117,8 @@ class TestBmMain : public QObject {
         child.start(copy, {});
         if (!child.waitForFinished(60000))
             return {"child did not finish"};
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return {"child ended badly"};
         return QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 
