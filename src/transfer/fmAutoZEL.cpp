@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 using platform::twips;
 
@@ -184,8 +185,13 @@ void fmAutoZEL::buildControls()
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (old == txtBookDate && now && causesValidation(now) && !txtBookDate_Validate())
+        if (old == txtBookDate && now && causesValidation(now) && !txtBookDate_Validate()) {
+            // A click moves the focus before the press itself arrives: that
+            // press is refused with the move, without a second check.
+            dateMoveRefused = true;
+            QTimer::singleShot(0, this, [this] { dateMoveRefused = false; });
             txtBookDate->setFocus(Qt::OtherFocusReason);
+        }
     });
 }
 
@@ -368,7 +374,7 @@ bool fmAutoZEL::eventFilter(QObject *watched, QEvent *event)
     // A press on a control that checks the date box: a refused date keeps the
     // focus in the box and the press does nothing.
     if (event->type() == QEvent::MouseButtonPress && QApplication::focusWidget() == txtBookDate
-        && causesValidation(watched) && !txtBookDate_Validate())
+        && causesValidation(watched) && (dateMoveRefused || !txtBookDate_Validate()))
         return true;
     return false;
 }

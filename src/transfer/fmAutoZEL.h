@@ -88,6 +88,8 @@ private:
 
     bool loaded = false;
     bool running = false;
+    // The date box's check refused a focus move in the event being handled.
+    bool dateMoveRefused = false;
     std::unique_ptr<frmFgDate> frmFgDateWindow;
     std::unique_ptr<frmCode> frmCodeWindow;
     std::unique_ptr<frmNumKey> frmNumKeyWindow;

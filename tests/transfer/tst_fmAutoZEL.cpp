@@ -1,0 +1,1014 @@
+// The main window and the transfer run, driven through the window's own
+// events on real POS and reservation databases (SQLite and PostgreSQL).
+#include "Fixture.h"
+#include "db/SqlLiterals.h"
+#include "db/basADODB.h"
+#include "dialogs/ElasticPanel.h"
+#include "dialogs/FlexGrid.h"
+#include "dialogs/IndexTab.h"
+#include "dialogs/frmCode.h"
+#include "dialogs/frmNumKey.h"
+#include "diag/ErrReport.h"
+#include "platform/Cp950.h"
+#include "startup/InitGlobal.h"
+#include "startup/fdQN3.h"
+#include "transfer/fmAutoZEL.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+using fixture::Backend;
+using fixture::TestDatabase;
+
+Q_DECLARE_METATYPE(fixture::Backend)
+Q_DECLARE_METATYPE(platform::Answer)
+
+namespace {
+
+// The workstation clock of every test: evening of the booking date.
+const QDateTime kNow(QDate(2024, 1, 5), QTime(18, 30, 12));
+const QString kNoRow = "<no row>";
+const QColor kRed(255, 0, 0);
+
+// The column part of every order-item insert.
+const QString kInsertColumns =
+    "INSERT INTO ORDERI (  OPDate,  OrderPID,  OrderDate,  OrderTime,  TblName,  TblSeq,  TypeNo,  ListNo,  "
+    "ItemName,  ItemType,  Price,  Qty,  Amt,  PriceType,  PriceCap,  KPort,  POSID,  DelMark,  KPMark,  Remark,  "
+    "ItemCode,  OrderUserID,  RefCheckNo,  RefKPType,  ServType,  KSMark ,  UpdDate,  FileDate  ) VALUES ( ";
+const QString kItemColumns = "OPDate, OrderPID, OrderDate, OrderTime, TblName, TblSeq, TypeNo, ListNo, ItemName, "
+                             "ItemType, Price, Qty, Amt, PriceType, PriceCap, KPort, POSID, DelMark, KPMark, "
+                             "Remark, ItemCode, OrderUserID, RefCheckNo, RefKPType, ServType, KSMark, UpdDate";
+
+QStringList posSchema(Backend backend)
+{
+    const bool lite = backend == Backend::SQLite;
+    const QString text = lite ? "TEXT" : "VARCHAR(40)";
+    const QString stamp = lite ? "TEXT" : "TIMESTAMP";
+    const QString key = lite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "SERIAL PRIMARY KEY";
+    return {
+        fixture::createParamTableSql(backend),
+        QString("CREATE TABLE OrderH (OrderPID %1 PRIMARY KEY, CheckNo %1, TblSeq INTEGER, TblName %1, OPDate %2, "
+                "OrderDate %2, ServID %1)")
+            .arg(text, stamp),
+        QString("CREATE TABLE OCheck (CheckNo %1 PRIMARY KEY, OrderPID %1)").arg(text),
+        QString("CREATE TABLE ORDERI (RNo %3, OPDate %2, OrderPID %1, OrderDate %2, OrderTime %1, TblName %1, "
+                "TblSeq INTEGER, TypeNo INTEGER, ListNo INTEGER, ItemName %1, ItemType %1, Price NUMERIC, "
+                "Qty NUMERIC, Amt NUMERIC, PriceType %1, PriceCap %1, KPort %1, POSID %1, DelMark %1, KPMark %1, "
+                "Remark %1, ItemCode %1, OrderUserID %1, RefCheckNo %1, RefKPType %1, ServType %1, KSMark %1, "
+                "UpdDate %2, FileDate %2)")
+            .arg(text, stamp, key),
+        // Four open table orders, one of them ordered for the next day, and a settled one.
+        "INSERT INTO OrderH (OrderPID, CheckNo, TblSeq, TblName, OPDate, OrderDate, ServID) VALUES "
+        "('P0001', 'A0001', 1, '牡丹廳01', NULL, '2024/01/05 00:00:00', ''), "
+        "('P0002', 'A0002', 2, '芙蓉廳02', NULL, '2024/01/05 00:00:00', ''), "
+        "('P0003', NULL, 3, '包廂V1', NULL, '2024/01/05 00:00:00', ''), "
+        "('P0004', 'A0004', 4, '大廳04', NULL, '2024/01/06 00:00:00', ''), "
+        "('P0901', 'A0901', 9, '大廳09', '2024/01/04 00:00:00', '2024/01/04 00:00:00', 'B02')",
+        "INSERT INTO OCheck (CheckNo, OrderPID) VALUES ('A0001', 'P0001'), ('A0002', 'P0002'), ('A0004', 'P0004'), "
+        "('A0901', 'P0901')",
+    };
+}
+
+QStringList reservationSchema(Backend backend)
+{
+    const bool lite = backend == Backend::SQLite;
+    const QString text = lite ? "TEXT" : "VARCHAR(40)";
+    return {
+        QString("CREATE TABLE RsvBook (RsvCode %1 PRIMARY KEY, RsvName %1, TblName %1, RsvCount NUMERIC, "
+                "BookDate %2)")
+            .arg(text, lite ? "TEXT" : "DATE"),
+        QString("CREATE TABLE RsvTRItem (Rsvcode %1, ItemNo INTEGER, ItemName %1, ItemType %1, ItemCode %1, "
+                "KPType %1, PRIMARY KEY (Rsvcode, ItemNo))")
+            .arg(text),
+        // R0003 has no dishes; R0004's table count is unknown.
+        "INSERT INTO RsvBook (RsvCode, RsvName, TblName, RsvCount, BookDate) VALUES "
+        "('R0001', '陳美玲', '牡丹廳', 3, '2024/01/05'), "
+        "('R0002', 'O''Brien', '包廂V1', 2.5, '2024/01/05'), "
+        "('R0003', '張雅婷', '大廳', 2, '2024/01/05'), "
+        "('R0004', '林志豪', '芙蓉廳', NULL, '2024/01/05'), "
+        "('R0009', '陳美玲', '牡丹廳', 5, '2024/01/06')",
+        // Stored out of serving order, to show that ItemNo sets it.
+        "INSERT INTO RsvTRItem (Rsvcode, ItemNo, ItemName, ItemType, ItemCode, KPType) VALUES "
+        "('R0001', 3, '壽桃', 's1', 'B301', '3'), "
+        "('R0001', 1, '鴻運拼盤', 'S1', 'B101', '2'), "
+        "('R0001', 2, '蒜蓉龍蝦', 'S2', 'B204', '1'), "
+        "('R0002', 2, '甜湯 50%;加料', 'A1', 'B304', ''), "
+        "('R0002', 1, '阿''嬤滷肉', 'S1', 'B210', '1'), "
+        "('R0004', 1, '佛跳牆', 'S1', 'B201', '1'), "
+        "('R0009', 1, '清蒸石斑', 'S1', 'B203', '1')",
+    };
+}
+
+// The file of an SQLite test database.
+QString fileOf(const TestDatabase &db) { return db.connectionText().section("Data Source=", 1); }
+
+QList<QStringList> gridRows(const FlexGrid &grid)
+{
+    QList<QStringList> rows;
+    for (int r = 1; r < grid.rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid.cols(); ++c)
+            cells.append(grid.textMatrix(r, c));
+        rows.append(cells);
+    }
+    return rows;
+}
+
+QStringList headerTexts(const FlexGrid &grid)
+{
+    QStringList texts;
+    for (int c = 0; c < grid.cols(); ++c)
+        texts.append(grid.textMatrix(0, c));
+    return texts;
+}
+
+// The text colour of a grid row; invalid when its cells differ.
+QColor rowColour(const FlexGrid &grid, int row)
+{
+    const QColor first = grid.cellForeColor(row, 0);
+    for (int c = 1; c < grid.cols(); ++c)
+        if (grid.cellForeColor(row, c) != first)
+            return QColor();
+    return first;
+}
+
+QColor plainText(const FlexGrid &grid) { return grid.palette().color(QPalette::Text); }
+
+QPoint cellCentre(const FlexGrid &grid, int row, int col)
+{
+    return grid.visualRect(grid.model()->index(row - 1, col)).center();
+}
+
+QStringList texts(const QList<fixture::RecordingSeam::Message> &messages)
+{
+    QStringList list;
+    for (const auto &message : messages)
+        list.append(message.text);
+    return list;
+}
+
+const QRegularExpression kVersion("^\\d+\\.\\d+\\.\\d+$");
+
+} // namespace
+
+class TestFmAutoZEL : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<TestDatabase> pos;
+    std::unique_ptr<TestDatabase> rsv;
+    std::unique_ptr<fmAutoZEL> window;
+    bool dialogLeftOpen = false;
+
+    fixture::RecordingSeam &seam() { return scope->seam; }
+    fmAutoZEL &w() { return *window; }
+
+    static void addBackendRows()
+    {
+        QTest::addColumn<Backend>("backend");
+        for (const Backend backend : fixture::databaseBackends())
+            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
+    }
+
+    // The POS and reservation databases of the backend, filled; gCnn open on the POS one.
+    void makeStores(Backend backend)
+    {
+        pos = std::make_unique<TestDatabase>(backend);
+        for (const QString &sql : posSchema(backend))
+            pos->exec(sql);
+        rsv = std::make_unique<TestDatabase>(backend);
+        for (const QString &sql : reservationSchema(backend))
+            rsv->exec(sql);
+        QVERIFY(fixture::openPosConnection(*pos));
+    }
+
+    void setReservationSource(const QString &value)
+    {
+        if (value != kNoRow)
+            pos->exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ZEL_DBSource', " + QuotText(value) + ")");
+    }
+
+    // The value that names the test's reservation database.
+    QString reservationSource(Backend backend) const
+    {
+        // PostgreSQL would be reached at port 5432 and database ZEL, which the
+        // test server does not offer: the window tries that address, and the
+        // test then opens the reservation connection on its own database.
+        return backend == Backend::SQLite ? fileOf(*rsv) : QStringLiteral("127.0.0.1");
+    }
+
+    // Creates and loads the window on the stores of the backend, active and
+    // with both connections tracing from here on.
+    void openWindow(Backend backend)
+    {
+        makeStores(backend);
+        if (QTest::currentTestFailed())
+            return;
+        setReservationSource(reservationSource(backend));
+        window = std::make_unique<fmAutoZEL>();
+        window->load();
+        if (backend != Backend::SQLite)
+            QVERIFY(ConnectADO(rsv->connectionText(), window->mRsvCnn));
+        QVERIFY2(window->mRsvCnn && window->mRsvCnn->isOpen(), qPrintable(errFileText()));
+        activate();
+        gCnn->setTracing(true);
+        window->mRsvCnn->setTracing(true);
+        QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
+    }
+
+    void activate()
+    {
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+    }
+
+    QString errFileText() const { return platform::fromCp950(fixture::readFile(gErrFile)); }
+
+    // Types text into the emptied date box, which has the focus.
+    void typeDate(const QString &text)
+    {
+        w().txtBookDate->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), w().txtBookDate);
+        QCOMPARE(w().txtBookDate->selectedText(), w().txtBookDate->text());
+        QTest::keyClick(w().txtBookDate, Qt::Key_Backspace);
+        QTest::keyClicks(w().txtBookDate, text);
+        QCOMPARE(w().txtBookDate->text(), text);
+    }
+
+    void query(const QString &date)
+    {
+        typeDate(date);
+        QTest::mouseClick(w().cmdQry, Qt::LeftButton);
+    }
+
+    void selectRow(int row)
+    {
+        QTest::mouseClick(w().fgList->viewport(), Qt::LeftButton, {}, cellCentre(*w().fgList, row, 0));
+        QCOMPARE(w().fgList->row(), row);
+    }
+
+    // Runs a modal dialog's actions once it is shown; one left open fails the test.
+    template <class Dialog>
+    void whenShown(Dialog &dialog, const std::function<void(Dialog &)> &actions)
+    {
+        QTimer::singleShot(0, &dialog, [this, &dialog, actions] {
+            if (QApplication::activeModalWidget() != &dialog)
+                return;
+            actions(dialog);
+            if (dialog.isVisible()) {
+                dialogLeftOpen = true;
+                dialog.hide();
+            }
+        });
+    }
+
+    // Presses 指定桌次 and picks the open order with a click or with the
+    // arrow keys and Enter; gives the order ids the picker offered.
+    QStringList assignOrder(const QString &orderId, bool byKeys = false)
+    {
+        QStringList offered;
+        whenShown<frmCode>(w().codePicker(), [&](frmCode &picker) {
+            FlexGrid &list = *picker.fgCode;
+            int row = 0;
+            for (int r = 1; r < list.rows(); ++r) {
+                offered.append(list.textMatrix(r, 0));
+                if (list.textMatrix(r, 0) == orderId)
+                    row = r;
+            }
+            if (row == 0)
+                return;
+            if (!byKeys) {
+                QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cellCentre(list, row, 0));
+                return;
+            }
+            for (int steps = 0; list.row() != row && steps < 10; ++steps)
+                QTest::keyClick(&list, list.row() < row ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(&list, Qt::Key_Return);
+        });
+        QTest::mouseClick(w().cmdSetCheckNo, Qt::LeftButton);
+        activate();
+        return offered;
+    }
+
+    // Presses 修改桌數 and presses the keypad's buttons, then 確定.
+    void enterTableCount(const QList<int> &digitButtons)
+    {
+        whenShown<frmNumKey>(w().numberPad(), [&](frmNumKey &pad) {
+            for (int index : digitButtons)
+                QTest::mouseClick(pad.cmdNum[index], Qt::LeftButton);
+            QTest::mouseClick(pad.cmdEnter, Qt::LeftButton);
+        });
+        QTest::mouseClick(w().cmdUpdTblCount, Qt::LeftButton);
+        activate();
+    }
+
+    // The order items as stored, in key order, NULL marked; FileDate apart.
+    QList<QStringList> orderItems(QStringList *fileDates = nullptr)
+    {
+        QList<QStringList> rows;
+        Recordset rs = gCnn->execute("SELECT " + kItemColumns + ", FileDate FROM ORDERI ORDER BY RNo");
+        while (!rs.eof()) {
+            QStringList values;
+            for (int i = 0; i < rs.fieldCount() - 1; ++i)
+                values.append(rs.value(i).isNull() ? QStringLiteral("NULL") : rs.field(i));
+            rows.append(values);
+            if (fileDates)
+                fileDates->append(rs.field(rs.fieldCount() - 1));
+            rs.moveNext();
+        }
+        return rows;
+    }
+
+    QString servId(const QString &orderId)
+    {
+        return pos->scalar("SELECT ServID FROM OrderH WHERE OrderPID = '" + orderId + "'");
+    }
+
+    QString identityQuery() const
+    {
+        return pos->backend() == Backend::SQLite ? " SELECT last_insert_rowid() AS NewRNo "
+                                                 : " SELECT lastval() AS NewRNo ";
+    }
+
+    QString nowFunction() const
+    {
+        return pos->backend() == Backend::SQLite ? "strftime('%Y/%m/%d %H:%M:%S','now','localtime')" : "now()";
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(folder.isValid());
+        scope = std::make_unique<fixture::SeamScope>();
+        seam().fixedNow = kNow;
+        dialogLeftOpen = false;
+        gIniFile = folder.filePath("VXPARAM.INI");
+        gErrFile = folder.filePath("AutoZEL.ERR");
+        gLogFile = folder.filePath("AutoZEL.LOG");
+        fixture::writeCp950File(gIniFile, {"[PARAM]", "Calendar=YYYY/MM/DD", "DateSep=/"});
+        QFile::remove(gErrFile);
+        gUserID = "U01";
+        gOPDate = "2024/01/05";
+        gPOSID = "WS07";
+        gCalendarFmt = "YYYY/MM/DD";
+        gDateSep = "/";
+        gMsg.clear();
+        gSQL.clear();
+    }
+    void cleanup()
+    {
+        QVERIFY2(!dialogLeftOpen, "a dialog stayed open after the operator's actions");
+        window.reset();
+        fixture::resetPosConnection();
+        pos.reset();
+        rsv.reset();
+        scope.reset();
+    }
+
+    // ----------------------------------------------------------------- load
+
+    void loadedWindow_data() { addBackendRows(); }
+    void loadedWindow()
+    {
+        QFETCH(Backend, backend);
+        seam().fixedNow = QDateTime(QDate(2024, 1, 8), QTime(9, 0));
+        openWindow(backend);
+        const fmAutoZEL &win = w();
+
+        QVERIFY(win.isVisible());
+        QCOMPARE(win.windowTitle(), QString("fmAutoZEL"));
+        QCOMPARE(win.lblHead[0]->text(), QString("AutoZEL"));
+        QVERIFY2(win.lblHead[0]->toolTip().startsWith("檔案日期:"), qPrintable(win.lblHead[0]->toolTip()));
+        QVERIFY(win.lblHead[0]->toolTip().size() > QString("檔案日期:").size());
+        QCOMPARE(win.lblHead[1]->text(), QString("訂席資料轉入"));
+        const QString tip = win.lblHead[1]->toolTip();
+        QVERIFY2(tip.startsWith("V") && kVersion.match(tip.mid(1)).hasMatch(), qPrintable(tip));
+        QCOMPARE(win.lblHead[2]->text(), QString("2024/01/08"));
+        QCOMPARE(win.elaMsg->caption(), "V." + tip.mid(1));
+        QCOMPARE(win.lblStatus->text(), QString("U01"));
+        QCOMPARE(win.lblStatus->toolTip(), backend == Backend::SQLite ? fileOf(*pos) : fixture::pgServer().host);
+        QCOMPARE(win.lblMode->text(), QString());
+
+        QCOMPARE(headerTexts(*win.fgList), (QStringList{"訂席編號", "服務員", "桌名", "桌次點單", "帳單號", "桌數"}));
+        QCOMPARE(win.fgList->rows(), 1);
+        QCOMPARE(win.fgList->fixedCols(), 5);
+        QVERIFY(win.fgList->isEditable());
+        const QStringList dishHeaders{"菜式名稱", "菜式編號", "菜式類別", "送廚別"};
+        for (const FlexGrid *grid : {win.fgItemList, win.fgItem}) {
+            QCOMPARE(headerTexts(*grid), dishHeaders);
+            QCOMPARE(grid->rows(), 1);
+            QCOMPARE(grid->fixedCols(), 0);
+            QVERIFY(!grid->isEditable());
+        }
+        QVERIFY(!win.fgItem->isVisible());
+        QVERIFY(!win.txtOrderPID->isVisible() && !win.txtCheckNo->isVisible());
+
+        QCOMPARE(win.txtBookDate->text(), QString("2024/01/05"));
+        QCOMPARE(win.tabPage->count(), 2);
+        QCOMPARE(win.tabPage->tabText(0), QString("訂席記錄"));
+        QCOMPARE(win.tabPage->tabText(1), QString("菜式明細"));
+        QCOMPARE(win.tabPage->currentPage(), 0);
+        QVERIFY(win.cmdQry->isEnabled());
+        QCOMPARE(win.mRsvDateDelim, QString("'"));
+    }
+
+    // The reservation database as the POS parameter names it.
+    void reservationLink_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("value");     // kNoRow: no parameter row
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("text");      // empty: no connection attempted
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<bool>("opened");
+
+        const QString jet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Password=;";
+        const QString pg = "DRIVER={PostgreSQL Unicode};DATABASE=ZEL;SERVER=%1;PORT=5432;UID=%2;PWD=%3;";
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(name + "no row")) << backend << kNoRow << QStringList() << "" << "" << false;
+            QTest::newRow(qPrintable(name + "empty value")) << backend << "" << QStringList() << "" << "" << false;
+            QTest::newRow(qPrintable(name + "Access file, path keeps its case"))
+                << backend << "/srv/zel/Zel.mdb" << QStringList() << jet.arg("/srv/zel/Zel.mdb") << "#" << false;
+            QTest::newRow(qPrintable(name + "digits and .MDB: Access first"))
+                << backend << "192.168.1.10/zel.MDB" << QStringList() << jet.arg("192.168.1.10/zel.MDB") << "#"
+                << false;
+            QTest::newRow(qPrintable(name + "address: PostgreSQL, default login"))
+                << backend << "127.0.0.1" << QStringList() << pg.arg("127.0.0.1", "VXSA", "6053") << "'" << false;
+            QTest::newRow(qPrintable(name + "address: PostgreSQL, login from the settings"))
+                << backend << "127.0.0.1" << QStringList{"RsvPgUser=zel", "RsvPgPassword=s3cret"}
+                << pg.arg("127.0.0.1", "zel", "s3cret") << "'" << false;
+            QTest::newRow(qPrintable(name + "name: SQL Server"))
+                << backend << "(local)" << QStringList()
+                << "PROVIDER=SQLOLEDB;DATA SOURCE=(LOCAL);INITIAL CATALOG=ZEL;USER ID=SA;Password=;" << "'" << false;
+            QTest::newRow(qPrintable(name + "SQLite file")) << backend << "<sqlite>" << QStringList()
+                                                            << "Provider=SQLite;Data Source=<sqlite>" << "'" << true;
+        }
+    }
+    void reservationLink()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, value);
+        QFETCH(QStringList, settings);
+        QFETCH(QString, text);
+        QFETCH(QString, delimiter);
+        QFETCH(bool, opened);
+        fixture::writeCp950File(gIniFile, QStringList{"[PARAM]"} + settings);
+        makeStores(backend);
+        // An SQLite reservation file, beside a POS database of either kind.
+        std::unique_ptr<TestDatabase> zelFile;
+        if (value.contains("<sqlite>")) {
+            zelFile = std::make_unique<TestDatabase>(Backend::SQLite);
+            value.replace("<sqlite>", fileOf(*zelFile));
+            text.replace("<sqlite>", fileOf(*zelFile));
+        }
+        setReservationSource(value);
+        window = std::make_unique<fmAutoZEL>();
+        window->load();
+
+        if (text.isEmpty()) {
+            QCOMPARE(seam().messages.size(), 1);
+            QCOMPARE(seam().messages.first().text, QString("沒有設定訂席系統連線參數(ZEL_DBSource)"));
+            QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
+            QCOMPARE(gMsg, QString("沒有設定訂席系統連線參數(ZEL_DBSource)"));
+            QVERIFY(!w().cmdQry->isEnabled());
+            QVERIFY(!w().mRsvCnn);
+            return;
+        }
+        // Whether it opened or not, the operator is not told.
+        QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
+        QVERIFY(w().cmdQry->isEnabled());
+        QVERIFY(w().mRsvCnn);
+        QCOMPARE(w().mRsvCnn->connectionString(), text);
+        QCOMPARE(w().mRsvDateDelim, delimiter);
+        QCOMPARE(w().mRsvCnn->isOpen(), opened);
+        if (!opened)
+            QVERIFY(errFileText().contains("處理程序: (ConnectADO)"));
+    }
+
+    // A POS database that could not be opened: the window still comes up.
+    void closedPosConnection()
+    {
+        QVERIFY(!ConnectADO("Provider=SQLite;Data Source=" + folder.filePath("missing.db"), gCnn));
+        window = std::make_unique<fmAutoZEL>();
+        window->load();
+
+        QVERIFY(w().isVisible());
+        QCOMPARE(w().lblStatus->toolTip(), folder.filePath("missing.db"));
+        QCOMPARE(seam().messages.size(), 1);
+        QVERIFY2(seam().messages.first().text.startsWith("處理程序: (fmAutoZEL_InitForm)\r\n"),
+                 qPrintable(seam().messages.first().text));
+        QVERIFY(w().cmdQry->isEnabled());
+        QVERIFY(!w().mRsvCnn);
+
+        QTest::mouseClick(w().cmdQry, Qt::LeftButton);
+        QCOMPARE(seam().messages.size(), 2);
+        QVERIFY2(seam().messages.last().text.startsWith("處理程序: (fmAutoZEL_cmdQry_Click)\r\n"),
+                 qPrintable(seam().messages.last().text));
+        QCOMPARE(w().fgList->rows(), 1);
+    }
+
+    // ------------------------------------------------------ one transfer
+
+    void transferRoad_data() { addBackendRows(); }
+    void transferRoad()
+    {
+        QFETCH(Backend, backend);
+        openWindow(backend);
+        FlexGrid &grid = *w().fgList;
+
+        query("20240105");
+        QCOMPARE(w().txtBookDate->text(), QString("2024/01/05"));
+        QCOMPARE(w().mRsvCnn->trace(),
+                 QStringList{"Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook Where BookDate = "
+                             "'2024/01/05'"});
+        QCOMPARE(gridRows(grid), (QList<QStringList>{{"R0001", "陳美玲", "牡丹廳", "", "", "3"},
+                                                     {"R0002", "O'Brien", "包廂V1", "", "", "2.5"},
+                                                     {"R0003", "張雅婷", "大廳", "", "", "2"},
+                                                     {"R0004", "林志豪", "芙蓉廳", "", "", "0"}}));
+        for (int c = 0; c < grid.cols(); ++c)
+            QCOMPARE(grid.item(0, c)->textAlignment(), int(Qt::AlignCenter));
+
+        // Row 1 by a click in the picker, row 2 (an order without bill) by
+        // the keys, row 3 (no dishes) and row 4 (no table count) too.
+        gCnn->clearTrace();
+        selectRow(1);
+        QStringList offered = assignOrder("P0001");
+        QCOMPARE(gCnn->trace(), QStringList{"Select OrderPID , CheckNo from OrderH   Where opdate is null "});
+        offered.sort();
+        QCOMPARE(offered, (QStringList{"P0001", "P0002", "P0003", "P0004"}));
+        selectRow(2);
+        assignOrder("P0003", true);
+        selectRow(3);
+        assignOrder("P0002");
+        selectRow(4);
+        // Ordered for the next day: had the row been taken, the run would have stopped there.
+        assignOrder("P0004");
+        selectRow(1);
+        enterTableCount({4});
+        QCOMPARE(gridRows(grid), (QList<QStringList>{{"R0001", "陳美玲", "牡丹廳", "P0001", "A0001", "4"},
+                                                     {"R0002", "O'Brien", "包廂V1", "P0003", "", "2.5"},
+                                                     {"R0003", "張雅婷", "大廳", "P0002", "A0002", "2"},
+                                                     {"R0004", "林志豪", "芙蓉廳", "P0004", "A0004", "0"}}));
+        QVERIFY(seam().messages.isEmpty());
+
+        gCnn->clearTrace();
+        w().mRsvCnn->clearTrace();
+        seam().pauses.clear();
+        seam().beeps = 0;
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
+        QCOMPARE(gMsg, QString("轉入資料筆數：2"));
+        QCOMPARE(w().elaMsg->floodPercent(), 0);
+        // Start and end messages flash 200 ms each; a second after each row.
+        QCOMPARE(seam().pauses, (QList<int>{200, 1000, 1000, 200}));
+        QCOMPARE(seam().beeps, 4);
+        QCOMPARE(rowColour(grid, 1), kRed);
+        QCOMPARE(rowColour(grid, 2), kRed);
+        QCOMPARE(rowColour(grid, 3), plainText(grid));
+        QCOMPARE(rowColour(grid, 4), plainText(grid));
+        QCOMPARE(gridRows(grid)[1], (QStringList{"R0002", "O'Brien", "包廂V1", "P0003", "", "2.5"}));
+
+        const QString now = nowFunction();
+        const QString key = identityQuery();
+        auto insert = [&](const QStringList &values) { return kInsertColumns + values.join(", ") + ") "; };
+        const QStringList p1{"NULL", "'P0001'", "'2024/01/05 00:00:00'", "'18:30'", "'牡丹廳01'", "1", "999"};
+        const QStringList p3{"NULL", "'P0003'", "'2024/01/05 00:00:00'", "'18:30'", "'包廂V1'", "3", "999"};
+        QStringList expected{
+            "Select * from OrderH  Where OrderPID = 'P0001'   And OrderDate = '2024/01/05 00:00:00'",
+            insert(p1 + QStringList{"1", "'鴻運拼盤'", "'S1'", "0", "4", "0", "'4'", "''", "'G2'", "'WS07'", "''",
+                                    "''", "''", "'B101'", "'陳美玲'", "'A0001'", "'2'", "''", "''", "NULL", now}),
+            key,
+            insert(p1 + QStringList{"2", "'蒜蓉龍蝦'", "'S2'", "0", "4", "0", "'5'", "''", "'G1'", "'WS07'", "''",
+                                    "''", "''", "'B204'", "'陳美玲'", "'A0001'", "'1'", "''", "''", "NULL", now}),
+            key,
+            insert(p1 + QStringList{"3", "'壽桃'", "'s1'", "0", "4", "0", "'4'", "''", "'G3'", "'WS07'", "''", "''",
+                                    "''", "'B301'", "'陳美玲'", "'A0001'", "'3'", "''", "''", "NULL", now}),
+            key,
+            "Update OrderH set ServID = '陳美玲'Where orderpid = 'P0001'   And OrderDate = '2024/01/05 00:00:00'",
+            "Select * from OrderH  Where OrderPID = 'P0003'   And OrderDate = '2024/01/05 00:00:00'",
+            insert(p3 + QStringList{"1", "'阿''嬤滷肉'", "'S1'", "0", "2.5", "0", "'4'", "''", "'G1'", "'WS07'", "''",
+                                    "''", "''", "'B210'", "'O''Brien'", "''", "'1'", "''", "''", "NULL", now}),
+            key,
+            insert(p3 + QStringList{"2", "'甜湯 50%;加料'", "'A1'", "0", "2.5", "0", "'4'", "''", "'G'", "'WS07'",
+                                    "''", "''", "''", "'B304'", "'O''Brien'", "''", "''", "''", "''", "NULL", now}),
+            key,
+            "Update OrderH set ServID = 'O''Brien'Where orderpid = 'P0003'   And OrderDate = '2024/01/05 00:00:00'",
+            "Select * from OrderH  Where OrderPID = 'P0002'   And OrderDate = '2024/01/05 00:00:00'",
+        };
+        QCOMPARE(gCnn->trace(), expected);
+        const QString dishes = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem  Where Rsvcode = '%1' "
+                               "Order by ItemNo ";
+        QCOMPARE(w().mRsvCnn->trace(), (QStringList{dishes.arg("R0001"), dishes.arg("R0002"), dishes.arg("R0003")}));
+
+        gCnn->setTracing(false);
+        QStringList fileDates;
+        const QList<QStringList> items = orderItems(&fileDates);
+        const QStringList h1{"NULL", "P0001", "2024/01/05 00:00:00", "18:30", "牡丹廳01", "1", "999"};
+        const QStringList h3{"NULL", "P0003", "2024/01/05 00:00:00", "18:30", "包廂V1", "3", "999"};
+        QCOMPARE(items, (QList<QStringList>{
+                            h1 + QStringList{"1", "鴻運拼盤", "S1", "0", "4", "0", "4", "", "G2", "WS07", "", "", "",
+                                             "B101", "陳美玲", "A0001", "2", "", "", "NULL"},
+                            h1 + QStringList{"2", "蒜蓉龍蝦", "S2", "0", "4", "0", "5", "", "G1", "WS07", "", "", "",
+                                             "B204", "陳美玲", "A0001", "1", "", "", "NULL"},
+                            h1 + QStringList{"3", "壽桃", "s1", "0", "4", "0", "4", "", "G3", "WS07", "", "", "",
+                                             "B301", "陳美玲", "A0001", "3", "", "", "NULL"},
+                            h3 + QStringList{"1", "阿'嬤滷肉", "S1", "0", "2.5", "0", "4", "", "G1", "WS07", "", "",
+                                             "", "B210", "O'Brien", "", "1", "", "", "NULL"},
+                            h3 + QStringList{"2", "甜湯 50%;加料", "A1", "0", "2.5", "0", "4", "", "G", "WS07", "",
+                                             "", "", "B304", "O'Brien", "", "", "", "", "NULL"},
+                        }));
+        for (const QString &filed : fileDates)
+            QVERIFY2(readAsDate(filed), qPrintable(filed));
+        QCOMPARE(servId("P0001"), QString("陳美玲"));
+        QCOMPARE(servId("P0003"), QString("O'Brien"));
+        QCOMPARE(servId("P0002"), QString(""));
+        QCOMPARE(servId("P0004"), QString(""));
+    }
+
+    void nothingAssigned_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(name + "picker left with Escape")) << backend << "escape" << "請指定桌次點單";
+            QTest::newRow(qPrintable(name + "no open order")) << backend << "no open order" << "請指定桌次點單";
+            QTest::newRow(qPrintable(name + "keypad left")) << backend << "keypad left" << "";
+            QTest::newRow(qPrintable(name + "no reservation listed")) << backend << "no rows" << "";
+        }
+    }
+    // The row keeps its order, bill number and table count.
+    void nothingAssigned()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        openWindow(backend);
+        if (how != "no rows") {
+            query("2024/01/05");
+            selectRow(1);
+            assignOrder("P0002");
+        }
+        const QList<QStringList> before = gridRows(*w().fgList);
+        const QString caption = w().elaMsg->caption();
+        gCnn->clearTrace();
+
+        if (how == "escape") {
+            whenShown<frmCode>(w().codePicker(),
+                               [](frmCode &picker) { QTest::keyClick(picker.fgCode, Qt::Key_Escape); });
+            QTest::mouseClick(w().cmdSetCheckNo, Qt::LeftButton);
+        } else if (how == "no open order") {
+            pos->exec("UPDATE OrderH SET OPDate = OrderDate");
+            QTest::mouseClick(w().cmdSetCheckNo, Qt::LeftButton);
+        } else if (how == "keypad left") {
+            whenShown<frmNumKey>(w().numberPad(), [](frmNumKey &pad) {
+                QTest::mouseClick(pad.cmdNum[7], Qt::LeftButton);
+                QTest::mouseClick(pad.cmdExit, Qt::LeftButton);
+            });
+            QTest::mouseClick(w().cmdUpdTblCount, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(w().cmdSetCheckNo, Qt::LeftButton);
+            QTest::mouseClick(w().cmdUpdTblCount, Qt::LeftButton);
+            QVERIFY(gCnn->trace().isEmpty());
+        }
+
+        QCOMPARE(gridRows(*w().fgList), before);
+        QCOMPARE(w().elaMsg->caption(), message.isEmpty() ? caption : message);
+        QVERIFY(seam().messages.isEmpty());
+    }
+
+    // ------------------------------------------------- skip and stop rules
+
+    void skippedRows_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("orderId");
+        QTest::addColumn<QString>("checkNo");
+        QTest::addColumn<QString>("count");
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(name + "no order id")) << backend << "" << "A0001" << "3";
+            QTest::newRow(qPrintable(name + "count 0")) << backend << "P0001" << "A0001" << "0";
+            QTest::newRow(qPrintable(name + "count -1")) << backend << "P0001" << "A0001" << "-1";
+            QTest::newRow(qPrintable(name + "count empty")) << backend << "P0001" << "A0001" << "";
+            QTest::newRow(qPrintable(name + "count not a number")) << backend << "P0001" << "A0001" << "abc";
+        }
+    }
+    // Row 1 is skipped silently; row 2 is transferred all the same.
+    void skippedRows()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, orderId);
+        QFETCH(QString, checkNo);
+        QFETCH(QString, count);
+        openWindow(backend);
+        FlexGrid &grid = *w().fgList;
+        query("2024/01/05");
+        grid.setTextMatrix(1, 3, orderId);
+        grid.setTextMatrix(1, 4, checkNo);
+        grid.setTextMatrix(1, 5, count);
+        grid.setTextMatrix(2, 3, "P0003");
+        gCnn->clearTrace();
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QVERIFY(seam().messages.isEmpty());
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：1"));
+        QVERIFY(!gCnn->trace().isEmpty());
+        QCOMPARE(gCnn->trace().first(),
+                 QString("Select * from OrderH  Where OrderPID = 'P0003'   And OrderDate = '2024/01/05 00:00:00'"));
+        QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI WHERE OrderPID = 'P0001'"), QString("0"));
+        QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI WHERE OrderPID = 'P0003'"), QString("2"));
+        QCOMPARE(servId("P0001"), QString(""));
+        QCOMPARE(rowColour(grid, 1), plainText(grid));
+        QCOMPARE(rowColour(grid, 2), kRed);
+    }
+
+    void missingHeaderStopsRun_data() { addBackendRows(); }
+    // Row 2's order has no header on the booking date: rows 3 and 4 are never reached.
+    void missingHeaderStopsRun()
+    {
+        QFETCH(Backend, backend);
+        openWindow(backend);
+        FlexGrid &grid = *w().fgList;
+        query("2024/01/05");
+        grid.setTextMatrix(1, 3, "P0001");
+        grid.setTextMatrix(2, 3, "P0004");
+        grid.setTextMatrix(3, 3, "P0003");
+        grid.setTextMatrix(4, 3, "P0002");
+        grid.setTextMatrix(4, 5, "1");
+        gCnn->clearTrace();
+        w().mRsvCnn->clearTrace();
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QVERIFY(seam().messages.isEmpty());
+        QCOMPARE(w().elaMsg->caption(), QString("轉檔開始"));
+        QCOMPARE(gCnn->trace().last(),
+                 QString("Select * from OrderH  Where OrderPID = 'P0004'   And OrderDate = '2024/01/05 00:00:00'"));
+        QCOMPARE(w().mRsvCnn->trace().size(), 1);
+        QCOMPARE(pos->column("SELECT DISTINCT OrderPID FROM ORDERI"), QStringList{"P0001"});
+        QCOMPARE(servId("P0001"), QString("陳美玲"));
+        QCOMPARE(servId("P0002"), QString(""));
+        QCOMPARE(rowColour(grid, 1), kRed);
+        for (int r = 2; r <= 4; ++r)
+            QCOMPARE(rowColour(grid, r), plainText(grid));
+        QCOMPARE(seam().pauses, (QList<int>{200, 1000}));
+    }
+
+    void refusedDish_data() { addBackendRows(); }
+    // One dish the POS refuses: reported, and the rest of the row goes on.
+    void refusedDish()
+    {
+        QFETCH(Backend, backend);
+        openWindow(backend);
+        pos->exec(backend == Backend::SQLite
+                      ? "CREATE TRIGGER refuse BEFORE INSERT ON ORDERI WHEN NEW.ItemName = '蒜蓉龍蝦' "
+                        "BEGIN SELECT RAISE(ABORT, 'no lobster today'); END"
+                      : "ALTER TABLE ORDERI ADD CONSTRAINT no_lobster CHECK (ItemName <> '蒜蓉龍蝦')");
+        FlexGrid &grid = *w().fgList;
+        query("2024/01/05");
+        grid.setTextMatrix(1, 3, "P0001");
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QCOMPARE(seam().messages.size(), 1);
+        QVERIFY2(seam().messages.first().text.startsWith("處理程序: (ADD_ORDERI)\r\n"),
+                 qPrintable(seam().messages.first().text));
+        QVERIFY(errFileText().contains("處理程序: (ADD_ORDERI)"));
+        QCOMPARE(pos->column("SELECT ItemName FROM ORDERI ORDER BY ListNo"), (QStringList{"鴻運拼盤", "壽桃"}));
+        QCOMPARE(pos->column("SELECT ListNo FROM ORDERI ORDER BY ListNo"), (QStringList{"1", "3"}));
+        QCOMPARE(servId("P0001"), QString("陳美玲"));
+        QCOMPARE(rowColour(grid, 1), kRed);
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：1"));
+    }
+
+    // Nothing to run over: only the status line is emptied.
+    void emptyGrid()
+    {
+        openWindow(Backend::SQLite);
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+        QCOMPARE(w().elaMsg->caption(), QString());
+        QVERIFY(seam().messages.isEmpty());
+        QCOMPARE(seam().beeps, 0);
+        QVERIFY(gCnn->trace().isEmpty());
+    }
+
+    // -------------------------------------------------- booking-date box
+
+    void bookingDate_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byQuery"); // leave the box by pressing 查詢, else by Tab
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("8 digits, Tab") << "20240105" << false << true << "2024/01/05";
+        QTest::newRow("8 digits, query") << "20240105" << true << true << "2024/01/05";
+        QTest::newRow("separated date, Tab") << "2024/01/06" << false << true << "2024/01/06";
+        QTest::newRow("30 February, Tab") << "2024/02/30" << false << false << "2024/02/30";
+        QTest::newRow("30 February, query") << "2024/02/30" << true << false << "2024/02/30";
+        QTest::newRow("empty, Tab") << "" << false << true << "";
+        QTest::newRow("letters, Tab") << "abcdefgh" << false << false << "abcdefgh";
+        QTest::newRow("letters, query") << "abc" << true << false << "abc";
+        QTest::newRow("6 digits, Tab") << "240105" << false << false << "240105";
+    }
+    // Checked when the focus leaves the box (SQLite: a refused date never reaches a database).
+    void bookingDate()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, byQuery);
+        QFETCH(bool, accepted);
+        QFETCH(QString, shown);
+        openWindow(Backend::SQLite);
+        const QString version = w().elaMsg->caption();
+
+        typeDate(typed);
+        if (byQuery)
+            QTest::mouseClick(w().cmdQry, Qt::LeftButton);
+        else
+            QTest::keyClick(w().txtBookDate, Qt::Key_Tab);
+
+        QCOMPARE(w().txtBookDate->text(), shown);
+        if (accepted) {
+            QCOMPARE(QApplication::focusWidget(), w().cmdQry);
+            QCOMPARE(w().elaMsg->caption(), version);
+            QCOMPARE(seam().beeps, 0);
+            QCOMPARE(w().mRsvCnn->trace().size(), byQuery ? 1 : 0);
+            if (byQuery)
+                QCOMPARE(w().fgList->rows(), 5);
+            return;
+        }
+        QCOMPARE(QApplication::focusWidget(), w().txtBookDate);
+        QCOMPARE(w().elaMsg->caption(), QString("日期格式不對"));
+        QCOMPARE(gMsg, QString("日期格式不對"));
+        QCOMPARE(w().txtBookDate->selectedText(), shown);
+        QCOMPARE(seam().beeps, 2);
+        QCOMPARE(seam().pauses, QList<int>{200});
+        QVERIFY(w().mRsvCnn->trace().isEmpty());
+        QCOMPARE(w().fgList->rows(), 1);
+    }
+
+    void queryWithoutRows_data() { addBackendRows(); }
+    // A date without reservations keeps the rows of the last query.
+    void queryWithoutRows()
+    {
+        QFETCH(Backend, backend);
+        openWindow(backend);
+        query("2024/01/05");
+        const QList<QStringList> before = gridRows(*w().fgList);
+        QCOMPARE(before.size(), 4);
+        w().mRsvCnn->clearTrace();
+
+        query("2024/01/07");
+
+        QCOMPARE(w().mRsvCnn->trace(),
+                 QStringList{"Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook Where BookDate = "
+                             "'2024/01/07'"});
+        QCOMPARE(seam().messages.size(), 1);
+        QCOMPARE(seam().messages.first().text, QString("找不到當日訂席資料!"));
+        QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
+        QCOMPARE(gridRows(*w().fgList), before);
+        QCOMPARE(w().txtBookDate->text(), QString("2024/01/07"));
+    }
+
+    // ------------------------------------------------------- grid editing
+
+    void tableCountEditing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("2.5") << "2.5" << true;
+        QTest::newRow("-1") << "-1" << true;
+        QTest::newRow("3桌") << "3桌" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    // Typed into the table-count cell of row 1 (SQLite: the check itself reads no database).
+    void tableCountEditing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        openWindow(Backend::SQLite);
+        FlexGrid &grid = *w().fgList;
+        query("2024/01/05");
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 1, 5));
+        QCOMPARE(grid.col(), 5);
+
+        // F2 opens the cell's editor on its text; the typing replaces it.
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QLineEdit *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && grid.isAncestorOf(editor));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        for (const QChar ch : typed)
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QCOMPARE(editor->text(), typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The edit ends from the event queue; a refused one opens again from there.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(grid.textMatrix(1, 5), accepted ? typed : QString("3"));
+        auto *reopened = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QCOMPARE(reopened && grid.isAncestorOf(reopened), !accepted);
+        if (!accepted)
+            QCOMPARE(reopened->text(), typed);
+        QCOMPARE(w().elaMsg->caption(), accepted ? QString("V.") + w().lblHead[1]->toolTip().mid(1)
+                                                 : QString("必需為數字"));
+        QCOMPARE(seam().beeps, accepted ? 0 : 2);
+    }
+
+    // --------------------------------------------------------- dish page
+
+    void dishPage_data() { addBackendRows(); }
+    void dishPage()
+    {
+        QFETCH(Backend, backend);
+        openWindow(backend);
+        auto *bar = w().tabPage->findChild<QTabBar *>();
+        QVERIFY(bar);
+        auto showPage = [&](int page) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+            QCOMPARE(w().tabPage->currentPage(), page);
+        };
+
+        // No reservation listed yet: nothing to look up.
+        showPage(1);
+        showPage(0);
+        QVERIFY(w().mRsvCnn->trace().isEmpty());
+
+        query("2024/01/05");
+        selectRow(1);
+        w().mRsvCnn->clearTrace();
+        showPage(1);
+        QCOMPARE(w().mRsvCnn->trace(),
+                 QStringList{"Select ItemName , ItemType , ItemCode , KPType From RsvTRItem  Where Rsvcode = 'R0001' "
+                             "Order by ItemNo "});
+        QCOMPARE(gridRows(*w().fgItemList), (QList<QStringList>{{"鴻運拼盤", "B101", "S1", "2"},
+                                                                {"蒜蓉龍蝦", "B204", "S2", "1"},
+                                                                {"壽桃", "B301", "s1", "3"}}));
+
+        showPage(0);
+        selectRow(2);
+        showPage(1);
+        QCOMPARE(gridRows(*w().fgItemList),
+                 (QList<QStringList>{{"阿'嬤滷肉", "B210", "S1", "1"}, {"甜湯 50%;加料", "B304", "A1", ""}}));
+
+        showPage(0);
+        selectRow(3);
+        showPage(1);
+        QCOMPARE(w().fgItemList->rows(), 1);
+        QVERIFY(seam().messages.isEmpty());
+    }
+
+    // ------------------------------------------------------------- exit
+
+    void exitQuestion_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::addColumn<platform::Answer>("answer");
+        QTest::newRow("button, No") << false << platform::Answer::No;
+        QTest::newRow("button, Yes") << false << platform::Answer::Yes;
+        QTest::newRow("close box, No") << true << platform::Answer::No;
+        QTest::newRow("close box, Yes") << true << platform::Answer::Yes;
+    }
+    void exitQuestion()
+    {
+        QFETCH(bool, closeBox);
+        QFETCH(platform::Answer, answer);
+        openWindow(Backend::SQLite);
+        // A date being typed is not checked on the way out.
+        typeDate("abc");
+        seam().answers = {answer};
+
+        if (closeBox)
+            QVERIFY(!w().close());
+        else
+            QTest::mouseClick(w().cmdExit, Qt::LeftButton);
+
+        QCOMPARE(seam().messages.size(), 1);
+        QCOMPARE(seam().messages.first().text, QString("確定要離開嗎?"));
+        QCOMPARE(seam().messages.first().icon, platform::Icon::Information);
+        QCOMPARE(seam().messages.first().buttons, platform::Buttons::YesNo);
+        QCOMPARE(w().elaMsg->caption(), QString());
+        QCOMPARE(seam().programEnds, answer == platform::Answer::Yes ? 1 : 0);
+        QVERIFY(w().isVisible());
+        QCOMPARE(w().txtBookDate->text(), QString("abc"));
+    }
+};
+
+QTEST_MAIN(TestFmAutoZEL)
+#include "tst_fmAutoZEL.moc"
