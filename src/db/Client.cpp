@@ -488,7 +488,7 @@ Recordset Connection::run(QSqlQuery &query, long *rowsAffected)
     return result;
 }
 
-Recordset Connection::execute(const QString &sql, long *rowsAffected)
+QSqlQuery Connection::newQuery(const QString &sql)
 {
     requireOpen();
     if (tracing)
@@ -496,6 +496,12 @@ Recordset Connection::execute(const QString &sql, long *rowsAffected)
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return query;
+}
+
+Recordset Connection::execute(const QString &sql, long *rowsAffected)
+{
+    QSqlQuery query = newQuery(sql);
     if (!query.exec(sql))
         throw Failure{FailureCode::DatabaseError, maskPasswords(query.lastError().text().trimmed())};
     return run(query, rowsAffected);
@@ -504,12 +510,7 @@ Recordset Connection::execute(const QString &sql, long *rowsAffected)
 Recordset Connection::executePrepared(const QString &sql, const QVariantList &values, int timeoutSeconds)
 {
     Q_UNUSED(timeoutSeconds) // the drivers offer no per-statement limit
-    requireOpen();
-    if (tracing)
-        sentStatements.append(sql);
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    QSqlQuery query = newQuery(sql);
     if (!query.prepare(sql))
         throw Failure{FailureCode::DatabaseError, query.lastError().text().trimmed()};
     for (const QVariant &value : values)

@@ -119,6 +119,8 @@ private:
     QSqlDatabase database() const;
     void requireOpen() const;
     Failure driverFailure(const QString &what) const;
+    // A forward-only query for sql on this connection, traced when asked.
+    QSqlQuery newQuery(const QString &sql);
     Recordset run(QSqlQuery &query, long *rowsAffected);
 
     QString name;
