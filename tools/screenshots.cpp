@@ -56,7 +56,7 @@ void problem(const QString &text)
 // return at once. Messages are echoed, so a refusal of the program shows.
 class ShotSeam : public platform::Seam {
 public:
-    platform::Answer messageBox(const QString &text, platform::Icon, platform::Buttons buttons) override
+    platform::Answer messageBox(const QString &text, platform::Icon, platform::Buttons buttons, const QString &) override
     {
         say("message box: " + text);
         return buttons == platform::Buttons::Ok || buttons == platform::Buttons::OkCancel ? platform::Answer::Ok

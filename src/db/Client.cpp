@@ -520,6 +520,41 @@ Recordset Connection::executePrepared(const QString &sql, const QVariantList &va
     return run(query, nullptr);
 }
 
+void Connection::beginTrans()
+{
+    requireOpen();
+    // SQLite's plain BEGIN takes no lock until the first write, so two
+    // connections could both read a row before either writes it back.
+    if (target.driver == "QSQLITE") {
+        execute("BEGIN IMMEDIATE");
+        return;
+    }
+    if (tracing)
+        sentStatements.append("BEGIN");
+    if (!database().transaction())
+        throw driverFailure("The transaction could not be started.");
+}
+
+void Connection::endTrans(bool commit)
+{
+    requireOpen();
+    const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+    // Qt's SQLite driver would send the same statement; sending it here keeps
+    // the three calls alike in the trace and in their failures.
+    if (target.driver == "QSQLITE") {
+        execute(statement);
+        return;
+    }
+    if (tracing)
+        sentStatements.append(statement);
+    if (!(commit ? database().commit() : database().rollback()))
+        throw driverFailure(commit ? "The transaction could not be committed."
+                                   : "The transaction could not be rolled back.");
+}
+
+void Connection::commitTrans() { endTrans(true); }
+void Connection::rollbackTrans() { endTrans(false); }
+
 void Connection::setTracing(bool on) { tracing = on; }
 const QStringList &Connection::trace() const { return sentStatements; }
 void Connection::clearTrace() { sentStatements.clear(); }

@@ -110,6 +110,16 @@ public:
     // Executes a statement with "?" placeholders bound to values in order.
     Recordset executePrepared(const QString &sql, const QVariantList &values, int timeoutSeconds = 0);
 
+    // Starts a transaction: "BEGIN IMMEDIATE" on SQLite, which takes the
+    // database's write lock at once, so that a row read inside it cannot be
+    // changed by another connection before it is written back; the driver's
+    // own transaction on other databases. Traced as "BEGIN IMMEDIATE" or "BEGIN".
+    void beginTrans();
+    // Makes the changes of the transaction permanent; traced as "COMMIT".
+    void commitTrans();
+    // Undoes the changes of the transaction; traced as "ROLLBACK".
+    void rollbackTrans();
+
     // Keeps the texts of the statements sent, for inspection.
     void setTracing(bool on);
     const QStringList &trace() const;
@@ -122,6 +132,8 @@ private:
     // A forward-only query for sql on this connection, traced when asked.
     QSqlQuery newQuery(const QString &sql);
     Recordset run(QSqlQuery &query, long *rowsAffected);
+    // Ends the transaction through the driver, or by statement on SQLite.
+    void endTrans(bool commit);
 
     QString name;
     QString connectionText;

@@ -21,10 +21,10 @@ Seam &seam() { return *current; }
 
 void installSeam(Seam *replacement) { current = replacement ? replacement : &desktopSeam; }
 
-Answer Seam::messageBox(const QString &text, Icon icon, Buttons buttons)
+Answer Seam::messageBox(const QString &text, Icon icon, Buttons buttons, const QString &title)
 {
     QMessageBox box;
-    box.setWindowTitle(kAppTitle);
+    box.setWindowTitle(title.isEmpty() ? kAppTitle : title);
     box.setText(text);
     switch (icon) {
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;

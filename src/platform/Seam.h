@@ -22,8 +22,9 @@ enum class Pointer { Default, Busy };
 class Seam {
 public:
     virtual ~Seam() = default;
-    // Shows a modal message box captioned kAppTitle and returns the button pressed.
-    virtual Answer messageBox(const QString &text, Icon icon, Buttons buttons);
+    // Shows a modal message box captioned title (kAppTitle when empty) and
+    // returns the button pressed.
+    virtual Answer messageBox(const QString &text, Icon icon, Buttons buttons, const QString &title);
     // Asks for one line of text; empty optional when the operator cancels.
     virtual std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                             const QString &defaultText, bool masked);
@@ -49,9 +50,10 @@ Seam &seam();
 void installSeam(Seam *replacement);
 
 // Shorthands for the calls the program makes most.
-inline Answer messageBox(const QString &text, Icon icon = Icon::None, Buttons buttons = Buttons::Ok)
+inline Answer messageBox(const QString &text, Icon icon = Icon::None, Buttons buttons = Buttons::Ok,
+                         const QString &title = QString())
 {
-    return seam().messageBox(text, icon, buttons);
+    return seam().messageBox(text, icon, buttons, title);
 }
 inline void beep() { seam().beep(); }
 inline void processEvents() { seam().processEvents(); }

@@ -5,14 +5,10 @@
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 
-namespace {
-
-QString number(const QVariant &field)
+QString numberLiteral(const QVariant &field)
 {
     return numberText(leadingNumber(field.isNull() ? QString() : field.toString()));
 }
-
-} // namespace
 
 QString orderItemInsertSql(const OrderIRec &r)
 {
@@ -22,9 +18,10 @@ QString orderItemInsertSql(const OrderIRec &r)
            + " KPMark, " + " Remark, " + " ItemCode, " + " OrderUserID, " + " RefCheckNo, " + " RefKPType, "
            + " ServType, " + " KSMark , " + " UpdDate, " + " FileDate " + " ) VALUES ( " + QuotDate(r.OPDate) + ", "
            + QuotText(r.OrderPID) + ", " + QuotDate(r.OrderDate) + ", " + QuotText(r.OrderTime) + ", "
-           + QuotText(r.TblName) + ", " + number(r.TblSeq) + ", " + number(r.TypeNo) + ", " + number(r.ListNo) + ", "
-           + QuotText(r.ItemName) + ", " + QuotText(r.ItemType) + ", " + number(r.Price) + ", " + number(r.Qty)
-           + ", " + number(r.Amt) + ", " + QuotText(r.PriceType) + ", " + QuotText(r.PriceCap) + ", "
+           + QuotText(r.TblName) + ", " + numberLiteral(r.TblSeq) + ", " + numberLiteral(r.TypeNo) + ", "
+           + numberLiteral(r.ListNo) + ", " + QuotText(r.ItemName) + ", " + QuotText(r.ItemType) + ", "
+           + numberLiteral(r.Price) + ", " + numberLiteral(r.Qty) + ", " + numberLiteral(r.Amt) + ", "
+           + QuotText(r.PriceType) + ", " + QuotText(r.PriceCap) + ", "
            + QuotText(r.KPort) + ", " + QuotText(r.POSID) + ", " + QuotText(r.DelMark) + ", " + QuotText(r.KPMark)
            + ", " + QuotText(r.Remark) + ", " + QuotText(r.ItemCode) + ", " + QuotText(r.OrderUserID) + ", "
            + QuotText(r.RefCheckNo) + ", " + QuotText(r.RefKPType) + ", " + QuotText(r.ServType) + ", "
@@ -40,6 +37,46 @@ bool ADD_ORDERI(OrderIRec &record, Connection &cnn)
         Recordset key = cnn.execute(gIdentitySQL);
         record.RNo = leadingNumber(key.field(0));
         key.close();
+        result = true;
+    });
+    return result;
+}
+
+bool UPD_ORDERI(OrderIRec &record, Connection &cnn)
+{
+    bool result = false;
+    guarded("UPD_ORDERI", [&] {
+        const OrderIRec &r = record;
+        const QStringList assignments{" OPDate = " + QuotDate(r.OPDate),
+                                      " OrderPID = " + QuotText(r.OrderPID),
+                                      " OrderDate = " + QuotDate(r.OrderDate),
+                                      " OrderTime = " + QuotText(r.OrderTime),
+                                      " TblName = " + QuotText(r.TblName),
+                                      " TblSeq = " + numberLiteral(r.TblSeq),
+                                      " TypeNo = " + numberLiteral(r.TypeNo),
+                                      " ListNo = " + numberLiteral(r.ListNo),
+                                      " ItemName = " + QuotText(r.ItemName),
+                                      " ItemType = " + QuotText(r.ItemType),
+                                      " Price = " + numberLiteral(r.Price),
+                                      " Qty = " + numberLiteral(r.Qty),
+                                      " Amt = " + numberLiteral(r.Amt),
+                                      " PriceType = " + QuotText(r.PriceType),
+                                      " PriceCap = " + QuotText(r.PriceCap),
+                                      " KPort = " + QuotText(r.KPort),
+                                      " POSID = " + QuotText(r.POSID),
+                                      " DelMark = " + QuotText(r.DelMark),
+                                      " KPMark = " + QuotText(r.KPMark),
+                                      " Remark = " + QuotText(r.Remark),
+                                      " FileDate =  FileDate ",
+                                      " UpdDate =  " + gNowFunc,
+                                      " ItemCode = " + QuotText(r.ItemCode),
+                                      " OrderUserID = " + QuotText(r.OrderUserID),
+                                      " RefCheckNo = " + QuotText(r.RefCheckNo),
+                                      " RefKPtype = " + QuotText(r.RefKPType),
+                                      " ServType = " + QuotText(r.ServType),
+                                      " KSMark = " + QuotText(r.KSMark)};
+        const QString sql = "UPDATE ORDERI SET " + assignments.join(", ") + " WHERE RNo = " + numberLiteral(r.RNo);
+        cnn.execute(sql);
         result = true;
     });
     return result;

@@ -12,8 +12,16 @@ struct OrderIRec {
         OrderUserID, RefCheckNo, RefKPType, ServType, KSMark;
 };
 
+// The number literal of a record field: the leading number of its text in
+// plain decimal, 0 when there is none (a field holding nothing included).
+QString numberLiteral(const QVariant &field);
+
 // The INSERT statement that ADD_ORDERI sends for a record.
 QString orderItemInsertSql(const OrderIRec &record);
 // Inserts the record as one ORDERI row on cnn and stores the key the
 // database generated in RNo. False after a reported failure.
 bool ADD_ORDERI(OrderIRec &record, Connection &cnn);
+// Writes the record over the ORDERI row with its RNo, keeping FileDate and
+// stamping UpdDate with the database's clock. True when the statement ran,
+// also when no row has that RNo.
+bool UPD_ORDERI(OrderIRec &record, Connection &cnn);
