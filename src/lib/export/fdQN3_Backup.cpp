@@ -1,0 +1,1 @@
+// Filled in by the fdQN3_Backup work.

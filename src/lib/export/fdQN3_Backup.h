@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class Connection;
+class Recordset;
+
+// The daily transaction backup of the store suite's data module: one
+// business day of transactions written into a text file of table sections
+// (CP950, CR LF), deleted, and loaded back.
+
+// Writes the transactions of date into sections of the file at path.
+// False when M_CHECK has no rows for the date (nothing written) or after a failure.
+bool fdQN3_DailTXNbackup(const QVariant &date, const QString &path);
+// Writes a header line and one line of SQL literals per row of rs into the
+// file (appended when append is true); false for an empty record set.
+bool SaveRST2CSV(Recordset &rs, const QString &path, bool append = false);
+// Deletes the transaction rows of date.
+bool fdQN3_ClearTxnData(const QVariant &date);
+// True when table can be read on an open connection; reports nothing.
+bool fdQN3_DBTableExists(Connection *cnn, const QString &table);
+// Loads the table sections of a load file into the connection's tables.
+bool LoadCSVtables(const QString &path, Connection &cnn);
+// Loads a file of one header line and data lines into table; count gets the data lines read.
+bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, long &count);
+// Removes one quote character from each end of a text of two or more characters.
+QString StripQuotes(const QString &text);
