@@ -1,1 +1,336 @@
-// Filled in by the SalesSummaries work.
+#include "lib/export/SalesSummaries.h"
+
+#include "db/SqlLiterals.h"
+#include "db/basADODB.h"
+#include "diag/ErrReport.h"
+#include "startup/fdQN3.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString kNoDayData = QStringLiteral("沒有當日交易資料");
+
+// The item conditions shared by the calculations.
+const QString kDiscountItems = "   AND i.Price < 0 "
+                               + QStringLiteral("   AND (i.RefKPType is NULL or i.RefKPType = '' ) ")
+                               + "   AND left(i.ItemName, 2) <> '支出' ";
+const QString kExpenseItems = QStringLiteral("  AND left(i.ItemName, 2) = '支出' ");
+
+double numberOf(const Recordset &rs, const QString &column) { return leadingNumber(rs.field(column)); }
+
+// Runs an item query built in gSQL; its SumAmt, 0 for no row or a null sum.
+double itemSum(Connection &cnn, const QString &sql)
+{
+    gSQL = sql;
+    Recordset rs = cnn.execute(gSQL);
+    const double sum = rs.eof() ? 0.0 : numberOf(rs, "SumAmt");
+    rs.close();
+    return sum;
+}
+
+double netOf(double checkAmt, double taxAmt, double niAmt, double expenseAmt, double discountAmt, double deductAmt)
+{
+    return checkAmt - taxAmt - niAmt + expenseAmt + discountAmt + deductAmt;
+}
+
+// A caller may hand the date as a date value or as text; either is compared
+// as the day and time it stands for, anything else as text.
+bool isBusinessDate(const QVariant &date)
+{
+    const auto day = readAsDate(date);
+    const auto business = readAsDate(gOPDate);
+    if (day && business)
+        return *day == *business;
+    return date.toString() == gOPDate;
+}
+
+} // namespace
+
+bool CalcDailySales(const QVariant &date, const QString &shiftID, double &checkAmt, double &expenseAmt,
+                    double &discountAmt, double &niAmt, double &deductAmt, double &netSales, double &guests,
+                    double &netPerGuest, double *taxAmt)
+{
+    bool result = false;
+    checkAmt = expenseAmt = discountAmt = niAmt = deductAmt = netSales = guests = netPerGuest = 0;
+    if (taxAmt)
+        *taxAmt = 0;
+    guarded("CalcDailySales", [&] {
+        Connection &cnn = useConnection(gCnn);
+        gSQL = "SELECT OPDate" + QStringLiteral("   , Sum(OrderAmt) as OrderAmt") + "   , Sum(Service) as ServiceAmt"
+               + "   , Sum(Discount) as DiscountAmt" + "   , Sum(DeductAmt) as DeductAmt" + "   , Sum(Tax) as TaxAmt"
+               + "   , Sum(CheckAmt) as CheckAmt" + "   , Sum(CustTotal) as CustTotal "
+               + "   , Count(CheckNo) as CountCheck " + " From OCHECK" + " Where OPDate = " + QuotDate(date)
+               + "   AND BillTime <> '' " + "   AND DelMark <> 'X' ";
+        if (!shiftID.isEmpty())
+            gSQL += "   AND ShiftID = " + QuotText(shiftID);
+        gSQL += " GROUP By OPDate";
+        Recordset rs = cnn.execute(gSQL);
+        if (rs.eof()) {
+            gMsg = kNoDayData;
+            return;
+        }
+        checkAmt = numberOf(rs, "CheckAmt");
+        deductAmt = numberOf(rs, "DeductAmt");
+        const double tax = numberOf(rs, "TaxAmt");
+        if (taxAmt)
+            *taxAmt = tax;
+        guests = numberOf(rs, "CustTotal");
+        if (guests <= 0)
+            guests = numberOf(rs, "CountCheck");
+        rs.close();
+
+        const QString items = "SELECT Sum(i.Amt) as SumAmt" + QStringLiteral("  FROM ORDERI i LEFT JOIN OCHECK c ")
+                              + "    ON i.RefCheckNo = c.CheckNo " + " Where c.OPDate = " + QuotDate(date)
+                              + "   AND c.BillTime <> '' ";
+        const QString shift = shiftID.isEmpty() ? QString() : "   AND c.ShiftID = " + QuotText(shiftID);
+        // Only expense items of negative price count here.
+        expenseAmt = -itemSum(cnn, items + "   AND i.Price < 0 " + shift + kExpenseItems);
+        discountAmt = -itemSum(cnn, items + shift + kDiscountItems);
+        niAmt = itemSum(cnn, items + shift + "   AND i.Price > 0 "
+                                 + "   AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )");
+
+        netSales = netOf(checkAmt, tax, niAmt, expenseAmt, discountAmt, deductAmt);
+        netPerGuest = guests > 0 ? std::trunc(netSales / guests) : 0;
+        result = true;
+    });
+    return result;
+}
+
+bool CalcTblSales(const QVariant &date, const QString &shiftID, const QString &tblType, double &checkAmt,
+                  double &taxAmt, double &niAmt, double &expenseAmt, double &discountAmt, double &deductAmt,
+                  double &netSales, double *guests, long *orderCount, double *serviceAmt)
+{
+    bool result = false;
+    checkAmt = taxAmt = niAmt = expenseAmt = discountAmt = deductAmt = netSales = 0;
+    if (guests)
+        *guests = 0;
+    if (orderCount)
+        *orderCount = 0;
+    if (serviceAmt)
+        *serviceAmt = 0;
+    guarded("CalcTblSales", [&] {
+        Connection &cnn = useConnection(gCnn);
+        // Bills of the open business day may not carry their date yet.
+        QString condition = isBusinessDate(date)
+                                ? " Where (c.OPDate = " + QuotDate(date) + "        OR c.OPDate is NULL ) "
+                                : " Where c.OPDate = " + QuotDate(date);
+        condition += " AND c.BillTIme <> ''  ";
+        if (!shiftID.isEmpty())
+            condition += " AND c.ShiftID = " + QuotText(shiftID);
+        condition += " AND ti.TblType =  " + QuotText(tblType);
+        const QString orders = " From ( Orderh h inner Join Ocheck c on h.CheckNo = c.CheckNo )"
+                               + QStringLiteral("       Left Join TblInfo ti ") + "   ON h.TblName = ti.TblName "
+                               + condition;
+
+        gSQL = "SELECT distinct c.* " + orders;
+        Recordset rs = cnn.execute(gSQL);
+        if (rs.eof()) {
+            gMsg = kNoDayData;
+            return;
+        }
+        double custTotal = 0;
+        double service = 0;
+        for (; !rs.eof(); rs.moveNext()) {
+            checkAmt += numberOf(rs, "CheckAmt");
+            custTotal += numberOf(rs, "CustTotal");
+            deductAmt += numberOf(rs, "DeductAmt");
+            taxAmt += numberOf(rs, "Tax");
+            service += numberOf(rs, "Service");
+        }
+        rs.close();
+
+        const QString items = "SELECT Sum(i.Amt) as SumAmt"
+                              + QStringLiteral("  FROM (ORDERI i inner JOIN OCHECK c ON i.RefCheckNo = c.CheckNo ) ")
+                              + "       Left Join TblInfo ti " + "   ON i.TblName = ti.TblName " + condition;
+        expenseAmt = -itemSum(cnn, items + kExpenseItems);
+        discountAmt = -itemSum(cnn, items + kDiscountItems);
+        niAmt = itemSum(cnn, items + "   AND i.Price > 0 " + "   AND i.RefKPType = 'NI' ");
+
+        gSQL = "SELECT count(h.orderpid) as CountH " + orders;
+        rs = cnn.execute(gSQL);
+        const long count = rs.eof() ? 0 : static_cast<long>(numberOf(rs, "CountH"));
+        rs.close();
+
+        netSales = netOf(checkAmt, taxAmt, niAmt, expenseAmt, discountAmt, deductAmt);
+        if (guests)
+            *guests = custTotal;
+        if (orderCount)
+            *orderCount = count;
+        if (serviceAmt)
+            *serviceAmt = service;
+        result = true;
+    });
+    return result;
+}
+
+bool CalcTimeSales(const QVariant &date, const QString &timeFrom, const QString &timeTo, double &checkAmt,
+                   double &taxAmt, double &niAmt, double &expenseAmt, double &discountAmt, double &deductAmt,
+                   double &netSales, double *guests, long *checkCount)
+{
+    bool result = false;
+    checkAmt = taxAmt = niAmt = expenseAmt = discountAmt = deductAmt = netSales = 0;
+    if (guests)
+        *guests = 0;
+    if (checkCount)
+        *checkCount = 0;
+    guarded("CalcTimeSales", [&] {
+        Connection &cnn = useConnection(gCnn);
+        QString condition = " Where c.CheckDate = " + QuotDate(date) + " AND c.DelMark <> 'X' ";
+        if (timeFrom > timeTo) // a window across midnight
+            condition += " AND ( c.BillTIme >= " + QuotText(timeFrom) + "  OR c.BillTime <= " + QuotText(timeTo) + ")";
+        else
+            condition += " AND c.BillTIme >= " + QuotText(timeFrom) + " AND c.BillTime <= " + QuotText(timeTo);
+
+        gSQL = "SELECT Sum(OrderAmt) as OrderAmt" + QStringLiteral("   , Sum(Service) as ServiceAmt")
+               + "   , Sum(Discount) as DiscountAmt" + "   , Sum(Tax) as TaxAmt" + "   , Sum(DeductAmt) as DeductAmt"
+               + "   , Sum(CheckAmt) as CheckAmt" + "   , Sum(CustTotal) as CustTotal"
+               + "   , Count(CheckNo) as CountCheck " + " From OCHECK c" + condition;
+        Recordset rs = cnn.execute(gSQL);
+        if (rs.eof()) {
+            gMsg = kNoDayData;
+            return;
+        }
+        checkAmt = numberOf(rs, "CheckAmt");
+        taxAmt = numberOf(rs, "TaxAmt");
+        deductAmt = numberOf(rs, "DeductAmt");
+        const double custTotal = numberOf(rs, "CustTotal");
+        const double bills = numberOf(rs, "CountCheck");
+        if (guests)
+            *guests = custTotal == 0 ? bills : custTotal;
+        if (checkCount)
+            *checkCount = static_cast<long>(bills);
+        rs.close();
+
+        const QString items = "SELECT Sum(i.Amt) as SumAmt" + QStringLiteral("  FROM ORDERI i LEFT JOIN OCHECK c ")
+                              + "    ON i.RefCheckNo = c.CheckNo " + condition;
+        expenseAmt = -itemSum(cnn, items + kExpenseItems);
+        discountAmt = -itemSum(cnn, items + kDiscountItems);
+        niAmt = itemSum(cnn, items + "   AND i.Price > 0 " + "   AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' ) ");
+
+        netSales = netOf(checkAmt, taxAmt, niAmt, expenseAmt, discountAmt, deductAmt);
+        result = true;
+    });
+    return result;
+}
+
+bool CalcPOSSales(const QVariant &date, const QString &posID, double &checkAmt, double &taxAmt, double &niAmt,
+                  double &expenseAmt, double &discountAmt, double &deductAmt, double &netSales, double *guests)
+{
+    bool result = false;
+    checkAmt = taxAmt = niAmt = expenseAmt = discountAmt = deductAmt = netSales = 0;
+    if (guests)
+        *guests = 0;
+    guarded("CalcPOSSales", [&] {
+        Connection &cnn = useConnection(gCnn);
+        const QString condition = " Where c.OPDate = " + QuotDate(date) + " AND c.BillTIme <> ''  "
+                                  + " AND c.POSID =  " + QuotText(posID);
+
+        gSQL = "SELECT Sum(OrderAmt) as OrderAmt" + QStringLiteral("   , Sum(Service) as ServiceAmt")
+               + "   , Sum(Discount) as DiscountAmt" + "   , Sum(Tax) as TaxAmt" + "   , Sum(DeductAmt) as DeductAmt"
+               + "   , Sum(CheckAmt) as CheckAmt" + "   , Sum(CustTotal) as CustTotal" + " From OCHECK c" + condition;
+        Recordset rs = cnn.execute(gSQL);
+        if (rs.eof()) {
+            gMsg = kNoDayData;
+            return;
+        }
+        checkAmt = numberOf(rs, "CheckAmt");
+        taxAmt = numberOf(rs, "TaxAmt");
+        deductAmt = numberOf(rs, "DeductAmt");
+        if (guests)
+            *guests = numberOf(rs, "CustTotal");
+        rs.close();
+
+        const QString items = "SELECT Sum(i.Amt) as SumAmt" + QStringLiteral("  FROM ORDERI i LEFT JOIN OCHECK c ")
+                              + "    ON i.RefCheckNo = c.CheckNo " + condition;
+        expenseAmt = -itemSum(cnn, items + kExpenseItems);
+        discountAmt = -itemSum(cnn, items + kDiscountItems);
+        niAmt = itemSum(cnn, items + "   AND i.Price > 0 " + "   AND i.RefKPType = 'NI' ");
+
+        netSales = netOf(checkAmt, taxAmt, niAmt, expenseAmt, discountAmt, deductAmt);
+        result = true;
+    });
+    return result;
+}
+
+bool fdQN3_getMainPayType(QString &caption1, QString &caption2, QString &caption3, QString *caption4)
+{
+    bool result = false;
+    caption1.clear();
+    caption2.clear();
+    caption3.clear();
+    if (caption4)
+        caption4->clear();
+    guarded("fdQN3_getMainPayType", [&] {
+        gSQL = "SELECT Code, Dscp" + QStringLiteral(" From XXCODE") + " WHERE CodeType = 'PayType'"
+               + "   AND Code in ('1', '2', '3', '4')" + " ORDER BY Code";
+        Recordset rs = useConnection(gCnn).execute(gSQL);
+        for (; !rs.eof(); rs.moveNext()) {
+            // A code kept in a fixed-width column comes back padded.
+            const QString code = rs.field("Code").trimmed();
+            const QString caption = rs.field("Dscp");
+            if (code == "1")
+                caption1 = caption;
+            else if (code == "2")
+                caption2 = caption;
+            else if (code == "3")
+                caption3 = caption;
+            else if (code == "4" && caption4)
+                *caption4 = caption;
+        }
+        rs.close();
+        result = true;
+    });
+    return result;
+}
+
+bool fdQN3_GetTxnLog_VCard(const QString &cardNo, const QString &checkNo, QString &custName, QString &txnType,
+                           double &remarkAmt, double &balance)
+{
+    bool result = false;
+    guarded("fdQN3_GetTxnLog_VCard", [&] {
+        custName.clear();
+        txnType.clear();
+        remarkAmt = 0;
+        balance = 0;
+
+        // The cards may live in a database of their own.
+        QString cardDb;
+        std::unique_ptr<Connection> own;
+        Connection *cnn = nullptr;
+        if (getParamValue("VIPCNT", cardDb)) {
+            if (!ConnectADO(cardDb, own))
+                return;
+            cnn = own.get();
+        } else {
+            cnn = &useConnection(gCnn);
+        }
+
+        gSQL = "Select * from cust " + QStringLiteral(" Where custno = ") + QuotText(cardNo);
+        Recordset rs = cnn->execute(gSQL);
+        if (rs.eof()) {
+            result = true;
+            return;
+        }
+        custName = rs.field("CustName");
+        const double bonus = numberOf(rs, "TBonusAmt");
+        rs.close();
+
+        gSQL = "Select * from vcardlog " + QStringLiteral(" Where CardNo = ") + QuotText(cardNo)
+               + "   and refcheckno = " + QuotText(checkNo) + "   and txndate = " + QuotDate(gOPDate)
+               + " Order by filedate desc ";
+        rs = cnn->execute(gSQL);
+        if (rs.eof()) {
+            balance = bonus;
+            result = true;
+            return;
+        }
+        remarkAmt = leadingNumber(rs.field("Remark").mid(4));
+        balance = numberOf(rs, "TxnAmt") + remarkAmt;
+        txnType = rs.field("TxnType");
+        rs.close();
+        result = true;
+    });
+    return result;
+}
