@@ -11,7 +11,7 @@ AZ_PACKAGES=(
   build-essential cmake ninja-build
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   unixodbc-dev odbc-postgresql tdsodbc odbc-mdbtools
-  libsqlite3-dev sqlite3 postgresql fonts-arphic-uming
+  libsqlite3-dev sqlite3 postgresql fonts-arphic-uming fonts-arphic-ukai poppler-utils
 )
 
 az_say() { printf '==> %s\n' "$*" >&2; }
