@@ -181,6 +181,22 @@ void FlexGrid::addItem(const QString &tabSeparated)
         setTextMatrix(row, c, values[c]);
 }
 
+void FlexGrid::addItem(const QString &tabSeparated, int row)
+{
+    if (row < 1 || row > rows())
+        return;
+    insertRow(row - 1);
+    const QStringList values = tabSeparated.split(u'\t');
+    for (int c = 0; c < columnCount(); ++c)
+        setTextMatrix(row, c, c < values.size() ? values[c] : QString());
+}
+
+void FlexGrid::removeItem(int row)
+{
+    if (row >= 1 && row <= rowCount())
+        removeRow(row - 1);
+}
+
 void FlexGrid::clearCells()
 {
     for (int r = 0; r <= rowCount(); ++r)
@@ -255,6 +271,18 @@ void FlexGrid::setColKey(int col, const QString &key)
 {
     if (col >= 0 && col < columnKeys.size())
         columnKeys[col] = key;
+}
+
+int FlexGrid::colDataType(int col) const
+{
+    const QTableWidgetItem *header = col >= 0 && col < columnCount() ? horizontalHeaderItem(col) : nullptr;
+    return header ? header->data(Qt::UserRole + 2).toInt() : 0;
+}
+
+void FlexGrid::setColDataType(int col, int type)
+{
+    if (QTableWidgetItem *header = col >= 0 && col < columnCount() ? horizontalHeaderItem(col) : nullptr)
+        header->setData(Qt::UserRole + 2, type);
 }
 
 int FlexGrid::colIndex(const QString &key) const { return static_cast<int>(columnKeys.indexOf(key)); }

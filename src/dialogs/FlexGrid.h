@@ -43,6 +43,10 @@ public:
 
     // Appends a row whose cells are given left to right, separated by tabs.
     void addItem(const QString &tabSeparated);
+    // Inserts such a row at data row `row` (1 to rows()), moving the rows from there down.
+    void addItem(const QString &tabSeparated, int row);
+    // Removes a data row.
+    void removeItem(int row);
     // Empties every cell text, the header's included.
     void clearCells();
     // Fits the widths of columns from..to (to -1: only from) to their contents.
@@ -63,6 +67,9 @@ public:
     void setRowData(int row, const QVariant &value);
     QString colKey(int col) const;
     void setColKey(int col, const QString &key);
+    // Data type code of a column's cells (0 until set), as the grid loaders type them.
+    int colDataType(int col) const;
+    void setColDataType(int col, int type);
     // Column whose key is given; -1 when none.
     int colIndex(const QString &key) const;
 

@@ -108,6 +108,8 @@ frmNumKey::frmNumKey(QWidget *parent) : QDialog(parent)
     txtDisp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     txtDisp->setFont(timesNewRoman(36));
     txtDisp->setTextMargins(0, 0, 0, 0);
+    // A masked display shows "*" for each character, whatever the style's own mask.
+    txtDisp->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
     QPalette yellow = txtDisp->palette();
     yellow.setColor(QPalette::Base, kLightYellow);
     txtDisp->setPalette(yellow);
@@ -177,13 +179,30 @@ frmNumKey::frmNumKey(QWidget *parent) : QDialog(parent)
 
 bool frmNumKey::ShowInput(QString &pvInputText, const std::optional<QString> &pvDefault)
 {
+    return runEntry(pvInputText, "數字輸入視窗", "請輸入數字..", false, pvDefault);
+}
+
+bool frmNumKey::EnterPWD(QString &pvInputText, const std::optional<QString> &pvDefault)
+{
+    return runEntry(pvInputText, "密碼輸入視窗", "請輸入密碼", true, pvDefault);
+}
+
+bool frmNumKey::ShowInput2(QString &pvInputText, const QString &pvHead, const std::optional<QString> &pvDefault)
+{
+    const QString head = pvHead.isEmpty() ? QStringLiteral("數字輸入視窗") : pvHead;
+    return runEntry(pvInputText, head, head, false, pvDefault);
+}
+
+bool frmNumKey::runEntry(QString &pvInputText, const QString &caption, const QString &status, bool masked,
+                         const std::optional<QString> &pvDefault)
+{
     bool result = false;
     // A failure ends the call at once and quietly, with the result reached.
     tolerant([&] {
         load();
-        setWindowTitle("數字輸入視窗");
-        elaMsg->setCaption("請輸入數字..");
-        txtDisp->setEchoMode(QLineEdit::Normal);
+        setWindowTitle(caption);
+        elaMsg->setCaption(status);
+        txtDisp->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
         txtDisp->setText(pvDefault.value_or(QString()));
         mConfirmed = false;
         PlaceFormBottomRight(*this);

@@ -26,8 +26,15 @@ public:
     // False when the operator left ("離開", Escape or the close box):
     // pvInputText is left as it was.
     bool ShowInput(QString &pvInputText, const std::optional<QString> &pvDefault = std::nullopt);
+    // As ShowInput for a password: captioned "密碼輸入視窗", every character
+    // shown as "*"; pvInputText receives the characters themselves.
+    bool EnterPWD(QString &pvInputText, const std::optional<QString> &pvDefault = std::nullopt);
+    // As ShowInput with pvHead as caption and status text ("數字輸入視窗" when
+    // it is empty).
+    bool ShowInput2(QString &pvInputText, const QString &pvHead,
+                    const std::optional<QString> &pvDefault = std::nullopt);
 
-    QLineEdit *txtDisp = nullptr;            // read-only display of the typed text
+    QLineEdit *txtDisp = nullptr;            // read-only display of the typed text, masked for a password
     std::array<QPushButton *, 11> cmdNum{};  // digit keys by digit; index 10 is "00"
     QPushButton *cmdDot = nullptr;           // appends "."
     QPushButton *cmdBack = nullptr;          // removes the last character
@@ -46,6 +53,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The entry every method runs: prepares the window, shows it at the
+    // bottom right and hands the display text back when confirmed.
+    bool runEntry(QString &pvInputText, const QString &caption, const QString &status, bool masked,
+                  const std::optional<QString> &pvDefault);
     void load();
     void Form_Load();
     void Form_KeyDown(int keyCode);
