@@ -14,6 +14,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -243,10 +244,13 @@ QString fieldText(const QVariant &value, QMetaType columnType)
 // free for the next statement while the caller walks them (QPSQL reads a
 // forward-only result row by row and drops the rest when another statement
 // starts; SQL Server without MARS refuses a second statement outright).
+// A streaming record set instead keeps its query and holds one row at a time.
 struct Recordset::Rows {
     QSqlRecord columns;
+    QList<QMetaType> types; // of the columns, read once for every field
     QList<QVariantList> values;
     qsizetype current = 0;
+    std::optional<QSqlQuery> query; // set while streaming
 };
 
 Recordset::Recordset() = default;
@@ -278,8 +282,32 @@ bool Recordset::eof() const
 void Recordset::moveNext()
 {
     requireRow();
+    if (rows->query) {
+        fetch();
+        return;
+    }
     // What was read is not needed again.
     rows->values[rows->current++].clear();
+}
+
+void Recordset::fetch()
+{
+    // The streaming rows hold the current row only, at index 0; none at the end.
+    rows->values.clear();
+    QSqlQuery &query = *rows->query;
+    if (query.next()) {
+        const int count = rows->columns.count();
+        QVariantList values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values.append(query.value(i));
+        rows->values.append(std::move(values));
+        return;
+    }
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        throw Failure{FailureCode::DatabaseError, maskPasswords(error.text().trimmed())};
 }
 
 int Recordset::indexOf(const QString &name) const
@@ -299,7 +327,8 @@ QString Recordset::field(const QString &name) const
 
 QString Recordset::field(int index) const
 {
-    return fieldText(value(index), rows->columns.field(index).metaType());
+    const QVariant raw = value(index);
+    return fieldText(raw, rows->types.at(index));
 }
 
 QVariant Recordset::value(int index) const
@@ -331,6 +360,8 @@ QMetaType Recordset::fieldType(int index) const
 void Recordset::close()
 {
     requireOpen();
+    if (rows->query)
+        rows->query->finish();
     rows.reset();
 }
 
@@ -472,6 +503,8 @@ Recordset Connection::run(QSqlQuery &query, long *rowsAffected)
         result.rows = std::make_unique<Recordset::Rows>();
         result.rows->columns = query.record();
         const int count = result.rows->columns.count();
+        for (int i = 0; i < count; ++i)
+            result.rows->types.append(result.rows->columns.field(i).metaType());
         while (query.next()) {
             QVariantList values;
             values.reserve(count);
@@ -505,6 +538,25 @@ Recordset Connection::execute(const QString &sql, long *rowsAffected)
     if (!query.exec(sql))
         throw Failure{FailureCode::DatabaseError, maskPasswords(query.lastError().text().trimmed())};
     return run(query, rowsAffected);
+}
+
+Recordset Connection::executeStreaming(const QString &sql)
+{
+    QSqlQuery query = newQuery(sql);
+    if (!query.exec(sql))
+        throw Failure{FailureCode::DatabaseError, maskPasswords(query.lastError().text().trimmed())};
+    if (!query.isSelect()) {
+        query.finish();
+        return {};
+    }
+    Recordset result;
+    result.rows = std::make_unique<Recordset::Rows>();
+    result.rows->columns = query.record();
+    for (int i = 0; i < result.rows->columns.count(); ++i)
+        result.rows->types.append(result.rows->columns.field(i).metaType());
+    result.rows->query.emplace(std::move(query));
+    result.fetch();
+    return result;
 }
 
 Recordset Connection::executePrepared(const QString &sql, const QVariantList &values, int timeoutSeconds)

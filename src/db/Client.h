@@ -72,6 +72,8 @@ private:
     int indexOf(const QString &name) const;
     void requireOpen() const;
     void requireRow() const;
+    // Reads the next row of a streaming record set from its query.
+    void fetch();
 
     std::unique_ptr<Rows> rows;
 };
@@ -107,6 +109,11 @@ public:
     // Executes an SQL text: the rows of a query, or a closed record set and
     // the number of rows changed for other statements.
     Recordset execute(const QString &sql, long *rowsAffected = nullptr);
+    // Executes an SQL text whose rows are fetched one by one as the record
+    // set moves, for results too large to hold. The record set is valid
+    // only until the next statement on this connection: QPSQL drops the
+    // rest of a result when another statement starts.
+    Recordset executeStreaming(const QString &sql);
     // Executes a statement with "?" placeholders bound to values in order.
     Recordset executePrepared(const QString &sql, const QVariantList &values, int timeoutSeconds = 0);
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinterInfo>
 #include <QThread>
 #include <QWidget>
 #include <cstdlib>
@@ -95,5 +96,8 @@ QDateTime Seam::now() { return QDateTime::currentDateTime(); }
 
 // At once and without clean-up: connections are dropped with the process.
 void Seam::endProgram() { std::_Exit(0); }
+
+// The print system's (CUPS's) default queue.
+QString Seam::defaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }
 
 } // namespace platform

@@ -42,6 +42,8 @@ public:
     virtual QDateTime now();
     // Ends the program at once, without further clean-up.
     virtual void endProgram();
+    // Name of the system's default printer; empty when there is none.
+    virtual QString defaultPrinterName();
 };
 
 // The seam in force: the desktop's own unless a test installed another.

@@ -170,6 +170,10 @@ private slots:
     void readsRowsForwardByNameOrPosition();
     void keepsReadingWhileOtherStatementsRun_data() { addBackendRows(); }
     void keepsReadingWhileOtherStatementsRun();
+    void streamsRowsInOrder_data() { addBackendRows(); }
+    void streamsRowsInOrder();
+    void streamsRowsBeforeALaterFailure_data();
+    void streamsRowsBeforeALaterFailure();
     void countsChangedRows_data();
     void countsChangedRows();
     void readsFieldsAsText_data();
@@ -570,6 +574,82 @@ void tst_Client::failsOnAClosedConnection()
     QCOMPARE(failure->code, FailureCode::ConnectionClosed);
     QVERIFY(!failure->description.isEmpty());
     QCOMPARE(codeOf([&] { connection.provider(); }), FailureCode::ConnectionClosed);
+}
+
+void tst_Client::streamsRowsInOrder()
+{
+    QFETCH(Backend, backend);
+    TestDatabase db(backend);
+    db.exec("CREATE TABLE T (K INTEGER, V VARCHAR(20), N NUMERIC(10,2))");
+    db.exec("INSERT INTO T (K, V, N) WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000) "
+            "SELECT k, 'r''' || k, k * 0.5 FROM n");
+    const auto connection = openConnection(db.connectionText());
+    connection->setTracing(true);
+
+    const QString sql = "SELECT K, V, N FROM T ORDER BY K DESC";
+    Recordset rows = connection->executeStreaming(sql);
+    QCOMPARE(connection->trace(), QStringList{sql});
+    QVERIFY(rows.isOpen());
+    QCOMPARE(rows.fieldCount(), 3);
+    QCOMPARE(rows.fieldName(1).toUpper(), "V");
+    QCOMPARE(rows.fieldType(1).id(), QMetaType::QString);
+    int expected = 3000;
+    bool inOrder = true;
+    for (; !rows.eof(); rows.moveNext(), --expected) {
+        inOrder = inOrder && rows.field("k") == QString::number(expected)
+                  && rows.field(1) == "r'" + QString::number(expected)
+                  && rows.field(2) == QString::number(expected * 0.5);
+        if (!inOrder)
+            QFAIL(qPrintable(QString("row %1 reads %2, %3, %4")
+                                 .arg(expected).arg(rows.field(0), rows.field(1), rows.field(2))));
+    }
+    QCOMPARE(expected, 0);
+    QCOMPARE(codeOf([&] { rows.field(0); }), FailureCode::NoCurrentRecord);
+    QCOMPARE(codeOf([&] { rows.moveNext(); }), FailureCode::NoCurrentRecord);
+    rows.close();
+    QVERIFY(!rows.isOpen());
+
+    // The connection serves the next statement; an empty result is at its end at once.
+    Recordset none = connection->executeStreaming("SELECT K FROM T WHERE K > 3000");
+    QVERIFY(none.isOpen());
+    QVERIFY(none.eof());
+    Recordset changed = connection->executeStreaming("DELETE FROM T WHERE K > 10");
+    QVERIFY(!changed.isOpen());
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM T"), "10");
+}
+
+void tst_Client::streamsRowsBeforeALaterFailure_data()
+{
+    // psqlODBC reads the whole result when the statement runs, so only the
+    // drivers that fetch as they go are asked for the rows before the failure.
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("failingValue"); // fails for the row where k is 2000
+    QTest::newRow("sqlite") << Backend::SQLite << "abs(-9223372036854775807 - 1 + (k - 2000))";
+    QTest::newRow("postgresql") << Backend::PostgreSQL << "1 / (k - 2000)";
+}
+
+void tst_Client::streamsRowsBeforeALaterFailure()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, failingValue);
+    TestDatabase db(backend);
+    const auto connection = openConnection(db.connectionText());
+    const QString sql = "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000) "
+                        "SELECT k, CASE WHEN k >= 2000 THEN " + failingValue + " ELSE 0 END AS x FROM n";
+    // Read in full, the statement fails at once.
+    QCOMPARE(codeOf([&] { connection->execute(sql); }), FailureCode::DatabaseError);
+
+    Recordset rows = connection->executeStreaming(sql);
+    int read = 0;
+    const auto failure = failureOf([&] {
+        for (; !rows.eof(); rows.moveNext())
+            read = rows.field(0).toInt();
+    });
+    QVERIFY(failure);
+    QCOMPARE(failure->code, FailureCode::DatabaseError);
+    QVERIFY2(read >= 1 && read < 2000, qPrintable(QString::number(read)));
+    QVERIFY(rows.eof());
+    QCOMPARE(run(*connection, "SELECT 7 AS N").field("N"), "7");
 }
 
 void tst_Client::failsOnANeverFilledRecordset()

@@ -1,1 +1,645 @@
-// Filled in by the fdQN3_Backup work.
+#include "lib/export/fdQN3_Backup.h"
+
+#include "db/Client.h"
+#include "db/ColumnTypes.h"
+#include "db/SqlLiterals.h"
+#include "db/basADODB.h"
+#include "diag/ErrReport.h"
+#include "platform/Cp950.h"
+#include "startup/fdQN3.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+const QString kLoadMarker = QStringLiteral("TABLECSV:");
+
+// One section of the daily backup: its tag line and its statement.
+struct Section {
+    QString tag;
+    QString sql;
+};
+
+// The sections of the daily backup in file order; s is the quoted store id,
+// dq the quoted date text and dd the date literal of the day.
+QList<Section> backupSections(const QString &s, const QString &dq, const QString &dd)
+{
+    return {
+        {"TABLECSV_M_CHECK",
+         "SELECT " + s + " as StoreID, " + dq + " as OPDate, "
+         " UserID, CustTotal, "
+         " OrderAmt, Service, Tax, Discount, "
+         " CheckAmt, CashAmt, CardAmt, SignAmt, "
+         " PPayAmt, OtherAmt, POSID, Remark,"
+         " FileDate, UpdDate "
+         " From M_CHECK"
+         " WHERE OPDate = " + dd},
+        {"TABLECSV_OCHECK",
+         "SELECT " + s + " as StoreID, " + dq + " as OPDate, "
+         " CheckDate, ShiftID,"
+         " ShiftName, CheckNo, BillTime, OrderAmt,"
+         " Service, Discount, Tax, CheckAmt,"
+         " CashAmt, PayType, PayAmt1, PayAmt2, PayAmt3, PayAmt4, "
+         " CustNo, VIPNo, CustTotal, "
+         " CustCount01, CustCount02, CustCount03, CustCount04, "
+         " ServID, UserID, POSID, DeductAmt, "
+         " DelMark , Remark, FileDate, UpdDate "
+         " From OCHECK"
+         " WHERE OPDate = " + dd + " ORDER BY CheckNo"},
+        {"TABLECSV_ORDERH",
+         "SELECT " + s + " as StoreID, " + dq + " as OPDate, "
+         " OrderPID, OrderDate, AreaNo, TblNo,"
+         " TblName, TblSeq, OrderAmt, CheckNo,"
+         " BillTime, CustTotal,"
+         " CustCount01, CustCount02, CustCount03, CustCount04,"
+         " ServID, UserID, Remark, POSID, "
+         " FileDate, UpdDate "
+         " From ORDERH"
+         " WHERE OPDate = " + dd + " ORDER BY RNo"},
+        {"TABLECSV_ORDERI",
+         "SELECT " + s + " as StoreID, " + dq + " as OPDate, "
+         " OrderDate, OrderPID, OrderTime,"
+         " TblName, TblSeq, TypeNo,"
+         " ListNo, ItemName, ItemType, Price,"
+         " Qty, Amt, PriceType, PriceCap,"
+         " KPort, POSID, DelMark, KPMark,"
+         " Remark, RefCheckNo, OrderUserID, ItemCode, "
+         " KSMark, ServType, RefKPType, "
+         " FileDate, UpdDate"
+         " From ORDERI"
+         " WHERE OPDate = " + dd + " ORDER BY RNo"},
+        {"TABLECSV_INVOICE",
+         "SELECT " + s + " as StoreID, " + dq + " as OPDate, "
+         " CheckNo, InvMonth, InvDate, InvType, "
+         " InvNo, BNo, SCharge, "
+         " InvAmt, DelMark, UserID, POSID,"
+         " Remark, CardType, FileDate, UpdDate"
+         " From INVOICE"
+         " WHERE OPDate = " + dd + " ORDER BY RNo"},
+        {"TABLECSV_MATRPT",
+         "SELECT " + s + " as StoreID, "
+         " SCDate, SCFlag, MatName, "
+         " BBDate, BBQty, InQty, ScrapQty,"
+         " SaleQty, SCQty, Remark, AdjustQty, SOQty, "
+         " FileDate, UpdDate"
+         " FROM MATRPT"
+         " WHERE SCDate = " + dd + " ORDER BY RNo"},
+        {"TABLECSV_MATORDER",
+         "SELECT " + s + " as StoreID, "
+         " OrderDate, OrderNo, MatName, "
+         " Qty, Remark, FileDate,"
+         " UpdDate"
+         " FROM MATORDER"
+         " WHERE OrderDate = " + dd + " ORDER BY RNo"},
+        {"TABLECSV_M_SLIP",
+         "SELECT " + s + " as StoreID, "
+         " SlipDate, SlipType, SlipNo, "
+         " SlipItem, SlipCode, Amt, UserID, "
+         " UPdUserID, Remark, FileDate, UpdDate "
+         " From M_SLIP "
+         " WHERE SlipDate = " + dd + " ORDER BY RNo "},
+        {"TABLECSV_PRODRPT",
+         "SELECT " + s + " as StoreID, "
+         " ProdDate, ItemName, BBQty, Qty, "
+         " InQty, OutQty, TQty, ODQty, "
+         " GQty, SaleQty, PCQty, PCAmt, Remark, AdjustQty,"
+         " Price, SaleAmt, FileDate, UpdDate"
+         " FROM PRODRPT "
+         " WHERE PRODDate = " + dd + " ORDER BY RNo"},
+        {"TABLECSV_MATIO",
+         "SELECT " + s + " as StoreID, "
+         " OPDate, MatIONo, MatNo, "
+         " MatName, InQty, SInQty, SOutQty, "
+         " ScrapQty, Remark, FileDate, UpdDate "
+         " FROM MATIO "
+         " WHERE OPDate = " + dd + " ORDER BY RNo"},
+        {"TABLECSV_PRODI",
+         "SELECT " + s + " as StoreID, "
+         " OPDate, ProdID, ProdTime, "
+         "   ListNo, ItemName, TypeNo, ItemCode,"
+         "   ItemType, Price, Qty, Amt, "
+         "   PriceType, PriceCap, Remark, POSID,"
+         "   FileDate, UpdDate "
+         " FROM PRODI "
+         " WHERE OPDate = " + dd + " ORDER BY RNo"},
+        {"TABLECSV_VCardLog",
+         "Select RNo , TxnDept , TxnType , CardNo , "
+         "TxnDate , TxnAmt , TxnPoint , RefCheckNo , "
+         "POSID , UserID , Remark , FileDate "
+         "From VCardLog "
+         " WHERE TxnDate = " + dd},
+        {"TABLECSV_TK_H",
+         "Select CSNO ,TKBatch, TKType, TKDscp, TKNoB, TKNoE, TKDateS, StoreID , "
+         "TKValidDate,TKCount, TKPrice, TKAmt, TKCust, "
+         "TEL1 ,TEL2, Mobile, Zip, ADDR1,ADDR2 , Remark,"
+         "FileDate, UpdDate "
+         "From TK_H "
+         " WHERE TKDateS = " + dd},
+        {"TABLECSV_TK_I",
+         "Select TKNo ,CSNO ,TKBatch, TKType,TKDateS, StoreID, "
+         "TKDateU,UStoreID, TKPrice,CheckNo, DelMark,"
+         "TKDateE, EStoreID,TKRemark "
+         "From TK_I "
+         " WHERE ( TKDateS = " + dd + "   and StoreID = " + s + ")"
+         "  or ( TKDateU = " + dd + "   and UStoreID = " + s + ")"},
+    };
+}
+
+// The sections whose tables a store may not have; their failures are ignored.
+constexpr int kFirstOptionalSection = 12;
+
+// The date handed to the backup as the text that goes into its OPDate column.
+QVariant dateArgument(const QVariant &date)
+{
+    if (date.typeId() == QMetaType::QDate)
+        return date.toDate().toString("yyyy/MM/dd");
+    if (date.typeId() == QMetaType::QDateTime) {
+        const QDateTime stamp = date.toDateTime();
+        return stamp.toString(stamp.time() == QTime(0, 0) ? "yyyy/MM/dd" : "yyyy/MM/dd HH:mm:ss");
+    }
+    return date;
+}
+
+Failure fileFailure(const QFile &file, bool reading)
+{
+    if (file.error() == QFileDevice::ResourceError)
+        return Failure{FailureCode::DiskFull, standardMessage(FailureCode::DiskFull)};
+    const QFileInfo info(file.fileName());
+    if (!info.absoluteDir().exists())
+        return Failure{FailureCode::PathNotFound, standardMessage(FailureCode::PathNotFound)};
+    if (reading && !info.exists())
+        return Failure{FailureCode::FileNotFound, standardMessage(FailureCode::FileNotFound)};
+    return Failure{FailureCode::PathFileAccess, standardMessage(FailureCode::PathFileAccess)};
+}
+
+// A text file written line by line in CP950 with CR LF through one open
+// file; lines are converted in blocks, so that large sections cost little.
+class Cp950Writer {
+public:
+    Cp950Writer(const QString &path, bool append) : file(path)
+    {
+        if (!file.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate)))
+            throw fileFailure(file, false);
+    }
+    ~Cp950Writer()
+    {
+        // After a failure the lines reached so far still go into the file.
+        tolerant([&] { flush(); });
+        file.close();
+    }
+
+    void writeLine(QStringView line)
+    {
+        pending += line;
+        pending += kLineEnd;
+        if (pending.size() >= kBlock)
+            flush();
+    }
+    void close()
+    {
+        flush();
+        if (!file.flush())
+            throw fileFailure(file, false);
+        file.close();
+    }
+
+private:
+    void flush()
+    {
+        if (pending.isEmpty())
+            return;
+        const QByteArray bytes = platform::toCp950(pending);
+        pending.resize(0); // keeps its capacity for the next block
+        if (file.write(bytes) != bytes.size())
+            throw fileFailure(file, false);
+    }
+
+    static constexpr qsizetype kBlock = 32 * 1024;
+    QFile file;
+    QString pending;
+};
+
+// How a column's values are written as literals, by its type code.
+enum class ColumnKind { Text, Date, Number, Other };
+
+ColumnKind columnKind(int typeCode)
+{
+    switch (typeCode) {
+    case 8:
+    case 129:
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203: return ColumnKind::Text;
+    case 7:
+    case 133:
+    case 134:
+    case 135: return ColumnKind::Date;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 14:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 131: return ColumnKind::Number;
+    default: return ColumnKind::Other;
+    }
+}
+
+bool isIntegerType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong: return true;
+    default: return false;
+    }
+}
+
+// Appends QuotText's literal of text: blanks at both ends dropped, quotes
+// doubled, in quotes. Built in place, as it is the bulk of a large backup.
+void appendTextLiteral(QString &line, QStringView text)
+{
+    text = text.trimmed();
+    line += u'\'';
+    if (!text.contains(u'\'')) {
+        line += text;
+    } else {
+        for (const QChar c : text) {
+            if (c == u'\'')
+                line += u'\'';
+            line += c;
+        }
+    }
+    line += u'\'';
+}
+
+// Appends the literal of one field of the current row.
+void appendLiteral(QString &line, const Recordset &rs, int column, ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Text: appendTextLiteral(line, rs.field(column)); return;
+    case ColumnKind::Date: {
+        // "YYYY/MM/DD hh:mm:ss"; a time of day alone is one of the client's
+        // day zero, 1899/12/30.
+        const QVariant value = rs.value(column);
+        if (value.isNull()) {
+            line += u"NULL";
+            return;
+        }
+        switch (value.typeId()) {
+        case QMetaType::QDateTime:
+            appendTextLiteral(line, value.toDateTime().toString("yyyy/MM/dd HH:mm:ss"));
+            return;
+        case QMetaType::QDate: appendTextLiteral(line, value.toDate().toString("yyyy/MM/dd 00:00:00")); return;
+        case QMetaType::QTime: appendTextLiteral(line, value.toTime().toString("1899/12/30 HH:mm:ss")); return;
+        default: break;
+        }
+        const QString text = rs.field(column);
+        if (text.isEmpty()) {
+            line += u"NULL";
+            return;
+        }
+        const std::optional<QDateTime> stamp = readAsDate(text);
+        appendTextLiteral(line, stamp ? stamp->toString("yyyy/MM/dd HH:mm:ss") : text);
+        return;
+    }
+    case ColumnKind::Number: {
+        const QVariant value = rs.value(column);
+        if (value.isNull()) {
+            line += u'0';
+            return;
+        }
+        if (isIntegerType(value.typeId())) {
+            line += QString::number(value.toLongLong());
+            return;
+        }
+        const QString text = rs.field(column);
+        // Most values are plain numbers already; the general rule takes the rest.
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        line += numberText(ok && qIsFinite(number) ? number : leadingNumber(text));
+        return;
+    }
+    case ColumnKind::Other: break;
+    }
+    line += rs.field(column);
+}
+
+// Reads one line of a text file in CP950 without its line end; a read past
+// the end fails like the client's line input.
+QString readLine(QFile &file)
+{
+    if (file.atEnd())
+        throw Failure{62, standardMessage(62)};
+    QByteArray bytes = file.readLine();
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    return platform::fromCp950(bytes);
+}
+
+void openForReading(QFile &file)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw fileFailure(file, true);
+}
+
+QString shortened(const QString &text)
+{
+    return text.size() > 80 ? text.left(80) + "..." : text;
+}
+
+Failure refusal(const QString &path, int lineNumber, const QString &what)
+{
+    return Failure{FailureCode::InvalidCall,
+                   QString("Line %1 of %2 refused: %3").arg(lineNumber).arg(QDir::toNativeSeparators(path), what)};
+}
+
+// A header line with the quotes taken off its names.
+QString headerOf(const QString &line)
+{
+    QStringList names = line.split(u',');
+    for (QString &name : names)
+        name = StripQuotes(name);
+    return names.join(u',');
+}
+
+// The table and the column names go into the statement as they are: they
+// must be names and nothing else.
+void requireNames(const QString &table, const QString &header, const QString &path, int lineNumber)
+{
+    if (!isPlainSqlName(table, true))
+        throw refusal(path, lineNumber, "the table name \"" + shortened(table) + "\" is not a plain name");
+    for (const QString &name : header.split(u','))
+        if (!isPlainSqlName(name, false))
+            throw refusal(path, lineNumber, "the column name \"" + shortened(name) + "\" is not a plain name");
+}
+
+// Values of a file are spliced into an INSERT; a value that is anything but
+// a literal is refused, so that a crafted file cannot run SQL of its own.
+void requireLiterals(const QStringList &values, const QString &path, int lineNumber)
+{
+    for (const QString &value : values)
+        if (!isSqlLiteral(value))
+            throw refusal(path, lineNumber, "the value " + shortened(value) + " is not an SQL literal");
+}
+
+} // namespace
+
+bool isSqlLiteral(const QString &value)
+{
+    // A quoted text with its quotes doubled; a number; NULL, TRUE or FALSE;
+    // an Access date #...#; an Oracle TO_DATE('...','...').
+    static const QRegularExpression literal(
+        "^\\s*(?:'(?:[^']|'')*'"
+        "|[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?"
+        "|NULL|TRUE|FALSE"
+        "|#[0-9/:. -]*#"
+        "|TO_DATE\\(\\s*'[0-9/:. -]*'\\s*,\\s*'[A-Za-z0-9/:. -]*'\\s*\\))\\s*$",
+        QRegularExpression::CaseInsensitiveOption);
+    return literal.match(value).hasMatch();
+}
+
+bool isPlainSqlName(const QString &name, bool qualified)
+{
+    static const QRegularExpression plain("^\\s*[\\p{L}_][\\p{L}\\p{N}_]*\\s*$");
+    static const QRegularExpression dotted("^\\s*[\\p{L}_][\\p{L}\\p{N}_]*(?:\\.[\\p{L}_][\\p{L}\\p{N}_]*){0,2}\\s*$");
+    return (qualified ? dotted : plain).match(name).hasMatch();
+}
+
+bool fdQN3_DailTXNbackup(const QVariant &date, const QString &path)
+{
+    bool result = false;
+    guarded("fdQN3_DailTXNbackup", [&] {
+        Connection &cnn = useConnection(gCnn);
+        const QVariant day = dateArgument(date);
+        const QList<Section> sections = backupSections(QuotText(gStoreID), QuotText(day), QuotDate(day));
+
+        // Each record set is read as it is written, and written in full
+        // before the next statement runs.
+        gSQL = sections.first().sql;
+        Recordset rs = cnn.executeStreaming(gSQL);
+        if (rs.eof())
+            return;
+        for (int i = 0; i < sections.size(); ++i) {
+            auto writeSection = [&] {
+                if (i > 0) {
+                    gSQL = sections[i].sql;
+                    rs = cnn.executeStreaming(gSQL);
+                }
+                if (rs.eof())
+                    return;
+                platform::appendToFile(path, platform::toCp950(sections[i].tag + kLineEnd));
+                SaveRST2CSV(rs, path, true);
+            };
+            if (i < kFirstOptionalSection) {
+                writeSection();
+            } else {
+                tolerant(writeSection);
+            }
+            rs = Recordset();
+        }
+        result = true;
+    });
+    return result;
+}
+
+bool SaveRST2CSV(Recordset &rs, const QString &path, bool append)
+{
+    bool result = false;
+    std::unique_ptr<Cp950Writer> file;
+    guarded("SaveRST2CSV", [&] {
+        if (rs.eof())
+            return;
+        file = std::make_unique<Cp950Writer>(path, append);
+        const int count = rs.fieldCount();
+        const int first = rs.fieldName(0).compare("RNo", Qt::CaseInsensitive) == 0 ? 1 : 0;
+        QStringList names;
+        QList<ColumnKind> kinds;
+        for (int i = first; i < count; ++i) {
+            names.append(rs.fieldName(i));
+            kinds.append(columnKind(adoTypeCode(rs.fieldType(i))));
+        }
+        file->writeLine(names.join(u','));
+        QString line;
+        for (; !rs.eof(); rs.moveNext()) {
+            line.resize(0); // keeps its capacity for the next row
+            for (int i = first; i < count; ++i) {
+                if (i > first)
+                    line += u',';
+                appendLiteral(line, rs, i, kinds[i - first]);
+            }
+            file->writeLine(line);
+        }
+        file->close();
+        result = true;
+    });
+    // Closing an unclosed writer keeps the lines written before a failure.
+    file.reset();
+    return result;
+}
+
+bool fdQN3_ClearTxnData(const QVariant &date)
+{
+    bool result = false;
+    guarded("fdQN3_ClearTxnData", [&] {
+        if (!readAsDate(date))
+            return;
+        Connection &cnn = useConnection(gCnn);
+        const QList<std::pair<QString, QString>> tables = {
+            {"M_CHECK", " WHERE OPDate = "},  {"ORDERI", " WHERE OPDate = "},   {"ORDERH", " WHERE OPDate = "},
+            {"INVOICE", " WHERE OPDate = "},  {"OCHECK", " WHERE OPDate = "},   {"M_SLIP", " WHERE SlipDate = "},
+            {"MATRPT", " WHERE SCDate = "},   {"MATORDER", " WHERE OrderDate = "},
+        };
+        for (const auto &[table, condition] : tables) {
+            gSQL = "DELETE FROM " + table + condition + QuotDate(date);
+            cnn.execute(gSQL);
+        }
+        result = true;
+    });
+    return result;
+}
+
+bool fdQN3_DBTableExists(Connection *cnn, const QString &table)
+{
+    if (!cnn || !cnn->isOpen())
+        return false;
+    bool ran = false;
+    tolerant([&] {
+        Recordset rs = cnn->execute("Select count(*) from " + table + " Where 1 <> 1 ");
+        ran = true;
+    });
+    return ran;
+}
+
+bool LoadCSVtables(const QString &path, Connection &cnn)
+{
+    bool result = false;
+    QFile file(path);
+    bool inTransaction = false;
+    guarded("LoadCSVtables", [&] {
+        openForReading(file);
+        QString table;
+        QString header;
+        long rowCount = -1;
+        int lineNumber = 0;
+        bool namesChecked = false;
+        while (!file.atEnd()) {
+            QString line = readLine(file);
+            ++lineNumber;
+            if (line.startsWith(kLoadMarker)) {
+                table = line.mid(kLoadMarker.size());
+                line = readLine(file);
+                ++lineNumber;
+                while (line.startsWith(kLoadMarker)) {
+                    table = line.mid(kLoadMarker.size());
+                    line = readLine(file);
+                    ++lineNumber;
+                }
+                header = headerOf(line);
+                requireNames(table, header, path, lineNumber);
+                namesChecked = true;
+                if (rowCount >= 0) {
+                    cnn.commitTrans();
+                    inTransaction = false;
+                }
+                rowCount = 0;
+                cnn.beginTrans();
+                inTransaction = true;
+                continue;
+            }
+            ++rowCount;
+            QStringList values = line.split(u',');
+            const QString provider = cnn.provider().startsWith("MSDAORA") ? QStringLiteral("MSDAORA") : QString();
+            for (qsizetype i = 1; i < values.size(); ++i) {
+                if (values[i].isEmpty())
+                    values[i] = QStringLiteral("NULL");
+                else if (readAsDate(values[i]))
+                    values[i] = QuotDate(values[i], provider);
+            }
+            if (!namesChecked) // data before any marker: a table without a name
+                requireNames(table, header, path, lineNumber);
+            requireLiterals(values, path, lineNumber);
+            cnn.execute("INSERT INTO " + table + " ( " + header + " ) " + " Values ( " + values.join(u',') + " ) ");
+        }
+        file.close();
+        // A file without any table has no transaction to end.
+        if (inTransaction) {
+            inTransaction = false;
+            cnn.commitTrans();
+        }
+        result = true;
+    });
+    if (!result) {
+        // The rows of the current table inserted before the failure stay.
+        file.close();
+        if (inTransaction)
+            tolerant([&] { cnn.commitTrans(); });
+    }
+    return result;
+}
+
+bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, long &count)
+{
+    bool result = false;
+    QFile file(path);
+    guarded("LoadTextToDB", [&] {
+        openForReading(file);
+        count = 0;
+        const QString header = headerOf(readLine(file));
+        int lineNumber = 1;
+        requireNames(table, header, path, lineNumber);
+        while (!file.atEnd()) {
+            QStringList values = readLine(file).split(u',');
+            ++lineNumber;
+            ++count;
+            for (QString &value : values) {
+                if (value.isEmpty())
+                    value = QStringLiteral("NULL");
+                else if (value.startsWith(u'#'))
+                    value.replace(u'#', u'\'');
+            }
+            requireLiterals(values, path, lineNumber);
+            cnn.execute("INSERT INTO " + table + " ( " + header + " ) " + " Values ( " + values.join(u',') + " ) ");
+        }
+        file.close();
+        result = true;
+    });
+    return result;
+}
+
+QString StripQuotes(const QString &text)
+{
+    if (text.size() < 2)
+        return text;
+    if (text == "''")
+        return {};
+    auto isQuote = [](QChar c) { return c == u'\'' || c == u'"'; };
+    qsizetype from = isQuote(text.front()) ? 1 : 0;
+    qsizetype to = isQuote(text.back()) ? text.size() - 1 : text.size();
+    if (to <= from)
+        return text;
+    return text.mid(from, to - from);
+}

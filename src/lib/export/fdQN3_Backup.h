@@ -26,3 +26,11 @@ bool LoadCSVtables(const QString &path, Connection &cnn);
 bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, long &count);
 // Removes one quote character from each end of a text of two or more characters.
 QString StripQuotes(const QString &text);
+
+// True when a value read from a load file is an SQL literal that may be
+// spliced into an INSERT: a quoted text with its quotes doubled, a number,
+// NULL, TRUE or FALSE, or a date literal ('...', #...#, TO_DATE('...','...')).
+bool isSqlLiteral(const QString &value);
+// True when a table or column name of a load file is a plain name (letters,
+// digits, "_"); a table name may be qualified by up to two dotted names.
+bool isPlainSqlName(const QString &name, bool qualified);

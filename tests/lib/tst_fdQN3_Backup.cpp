@@ -1,0 +1,851 @@
+// The daily transaction backup, the clearing of a day and the loaders, on
+// real SQLite and PostgreSQL databases with the POS test schema: the file
+// bytes (CP950, CR LF), the statements sent and the failure reports.
+#include "Fixture.h"
+#include "db/SqlLiterals.h"
+#include "db/basADODB.h"
+#include "diag/ErrReport.h"
+#include "lib/export/fdQN3_Backup.h"
+#include "platform/Cp950.h"
+#include "startup/fdQN3.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QTest>
+#include <memory>
+
+using fixture::Backend;
+using fixture::TestDatabase;
+
+Q_DECLARE_METATYPE(fixture::Backend)
+
+namespace {
+
+const QString kDay = "2024/03/05";
+const QString kDayLiteral = "'2024/03/05 00:00:00'";
+
+// The columns of the sections, as the statements name them, with the kind of
+// literal each is written as on the test schema: t text, n number, d date.
+const QMap<QString, QString> kSectionColumns = {
+    {"M_CHECK", "StoreID:t OPDate:t UserID:t CustTotal:n OrderAmt:n Service:n Tax:n Discount:n CheckAmt:n "
+                "CashAmt:n CardAmt:n SignAmt:n PPayAmt:n OtherAmt:n POSID:t Remark:t FileDate:d UpdDate:d"},
+    {"OCHECK", "StoreID:t OPDate:t CheckDate:d ShiftID:t ShiftName:t CheckNo:t BillTime:t OrderAmt:n Service:n "
+               "Discount:n Tax:n CheckAmt:n CashAmt:n PayType:t PayAmt1:n PayAmt2:n PayAmt3:n PayAmt4:n CustNo:t "
+               "VIPNo:t CustTotal:n CustCount01:n CustCount02:n CustCount03:n CustCount04:n ServID:t UserID:t "
+               "POSID:t DeductAmt:n DelMark:t Remark:t FileDate:d UpdDate:d"},
+    {"ORDERH", "StoreID:t OPDate:t OrderPID:t OrderDate:d AreaNo:n TblNo:n TblName:t TblSeq:n OrderAmt:n "
+               "CheckNo:t BillTime:t CustTotal:n CustCount01:t CustCount02:t CustCount03:t CustCount04:t ServID:t "
+               "UserID:t Remark:t POSID:t FileDate:d UpdDate:d"},
+    {"VCardLog", "TxnDept:t TxnType:t CardNo:t TxnDate:d TxnAmt:n TxnPoint:n RefCheckNo:t POSID:t UserID:t "
+                 "Remark:t FileDate:d"},
+    {"TK_H", "CSNO:t TKBatch:t TKType:t TKDscp:t TKNoB:t TKNoE:t TKDateS:d StoreID:t TKValidDate:d TKCount:n "
+             "TKPrice:n TKAmt:n TKCust:t TEL1:t TEL2:t Mobile:t Zip:t ADDR1:t ADDR2:t Remark:t FileDate:d UpdDate:d"},
+    {"TK_I", "TKNo:t CSNO:t TKBatch:t TKType:t TKDateS:d StoreID:t TKDateU:d UStoreID:t TKPrice:n CheckNo:t "
+             "DelMark:t TKDateE:d EStoreID:t TKRemark:t"},
+};
+
+// PostgreSQL gives unquoted names back in lower case.
+QString columnName(const QString &name, Backend backend)
+{
+    return backend == Backend::SQLite ? name : name.toLower();
+}
+
+// The header line of a section.
+QString header(const QString &section, Backend backend)
+{
+    QStringList names;
+    for (const QString &column : kSectionColumns.value(section).split(' '))
+        names << columnName(column.section(':', 0, 0), backend);
+    return names.join(',');
+}
+
+// A data line of a section: the given literals, and for every other column
+// what a null gives: '' for a text, 0 for a number, NULL for a date (a text
+// column on SQLite, which has no date type, so '' there).
+QString line(const QString &section, Backend backend, const QMap<QString, QString> &values)
+{
+    QStringList literals;
+    for (const QString &column : kSectionColumns.value(section).split(' ')) {
+        const QString name = column.section(':', 0, 0);
+        const QString kind = column.section(':', 1);
+        if (values.contains(name))
+            literals << values.value(name);
+        else if (kind == "n")
+            literals << "0";
+        else if (kind == "d" && backend != Backend::SQLite)
+            literals << "NULL";
+        else
+            literals << "''";
+    }
+    return literals.join(',');
+}
+
+QByteArray cp950Lines(const QStringList &lines)
+{
+    return lines.isEmpty() ? QByteArray() : platform::toCp950(lines.join("\r\n") + "\r\n");
+}
+
+// The sections of a day of the cases, each as its rows of INSERT statements.
+const QString kCheckOfDay = "INSERT INTO M_CHECK (OPDate, UserID, CustTotal, OrderAmt, CheckAmt, CashAmt, POSID, "
+                            "Remark, FileDate, UpdDate) VALUES ('2024/03/05 00:00:00', 'U1', 4, 1200, 1320, 1320, "
+                            "'P1', '日結', '2024/03/05 22:10:00', '2024/03/05 22:10:00')";
+const QMap<QString, QString> kCheckOfDayLine = {
+    {"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"UserID", "'U1'"}, {"CustTotal", "4"},
+    {"OrderAmt", "1200"}, {"CheckAmt", "1320"}, {"CashAmt", "1320"}, {"POSID", "'P1'"}, {"Remark", "'日結'"},
+    {"FileDate", "'2024/03/05 22:10:00'"}, {"UpdDate", "'2024/03/05 22:10:00'"}};
+
+QString bill(const QString &checkNo, const QString &day, const QString &amount)
+{
+    return "INSERT INTO OCHECK (OPDate, CheckDate, CheckNo, BillTime, CheckAmt, CustTotal, POSID) VALUES ('" + day
+           + " 00:00:00', '" + day + " 00:00:00', '" + checkNo + "', '12:30', " + amount + ", 2, 'P1')";
+}
+QMap<QString, QString> billLine(const QString &checkNo, const QString &amount)
+{
+    return {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"CheckDate", kDayLiteral},
+            {"CheckNo", "'" + checkNo + "'"}, {"BillTime", "'12:30'"}, {"CheckAmt", amount},
+            {"CustTotal", "2"}, {"POSID", "'P1'"}};
+}
+
+// The statements of the backup of a day, as they are sent: s the store id
+// literal, dq the date text literal and dd the date literal.
+QStringList statementsOfBackup(const QString &s, const QString &dq, const QString &dd)
+{
+    return {
+        "SELECT " + s + " as StoreID, " + dq + " as OPDate,  UserID, CustTotal,  OrderAmt, Service, Tax, Discount,  "
+        "CheckAmt, CashAmt, CardAmt, SignAmt,  PPayAmt, OtherAmt, POSID, Remark, FileDate, UpdDate  From M_CHECK "
+        "WHERE OPDate = " + dd,
+        "SELECT " + s + " as StoreID, " + dq + " as OPDate,  CheckDate, ShiftID, ShiftName, CheckNo, BillTime, "
+        "OrderAmt, Service, Discount, Tax, CheckAmt, CashAmt, PayType, PayAmt1, PayAmt2, PayAmt3, PayAmt4,  CustNo, "
+        "VIPNo, CustTotal,  CustCount01, CustCount02, CustCount03, CustCount04,  ServID, UserID, POSID, DeductAmt,  "
+        "DelMark , Remark, FileDate, UpdDate  From OCHECK WHERE OPDate = " + dd + " ORDER BY CheckNo",
+        "SELECT " + s + " as StoreID, " + dq + " as OPDate,  OrderPID, OrderDate, AreaNo, TblNo, TblName, TblSeq, "
+        "OrderAmt, CheckNo, BillTime, CustTotal, CustCount01, CustCount02, CustCount03, CustCount04, ServID, UserID, "
+        "Remark, POSID,  FileDate, UpdDate  From ORDERH WHERE OPDate = " + dd + " ORDER BY RNo",
+        "SELECT " + s + " as StoreID, " + dq + " as OPDate,  OrderDate, OrderPID, OrderTime, TblName, TblSeq, "
+        "TypeNo, ListNo, ItemName, ItemType, Price, Qty, Amt, PriceType, PriceCap, KPort, POSID, DelMark, KPMark, "
+        "Remark, RefCheckNo, OrderUserID, ItemCode,  KSMark, ServType, RefKPType,  FileDate, UpdDate From ORDERI "
+        "WHERE OPDate = " + dd + " ORDER BY RNo",
+        "SELECT " + s + " as StoreID, " + dq + " as OPDate,  CheckNo, InvMonth, InvDate, InvType,  InvNo, BNo, "
+        "SCharge,  InvAmt, DelMark, UserID, POSID, Remark, CardType, FileDate, UpdDate From INVOICE "
+        "WHERE OPDate = " + dd + " ORDER BY RNo",
+        "SELECT " + s + " as StoreID,  SCDate, SCFlag, MatName,  BBDate, BBQty, InQty, ScrapQty, SaleQty, SCQty, "
+        "Remark, AdjustQty, SOQty,  FileDate, UpdDate FROM MATRPT WHERE SCDate = " + dd + " ORDER BY RNo",
+        "SELECT " + s + " as StoreID,  OrderDate, OrderNo, MatName,  Qty, Remark, FileDate, UpdDate FROM MATORDER "
+        "WHERE OrderDate = " + dd + " ORDER BY RNo",
+        "SELECT " + s + " as StoreID,  SlipDate, SlipType, SlipNo,  SlipItem, SlipCode, Amt, UserID,  UPdUserID, "
+        "Remark, FileDate, UpdDate  From M_SLIP  WHERE SlipDate = " + dd + " ORDER BY RNo ",
+        "SELECT " + s + " as StoreID,  ProdDate, ItemName, BBQty, Qty,  InQty, OutQty, TQty, ODQty,  GQty, SaleQty, "
+        "PCQty, PCAmt, Remark, AdjustQty, Price, SaleAmt, FileDate, UpdDate FROM PRODRPT  WHERE PRODDate = " + dd
+        + " ORDER BY RNo",
+        "SELECT " + s + " as StoreID,  OPDate, MatIONo, MatNo,  MatName, InQty, SInQty, SOutQty,  ScrapQty, Remark, "
+        "FileDate, UpdDate  FROM MATIO  WHERE OPDate = " + dd + " ORDER BY RNo",
+        "SELECT " + s + " as StoreID,  OPDate, ProdID, ProdTime,    ListNo, ItemName, TypeNo, ItemCode,   ItemType, "
+        "Price, Qty, Amt,    PriceType, PriceCap, Remark, POSID,   FileDate, UpdDate  FROM PRODI  WHERE OPDate = "
+        + dd + " ORDER BY RNo",
+        "Select RNo , TxnDept , TxnType , CardNo , TxnDate , TxnAmt , TxnPoint , RefCheckNo , POSID , UserID , "
+        "Remark , FileDate From VCardLog  WHERE TxnDate = " + dd,
+        "Select CSNO ,TKBatch, TKType, TKDscp, TKNoB, TKNoE, TKDateS, StoreID , TKValidDate,TKCount, TKPrice, TKAmt, "
+        "TKCust, TEL1 ,TEL2, Mobile, Zip, ADDR1,ADDR2 , Remark,FileDate, UpdDate From TK_H  WHERE TKDateS = " + dd,
+        "Select TKNo ,CSNO ,TKBatch, TKType,TKDateS, StoreID, TKDateU,UStoreID, TKPrice,CheckNo, DelMark,TKDateE, "
+        "EStoreID,TKRemark From TK_I  WHERE ( TKDateS = " + dd + "   and StoreID = " + s + ")  or ( TKDateU = " + dd
+        + "   and UStoreID = " + s + ")",
+    };
+}
+
+QString begin(Backend backend) { return backend == Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN"; }
+
+} // namespace
+
+class TestFdQN3Backup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<TestDatabase> db;
+
+    fixture::RecordingSeam &seam() { return scope->seam; }
+
+    // The tags of the failure reports shown, in order.
+    QStringList reportedTags()
+    {
+        static const QRegularExpression tag("^處理程序: \\((.*)\\)\r\n");
+        QStringList tags;
+        for (const auto &message : seam().messages)
+            tags << tag.match(message.text).captured(1);
+        return tags;
+    }
+
+    // A POS database with the test schema, open as gCnn with tracing on.
+    void openPos(Backend backend)
+    {
+        db = std::make_unique<TestDatabase>(backend);
+        fixture::createPosSchema(*db);
+        QVERIFY(fixture::openPosConnection(*db));
+        gCnn->setTracing(true);
+    }
+
+    static void addBackendRows()
+    {
+        QTest::addColumn<Backend>("backend");
+        for (const Backend backend : fixture::databaseBackends())
+            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(folder.isValid());
+        scope = std::make_unique<fixture::SeamScope>();
+        gErrFile = folder.filePath("AutoZEL.ERR");
+        QFile::remove(gErrFile);
+        gStoreID = "S001";
+        gSQL.clear();
+    }
+    void cleanup()
+    {
+        fixture::resetPosConnection();
+        db.reset();
+        scope.reset();
+        for (const QString &name : QDir(folder.path()).entryList(QDir::Files))
+            QFile::remove(folder.filePath(name));
+    }
+
+    // ----------------------------------------------------------- backup
+
+    void backup_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QStringList>("setup");   // statements run on the fresh schema
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("lines");   // of the file; none: no file
+        QTest::addColumn<QStringList>("reports"); // tags
+
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            const bool lite = backend == Backend::SQLite;
+
+            QTest::newRow(qPrintable(name + "checks but no orders"))
+                << backend
+                << QStringList{kCheckOfDay, bill("B2", kDay, "700"), bill("B1", kDay, "620"),
+                               bill("B3", "2024/03/04", "1"),
+                               "INSERT INTO ORDERH (OPDate, OrderPID) VALUES ('2024/03/04 00:00:00', 'P1')",
+                               "INSERT INTO ORDERI (OPDate, OrderPID) VALUES ('2024/03/06 00:00:00', 'P2')"}
+                << true
+                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
+                               line("M_CHECK", backend, kCheckOfDayLine), "TABLECSV_OCHECK", header("OCHECK", backend),
+                               line("OCHECK", backend, billLine("B1", "620")),
+                               line("OCHECK", backend, billLine("B2", "700"))}
+                << QStringList();
+
+            QTest::newRow(qPrintable(name + "no M_CHECK row: no file"))
+                << backend
+                << QStringList{bill("B1", kDay, "620"),
+                               "INSERT INTO ORDERI (OPDate, OrderPID) VALUES ('2024/03/05 00:00:00', 'P1')",
+                               "INSERT INTO M_CHECK (OPDate, UserID) VALUES ('2024/03/04 00:00:00', 'U1')"}
+                << false << QStringList() << QStringList();
+
+            // Quotes doubled and blanks trimmed in texts, decimals and signs in
+            // numbers, date-times written out; nulls as '', 0 and NULL.
+            QTest::newRow(qPrintable(name + "quotes, nulls and dates"))
+                << backend
+                << QStringList{"INSERT INTO M_CHECK (OPDate, UserID, CustTotal, OrderAmt, Service, Discount, "
+                               "CheckAmt, POSID, Remark, FileDate) VALUES ('2024/03/05 00:00:00', NULL, NULL, "
+                               "1200.5, 0.25, -30, 1170.75, '  P''1 ', '  O''Neil 說 \"好\" 碁  ', "
+                               "'2024/03/05 09:08:07')",
+                               "INSERT INTO OCHECK (OPDate, CheckDate, CheckNo, ShiftName, BillTime, OrderAmt, "
+                               "CustCount01, DelMark, Remark, UpdDate) VALUES ('2024/03/05 00:00:00', "
+                               "'2024/03/05 00:00:00', 'B''1', '', NULL, 99.9, 3, 'X', '''', '2024/03/06 00:00:01')"}
+                << true
+                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
+                               line("M_CHECK", backend,
+                                    {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"OrderAmt", "1200.5"},
+                                     {"Service", "0.25"}, {"Discount", "-30"}, {"CheckAmt", "1170.75"},
+                                     {"POSID", "'P''1'"}, {"Remark", "'O''Neil 說 \"好\" 碁'"},
+                                     {"FileDate", "'2024/03/05 09:08:07'"}}),
+                               "TABLECSV_OCHECK", header("OCHECK", backend),
+                               line("OCHECK", backend,
+                                    {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"CheckDate", kDayLiteral},
+                                     {"CheckNo", "'B''1'"}, {"OrderAmt", "99.9"}, {"CustCount01", "3"},
+                                     {"DelMark", "'X'"}, {"Remark", "''''"}, {"UpdDate", "'2024/03/06 00:00:01'"}})}
+                << QStringList();
+
+            QTest::newRow(qPrintable(name + "VCardLog without RNo"))
+                << backend
+                << QStringList{kCheckOfDay,
+                               "INSERT INTO VCardLog (RNo, TxnDept, TxnType, CardNo, TxnDate, TxnAmt, RefCheckNo, "
+                               "FileDate) VALUES (77, 'D1', '儲值', 'C01', '2024/03/05 00:00:00', 500, 'B1', "
+                               "'2024/03/05 12:00:00')"}
+                << true
+                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
+                               line("M_CHECK", backend, kCheckOfDayLine), "TABLECSV_VCardLog",
+                               header("VCardLog", backend),
+                               line("VCardLog", backend,
+                                    {{"TxnDept", "'D1'"}, {"TxnType", "'儲值'"}, {"CardNo", "'C01'"},
+                                     {"TxnDate", kDayLiteral}, {"TxnAmt", "500"}, {"RefCheckNo", "'B1'"},
+                                     {"FileDate", "'2024/03/05 12:00:00'"}})}
+                << QStringList();
+
+            // Tickets sold here that day, and used here that day; not those
+            // sold that day by another store.
+            QTest::newRow(qPrintable(name + "tickets"))
+                << backend
+                << QStringList{kCheckOfDay,
+                               "INSERT INTO TK_H (CSNO, TKBatch, TKDateS, StoreID, TKCount) VALUES ('CS1', 'T24', "
+                               "'2024/03/05 00:00:00', 'S001', 10)",
+                               "INSERT INTO TK_I (TKNo, TKDateS, StoreID) VALUES ('K1', '2024/03/05 00:00:00', 'S001')",
+                               "INSERT INTO TK_I (TKNo, TKDateS, StoreID) VALUES ('K2', '2024/03/05 00:00:00', 'S9')",
+                               "INSERT INTO TK_I (TKNo, TKDateS, StoreID, TKDateU, UStoreID) VALUES ('K3', "
+                               "'2024/01/02 00:00:00', 'S9', '2024/03/05 00:00:00', 'S001')"}
+                << true
+                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
+                               line("M_CHECK", backend, kCheckOfDayLine), "TABLECSV_TK_H", header("TK_H", backend),
+                               line("TK_H", backend,
+                                    {{"CSNO", "'CS1'"}, {"TKBatch", "'T24'"}, {"TKDateS", kDayLiteral},
+                                     {"StoreID", "'S001'"}, {"TKCount", "10"}}),
+                               "TABLECSV_TK_I", header("TK_I", backend),
+                               line("TK_I", backend, {{"TKNo", "'K1'"}, {"TKDateS", kDayLiteral}, {"StoreID", "'S001'"}}),
+                               line("TK_I", backend,
+                                    {{"TKNo", "'K3'"}, {"TKDateS", "'2024/01/02 00:00:00'"}, {"StoreID", "'S9'"},
+                                     {"TKDateU", kDayLiteral}, {"UStoreID", "'S001'"}})}
+                << QStringList();
+
+            QTest::newRow(qPrintable(name + "ticket tables missing"))
+                << backend << QStringList{kCheckOfDay, "DROP TABLE TK_H", "DROP TABLE TK_I"} << true
+                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
+                               line("M_CHECK", backend, kCheckOfDayLine)}
+                << QStringList();
+
+            // A table of the first twelve that fails ends the backup; what was
+            // written stays.
+            QTest::newRow(qPrintable(name + "order items missing"))
+                << backend
+                << QStringList{kCheckOfDay,
+                               "INSERT INTO ORDERH (OPDate, OrderPID, OrderDate, TblName, CustCount01) VALUES "
+                               "('2024/03/05 00:00:00', 'P1', '2024/03/05 18:00:00', '牡丹01', '4')",
+                               "DROP TABLE ORDERI",
+                               "INSERT INTO INVOICE (OPDate, CheckNo) VALUES ('2024/03/05 00:00:00', 'B1')"}
+                << false
+                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
+                               line("M_CHECK", backend, kCheckOfDayLine), "TABLECSV_ORDERH", header("ORDERH", backend),
+                               line("ORDERH", backend,
+                                    {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"OrderPID", "'P1'"},
+                                     {"OrderDate", "'2024/03/05 18:00:00'"}, {"TblName", "'牡丹01'"},
+                                     {"CustCount01", "'4'"}})}
+                << QStringList{"fdQN3_DailTXNbackup"};
+            Q_UNUSED(lite)
+        }
+    }
+    void backup()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QStringList, setup);
+        QFETCH(bool, result);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, reports);
+        openPos(backend);
+        for (const QString &sql : setup)
+            db->exec(sql);
+        const QString path = folder.filePath("TXN20240305.TXT");
+
+        QCOMPARE(fdQN3_DailTXNbackup(kDay, path), result);
+        QCOMPARE(reportedTags(), reports);
+        QCOMPARE(QFile::exists(path), !lines.isEmpty());
+        const QByteArray bytes = fixture::readFile(path);
+        if (bytes != cp950Lines(lines))
+            qWarning().noquote() << platform::fromCp950(bytes);
+        QCOMPARE(bytes, cp950Lines(lines));
+        // 碁 in its CP950 form, not lost as in some encoders' "CP950".
+        QCOMPARE(bytes.contains("\xF9\xD6"), lines.join(QString()).contains("碁"));
+    }
+
+    void backupStatements_data() { addBackendRows(); }
+    // Every statement in order, the store id and the date text quoted as
+    // given, the date as a date literal; M_CHECK is read once.
+    void backupStatements()
+    {
+        QFETCH(Backend, backend);
+        openPos(backend);
+        db->exec(kCheckOfDay);
+        gStoreID = "S'01";
+        const QString path = folder.filePath("txn.txt");
+
+        QVERIFY(fdQN3_DailTXNbackup("2024/3/5", path));
+        const QStringList expected = statementsOfBackup("'S''01'", "'2024/3/5'", kDayLiteral);
+        QCOMPARE(gCnn->trace(), expected);
+        QCOMPARE(gSQL, expected.last());
+        QVERIFY(platform::fromCp950(fixture::readFile(path)).startsWith("TABLECSV_M_CHECK\r\n"));
+    }
+
+    // A file the backup wrote, with its tags made markers, loads back after
+    // the day was cleared.
+    void backupLoadsBack_data() { addBackendRows(); }
+    void backupLoadsBack()
+    {
+        QFETCH(Backend, backend);
+        openPos(backend);
+        db->exec("INSERT INTO M_CHECK (OPDate, UserID, OrderAmt, Remark, FileDate) VALUES ('2024/03/05 00:00:00', "
+                 "'U1', 12.5, '  O''Neil 說 碁  ', '2024/03/05 09:08:07')");
+        db->exec("INSERT INTO OCHECK (OPDate, CheckNo, Remark) VALUES ('2024/03/05 00:00:00', 'B1', '''')");
+        db->exec("INSERT INTO VCardLog (TxnDept, TxnDate, TxnAmt) VALUES ('D1', '2024/03/05 00:00:00', -5)");
+        const QString path = folder.filePath("txn.txt");
+        QVERIFY(fdQN3_DailTXNbackup(kDay, path));
+        QString text = platform::fromCp950(fixture::readFile(path));
+        text.replace(QRegularExpression("(^|\n)TABLECSV_"), "\\1TABLECSV:");
+        const QString loadPath = folder.filePath("load.txt");
+        {
+            QFile load(loadPath);
+            QVERIFY(load.open(QIODevice::WriteOnly));
+            load.write(platform::toCp950(text));
+        }
+        QVERIFY(fdQN3_ClearTxnData(kDay));
+        db->exec("DELETE FROM VCardLog");
+
+        QVERIFY(LoadCSVtables(loadPath, *gCnn));
+        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(db->column("SELECT StoreID || '|' || UserID || '|' || Remark || '|' || CAST(OrderAmt AS VARCHAR(20)) "
+                            "|| '|' || COALESCE(CAST(UpdDate AS VARCHAR(30)), 'null') FROM M_CHECK"),
+                 // SQLite keeps dates as text: a null one went out as '' and came back so.
+                 QStringList{"S001|U1|O'Neil 說 碁|12.5" + QString(backend == Backend::SQLite ? "|" : "0|null")});
+        QCOMPARE(db->column("SELECT CheckNo || '|' || Remark FROM OCHECK"), QStringList{"B1|'"});
+        QCOMPARE(db->column("SELECT TxnDept || '|' || CAST(TxnAmt AS VARCHAR(20)) FROM VCardLog"),
+                 QStringList{backend == Backend::SQLite ? "D1|-5" : "D1|-5.00"});
+    }
+
+    // ------------------------------------------------------- SaveRST2CSV
+
+    void saveRst2Csv_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("streaming");
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<QString>("file");       // in the test folder
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("lines");  // after the old line, when the file is appended to
+        QTest::addColumn<QStringList>("reports");
+        const QString old = "舊的一行";
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            const QString rno = backend == Backend::SQLite ? "RNo" : "rno";
+            const QString cardNo = columnName("CardNo", backend);
+            const QString txnAmt = columnName("TxnAmt", backend);
+            auto row = [&](const QString &what, const QString &sql, bool streaming, bool append, const QString &file,
+                           bool result, const QStringList &lines, const QStringList &reports = {}) {
+                QTest::newRow(qPrintable(name + what))
+                    << backend << sql << streaming << append << file << result << lines << reports;
+            };
+            row("replaces the file", "SELECT CardNo, TxnAmt FROM VCardLog ORDER BY RNo", true, false, "a.txt", true,
+                {cardNo + "," + txnAmt, "'C1',10", "'C2',-2.5"});
+            row("appends", "SELECT CardNo, TxnAmt FROM VCardLog ORDER BY RNo", true, true, "a.txt", true,
+                {old, cardNo + "," + txnAmt, "'C1',10", "'C2',-2.5"});
+            row("rows read in full", "SELECT CardNo FROM VCardLog ORDER BY RNo DESC", false, false, "a.txt", true,
+                {cardNo, "'C2'", "'C1'"});
+            row("RNo first is left out, any case", "SELECT RNo AS rNO, CardNo FROM VCardLog ORDER BY RNo", true, false,
+                "a.txt", true, {cardNo, "'C1'", "'C2'"});
+            row("RNo elsewhere is kept", "SELECT CardNo, RNo FROM VCardLog ORDER BY RNo", true, false, "a.txt", true,
+                {cardNo + "," + rno, "'C1',1", "'C2',2"});
+            row("empty record set, file untouched", "SELECT CardNo FROM VCardLog WHERE RNo > 9", true, false,
+                "a.txt", false, {old});
+            row("empty record set, no file made", "SELECT CardNo FROM VCardLog WHERE RNo > 9", true, true,
+                "new.txt", false, {});
+            row("folder missing", "SELECT CardNo FROM VCardLog", true, false, "missing/a.txt", false, {},
+                {"SaveRST2CSV"});
+        }
+    }
+    void saveRst2Csv()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, sql);
+        QFETCH(bool, streaming);
+        QFETCH(bool, append);
+        QFETCH(QString, file);
+        QFETCH(bool, result);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, reports);
+        openPos(backend);
+        db->exec("INSERT INTO VCardLog (RNo, CardNo, TxnAmt) VALUES (1, 'C1', 10)");
+        db->exec("INSERT INTO VCardLog (RNo, CardNo, TxnAmt) VALUES (2, 'C2', -2.5)");
+        fixture::writeCp950File(folder.filePath("a.txt"), {"舊的一行"});
+        const QString path = folder.filePath(file);
+        Recordset rs = streaming ? gCnn->executeStreaming(sql) : gCnn->execute(sql);
+
+        QCOMPARE(SaveRST2CSV(rs, path, append), result);
+        QCOMPARE(reportedTags(), reports);
+        QCOMPARE(QFile::exists(path), !lines.isEmpty());
+        QCOMPARE(fixture::readFile(path), cp950Lines(lines));
+        if (result)
+            QVERIFY(rs.eof());
+    }
+
+    // ------------------------------------------------------ clear a day
+
+    void clearTxnData_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QVariant>("date");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QStringList>("counts"); // table:rows left
+        const QStringList all{"M_CHECK:2", "ORDERI:2", "ORDERH:2", "INVOICE:2", "OCHECK:2", "M_SLIP:2",
+                              "MATRPT:2",  "MATORDER:2", "PRODRPT:2", "MATIO:2", "PRODI:2", "VCardLog:2"};
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(name + "a day"))
+                << backend << QVariant(kDay) << true
+                << QStringList{"DELETE FROM M_CHECK WHERE OPDate = " + kDayLiteral,
+                               "DELETE FROM ORDERI WHERE OPDate = " + kDayLiteral,
+                               "DELETE FROM ORDERH WHERE OPDate = " + kDayLiteral,
+                               "DELETE FROM INVOICE WHERE OPDate = " + kDayLiteral,
+                               "DELETE FROM OCHECK WHERE OPDate = " + kDayLiteral,
+                               "DELETE FROM M_SLIP WHERE SlipDate = " + kDayLiteral,
+                               "DELETE FROM MATRPT WHERE SCDate = " + kDayLiteral,
+                               "DELETE FROM MATORDER WHERE OrderDate = " + kDayLiteral}
+                << QStringList{"M_CHECK:1", "ORDERI:1", "ORDERH:1", "INVOICE:1", "OCHECK:1", "M_SLIP:1",
+                               "MATRPT:1",  "MATORDER:1", "PRODRPT:2", "MATIO:2", "PRODI:2", "VCardLog:2"};
+            QTest::newRow(qPrintable(name + "a date value"))
+                << backend << QVariant(QDate(2024, 3, 5)) << true
+                << QStringList{"DELETE FROM M_CHECK WHERE OPDate = " + kDayLiteral,
+                               "DELETE FROM ORDERI WHERE OPDate = " + kDayLiteral,
+                               "DELETE FROM ORDERH WHERE OPDate = " + kDayLiteral,
+                               "DELETE FROM INVOICE WHERE OPDate = " + kDayLiteral,
+                               "DELETE FROM OCHECK WHERE OPDate = " + kDayLiteral,
+                               "DELETE FROM M_SLIP WHERE SlipDate = " + kDayLiteral,
+                               "DELETE FROM MATRPT WHERE SCDate = " + kDayLiteral,
+                               "DELETE FROM MATORDER WHERE OrderDate = " + kDayLiteral}
+                << QStringList{"M_CHECK:1", "ORDERI:1", "ORDERH:1", "INVOICE:1", "OCHECK:1", "M_SLIP:1",
+                               "MATRPT:1",  "MATORDER:1", "PRODRPT:2", "MATIO:2", "PRODI:2", "VCardLog:2"};
+            QTest::newRow(qPrintable(name + "no such day")) << backend << QVariant("2024/02/30") << false
+                                                            << QStringList() << all;
+            QTest::newRow(qPrintable(name + "empty")) << backend << QVariant("") << false << QStringList() << all;
+        }
+    }
+    void clearTxnData()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QVariant, date);
+        QFETCH(bool, result);
+        QFETCH(QStringList, statements);
+        QFETCH(QStringList, counts);
+        openPos(backend);
+        const QStringList dated{"M_CHECK:OPDate", "ORDERI:OPDate", "ORDERH:OPDate",  "INVOICE:OPDate",
+                                "OCHECK:OPDate",  "M_SLIP:SlipDate", "MATRPT:SCDate", "MATORDER:OrderDate",
+                                "PRODRPT:ProdDate", "MATIO:OPDate", "PRODI:OPDate",  "VCardLog:TxnDate"};
+        for (const QString &table : dated)
+            for (const char *day : {"2024/03/05 00:00:00", "2024/03/06 00:00:00"})
+                db->exec("INSERT INTO " + table.section(':', 0, 0) + " (" + table.section(':', 1) + ") VALUES ('"
+                         + QString(day) + "')");
+
+        QCOMPARE(fdQN3_ClearTxnData(date), result);
+        QCOMPARE(gCnn->trace(), statements);
+        QCOMPARE(reportedTags(), QStringList());
+        QStringList left;
+        for (const QString &table : dated)
+            left << table.section(':', 0, 0) + ":"
+                        + db->scalar("SELECT COUNT(*) FROM " + table.section(':', 0, 0));
+        QCOMPARE(left, counts);
+    }
+
+    void clearTxnDataFailure()
+    {
+        openPos(Backend::SQLite);
+        db->exec("DROP TABLE OCHECK");
+        QVERIFY(!fdQN3_ClearTxnData(kDay));
+        QCOMPARE(reportedTags(), QStringList{"fdQN3_ClearTxnData"});
+        QCOMPARE(gCnn->trace().size(), 5);
+    }
+
+    // ---------------------------------------------------- table exists
+
+    void dbTableExists_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("exists");
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(name + "TK_H")) << backend << "TK_H" << true;
+            QTest::newRow(qPrintable(name + "lower case")) << backend << "vcardlog" << true;
+            QTest::newRow(qPrintable(name + "missing")) << backend << "TK_X" << false;
+        }
+    }
+    void dbTableExists()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, table);
+        QFETCH(bool, exists);
+        openPos(backend);
+        QCOMPARE(fdQN3_DBTableExists(gCnn.get(), table), exists);
+        QCOMPARE(gCnn->trace(), QStringList{"Select count(*) from " + table + " Where 1 <> 1 "});
+        QVERIFY(seam().messages.isEmpty());
+        QVERIFY(!QFile::exists(gErrFile));
+    }
+
+    void dbTableExistsWithoutConnection()
+    {
+        QVERIFY(!fdQN3_DBTableExists(nullptr, "TK_H"));
+        Connection closed;
+        closed.setConnectionString("Provider=SQLite;Data Source=" + folder.filePath("none.db"));
+        QVERIFY(!fdQN3_DBTableExists(&closed, "TK_H"));
+        QVERIFY(seam().messages.isEmpty());
+    }
+
+    // ---------------------------------------------------------- loaders
+
+    void loadCsvTables_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("statements"); // after BEGIN: the begin statement of the backend
+        QTest::addColumn<QStringList>("bills");      // CheckNo|Remark|CheckDate is null of OCHECK
+        QTest::addColumn<QStringList>("slips");      // SlipNo|SlipItem of M_SLIP
+        QTest::addColumn<QStringList>("reports");
+
+        const QString billInsert = "INSERT INTO OCHECK ( CheckNo,Remark,CheckDate,CheckAmt )  Values ( ";
+        const QString slipInsert = "INSERT INTO M_SLIP ( SlipNo,SlipItem )  Values ( ";
+        const QStringList twoTables{"TABLECSV:OCHECK", "'CheckNo',\"Remark\",CheckDate,CheckAmt",
+                                    "'B1','O''Neil',2024/03/05,100", "'B2',,,", "TABLECSV:M_SLIP",
+                                    "SlipNo,SlipItem", "'S1','支出 餐具'"};
+        const QStringList backupFile{"TABLECSV_M_CHECK", "StoreID,OPDate,UserID", "'S001','2024/03/05','U1'"};
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            const QString begins = begin(backend);
+            QTest::newRow(qPrintable(name + "two tables"))
+                << backend << twoTables << true
+                << QStringList{begins,
+                               billInsert + "'B1','O''Neil','2024/03/05 00:00:00',100 ) ",
+                               billInsert + "'B2',NULL,NULL,NULL ) ",
+                               "COMMIT",
+                               begins,
+                               slipInsert + "'S1','支出 餐具' ) ",
+                               "COMMIT"}
+                << QStringList{"B1|O'Neil|false", "B2||true"} << QStringList{"S1|支出 餐具"} << QStringList();
+            QTest::newRow(qPrintable(name + "two markers in a row"))
+                << backend
+                << QStringList{"TABLECSV:NOSUCHTABLE", "TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2','b'"}
+                << true
+                << QStringList{begins, slipInsert + "'S1','a' ) ", slipInsert + "'S2','b' ) ", "COMMIT"}
+                << QStringList() << QStringList{"S1|a", "S2|b"} << QStringList();
+            QTest::newRow(qPrintable(name + "a text that reads like SQL stays a text"))
+                << backend
+                << QStringList{"TABLECSV:OCHECK", "CheckNo,Remark", "'B1','x'' ); DROP TABLE OCHECK; --'"} << true
+                << QStringList{begins,
+                               "INSERT INTO OCHECK ( CheckNo,Remark )  Values ( 'B1','x'' ); DROP TABLE OCHECK; --' ) ",
+                               "COMMIT"}
+                << QStringList{"B1|x' ); DROP TABLE OCHECK; --|true"} << QStringList() << QStringList();
+            // A backup's tag is no marker: its first line is a data line of
+            // a table without a name.
+            QTest::newRow(qPrintable(name + "a backup file"))
+                << backend << backupFile << false << QStringList() << QStringList() << QStringList()
+                << QStringList{"LoadCSVtables"};
+            // The rows of the current table before the refused line stay.
+            QTest::newRow(qPrintable(name + "crafted value"))
+                << backend
+                << QStringList{"TABLECSV:OCHECK", "CheckNo,CheckAmt", "'A1',1", "'A2',1); DROP TABLE OCHECK; --",
+                               "'A3',1"}
+                << false
+                << QStringList{begins, "INSERT INTO OCHECK ( CheckNo,CheckAmt )  Values ( 'A1',1 ) ", "COMMIT"}
+                << QStringList{"A1||true"} << QStringList() << QStringList{"LoadCSVtables"};
+            QTest::newRow(qPrintable(name + "crafted value in the first column"))
+                << backend
+                << QStringList{"TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2' || (SELECT 'x'),'b'"}
+                << false << QStringList{begins, slipInsert + "'S1','a' ) ", "COMMIT"} << QStringList()
+                << QStringList{"S1|a"} << QStringList{"LoadCSVtables"};
+            QTest::newRow(qPrintable(name + "crafted header"))
+                << backend
+                << QStringList{"TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "TABLECSV:OCHECK",
+                               "CheckNo) SELECT 'x' FROM M_SLIP; DROP TABLE OCHECK; --", "'A1'"}
+                << false << QStringList{begins, slipInsert + "'S1','a' ) ", "COMMIT"} << QStringList()
+                << QStringList{"S1|a"} << QStringList{"LoadCSVtables"};
+            QTest::newRow(qPrintable(name + "crafted table name"))
+                << backend << QStringList{"TABLECSV:OCHECK; DROP TABLE M_SLIP; --", "CheckNo", "'A1'"} << false
+                << QStringList() << QStringList() << QStringList() << QStringList{"LoadCSVtables"};
+            QTest::newRow(qPrintable(name + "a marker at the end"))
+                << backend << QStringList{"TABLECSV:M_SLIP", "SlipNo", "'S1'", "TABLECSV:OCHECK"} << false
+                << QStringList{begins, "INSERT INTO M_SLIP ( SlipNo )  Values ( 'S1' ) ", "COMMIT"} << QStringList()
+                << QStringList{"S1|"} << QStringList{"LoadCSVtables"};
+            QTest::newRow(qPrintable(name + "empty file")) << backend << QStringList() << true << QStringList()
+                                                           << QStringList() << QStringList() << QStringList();
+        }
+    }
+    void loadCsvTables()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QStringList, file);
+        QFETCH(bool, result);
+        QFETCH(QStringList, statements);
+        QFETCH(QStringList, bills);
+        QFETCH(QStringList, slips);
+        QFETCH(QStringList, reports);
+        openPos(backend);
+        const QString path = folder.filePath("load.txt");
+        fixture::writeCp950File(path, file);
+
+        QCOMPARE(LoadCSVtables(path, *gCnn), result);
+        QCOMPARE(reportedTags(), reports);
+        QCOMPARE(gCnn->trace(), statements);
+        QCOMPARE(db->column("SELECT CheckNo || '|' || COALESCE(Remark, '') || '|' || "
+                            "CASE WHEN CheckDate IS NULL THEN 'true' ELSE 'false' END FROM OCHECK ORDER BY RNo"),
+                 bills);
+        QCOMPARE(db->column("SELECT SlipNo || '|' || COALESCE(SlipItem, '') FROM M_SLIP ORDER BY RNo"), slips);
+        if (!reports.isEmpty() && file.size() > 3 && file.at(3).startsWith("'A2'"))
+            QVERIFY(seam().messages.first().text.contains("1); DROP TABLE OCHECK; --"));
+    }
+
+    void loadCsvTablesMissingFile()
+    {
+        openPos(Backend::SQLite);
+        QVERIFY(!LoadCSVtables(folder.filePath("none.txt"), *gCnn));
+        QCOMPARE(reportedTags(), QStringList{"LoadCSVtables"});
+        QVERIFY(seam().messages.first().text.contains("代碼: 53\r\n"));
+        QVERIFY(gCnn->trace().isEmpty());
+    }
+
+    void loadTextToDb_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<long>("count");
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QStringList>("bills"); // CheckNo|Remark|CheckDate is null of OCHECK
+        QTest::addColumn<QStringList>("reports");
+        const QString insert = "INSERT INTO OCHECK ( CheckNo,CheckDate,Remark )  Values ( ";
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            // A value that begins with "#" has every "#" made a quote; an empty
+            // value, the first too, is NULL.
+            QTest::newRow(qPrintable(name + "dates in #"))
+                << backend << "OCHECK"
+                << QStringList{"'CheckNo',CheckDate,\"Remark\"", "'T1',#2024/03/05#,'a#b'", "'T2',,#備註#",
+                               ",#2024/03/06 10:00:00#,'c'"}
+                << true << 3L
+                << QStringList{insert + "'T1','2024/03/05','a#b' ) ", insert + "'T2',NULL,'備註' ) ",
+                               insert + "NULL,'2024/03/06 10:00:00','c' ) "}
+                << QStringList{"T1|a#b|false", "T2|備註|true", "|c|false"} << QStringList();
+            QTest::newRow(qPrintable(name + "header only"))
+                << backend << "OCHECK" << QStringList{"CheckNo,CheckDate,Remark"} << true << 0L << QStringList()
+                << QStringList() << QStringList();
+            QTest::newRow(qPrintable(name + "crafted value"))
+                << backend << "OCHECK"
+                << QStringList{"CheckNo,CheckDate,Remark", "'T1',,'a'", "'T2',,'x'); DELETE FROM OCHECK; --",
+                               "'T3',,'c'"}
+                << false << 2L << QStringList{insert + "'T1',NULL,'a' ) "} << QStringList{"T1|a|true"}
+                << QStringList{"LoadTextToDB"};
+            QTest::newRow(qPrintable(name + "crafted table name"))
+                << backend << "OCHECK (CheckNo) VALUES ('x'); DELETE FROM OCHECK; --"
+                << QStringList{"CheckNo", "'T1'"} << false << 0L << QStringList() << QStringList()
+                << QStringList{"LoadTextToDB"};
+            QTest::newRow(qPrintable(name + "no such table"))
+                << backend << "NOSUCH" << QStringList{"CheckNo", "'T1'"} << false << 1L
+                << QStringList{"INSERT INTO NOSUCH ( CheckNo )  Values ( 'T1' ) "} << QStringList()
+                << QStringList{"LoadTextToDB"};
+        }
+    }
+    void loadTextToDb()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, table);
+        QFETCH(QStringList, file);
+        QFETCH(bool, result);
+        QFETCH(long, count);
+        QFETCH(QStringList, statements);
+        QFETCH(QStringList, bills);
+        QFETCH(QStringList, reports);
+        openPos(backend);
+        const QString path = folder.filePath("load.txt");
+        fixture::writeCp950File(path, file);
+        long read = -1;
+
+        QCOMPARE(LoadTextToDB(path, table, *gCnn, read), result);
+        QCOMPARE(read, count);
+        QCOMPARE(reportedTags(), reports);
+        QCOMPARE(gCnn->trace(), statements);
+        QCOMPARE(db->column("SELECT COALESCE(CheckNo, '') || '|' || COALESCE(Remark, '') || '|' || "
+                            "CASE WHEN CheckDate IS NULL THEN 'true' ELSE 'false' END FROM OCHECK ORDER BY RNo"),
+                 bills);
+    }
+
+    // ---------------------------------------------------- small helpers
+
+    void stripQuotes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stripped");
+        QTest::newRow("single quotes") << "'Remark'" << "Remark";
+        QTest::newRow("double quotes") << "\"Remark\"" << "Remark";
+        QTest::newRow("mixed, each end by itself") << "'Remark\"" << "Remark";
+        QTest::newRow("leading only") << "'Remark" << "Remark";
+        QTest::newRow("trailing only") << "Remark\"" << "Remark";
+        QTest::newRow("one pair only") << "''a''" << "'a'";
+        QTest::newRow("inner quotes stay") << "'O'Neil'" << "O'Neil";
+        QTest::newRow("no quotes") << "Remark" << "Remark";
+        QTest::newRow("two single quotes") << "''" << "";
+        QTest::newRow("two double quotes") << "\"\"" << "\"\"";
+        QTest::newRow("single then double") << "'\"" << "'\"";
+        QTest::newRow("one quote") << "'" << "'";
+        QTest::newRow("one letter") << "a" << "a";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("two letters") << "'a" << "a";
+    }
+    void stripQuotes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stripped);
+        QCOMPARE(StripQuotes(text), stripped);
+    }
+
+    void sqlLiterals_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("literal");
+        for (const char *accepted : {"'abc'", "''", "'O''Neil'", "'說 \"x\" 碁'", "'a,'", "'x'' ); DROP TABLE T; --'",
+                                     "12", "-1.5", "+.5", "1e3", "0", "NULL", "null", " 12 ", "TRUE", "false",
+                                     "'2024/03/05 00:00:00'", "#2024/03/05 00:00:00#",
+                                     "TO_DATE('2024/03/05 00:00:00','YYYY/MM/DD HH24:MI:SS')"})
+            QTest::newRow(accepted) << QString::fromUtf8(accepted) << true;
+        for (const char *refused : {"", " ", "abc", "'abc", "'a'b'", "'a''", "1); DROP TABLE OCHECK; --",
+                                    "1 OR 1=1", "'a' || 'b'", "'a'--", "(SELECT 1)", "0x1F", "1-1", "12 --",
+                                    "NULL; DROP TABLE T", "#1/1/2024# OR 1=1", "#a#", "TO_DATE(SYSDATE)",
+                                    "TO_DATE('1'||chr(39),'x')", "2024/03/05", "'a'\n;DROP TABLE T"})
+            QTest::newRow(qPrintable("refused: " + QString::fromUtf8(refused).replace("\n", "\\n")))
+                << QString::fromUtf8(refused) << false;
+    }
+    void sqlLiterals()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, literal);
+        QCOMPARE(isSqlLiteral(value), literal);
+    }
+
+    void sqlNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("qualified");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("table") << "ORDERI" << true << true;
+        QTest::newRow("column") << "CustCount01" << false << true;
+        QTest::newRow("underscore") << "_x" << false << true;
+        QTest::newRow("blanks around") << " Remark " << false << true;
+        QTest::newRow("Chinese") << "備註" << false << true;
+        QTest::newRow("schema and table") << "dbo.ORDERI" << true << true;
+        QTest::newRow("dotted column") << "dbo.ORDERI" << false << false;
+        QTest::newRow("empty") << "" << true << false;
+        QTest::newRow("digit first") << "1x" << false << false;
+        QTest::newRow("blank inside") << "a b" << false << false;
+        QTest::newRow("statement") << "T; DROP TABLE T" << true << false;
+        QTest::newRow("quoted") << "\"T\"" << true << false;
+        QTest::newRow("comment") << "T--" << true << false;
+    }
+    void sqlNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, qualified);
+        QFETCH(bool, plain);
+        QCOMPARE(isPlainSqlName(name, qualified), plain);
+    }
+};
+
+QTEST_MAIN(TestFdQN3Backup)
+#include "tst_fdQN3_Backup.moc"
