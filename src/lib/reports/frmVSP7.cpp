@@ -1,1 +1,143 @@
-// Filled in by the frmVSP7 work.
+#include "lib/reports/frmVSP7.h"
+
+#include "diag/ErrReport.h"
+#include "lib/reports/PrintDocument.h"
+#include "lib/reports/frmPrint.h"
+#include "lib/reports/frmSure.h"
+#include "platform/Cp950.h"
+#include "platform/Screen.h"
+#include "startup/InitGlobal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+using platform::twips;
+
+namespace {
+
+QPointer<frmVSP7> sharedWindow;
+
+} // namespace
+
+frmVSP7::frmVSP7(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle("frmVSP7");
+    // Fixed single border, no minimise or maximise button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor(0, 0, 128));
+    setPalette(dark);
+    setAutoFillBackground(true);
+    // Room for a whole A4 page at a readable size, within the screen.
+    QSize size(twips(12000), twips(13500));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    setFixedSize(size);
+
+    vsp = new PrintDocument(this);
+    vsp->setObjectName("vsp");
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(vsp);
+    connect(vsp, &PrintDocument::endDocument, this, &frmVSP7::vsp_EndDoc);
+
+    Form_Load();
+}
+
+frmVSP7 &frmVSP7::instance()
+{
+    if (!sharedWindow)
+        sharedWindow = new frmVSP7;
+    return *sharedWindow;
+}
+
+void frmVSP7::unloadInstance() { delete sharedWindow.data(); }
+
+void frmVSP7::Form_Load()
+{
+    guardedAsk("Form_Load", [&] {
+        setWindowTitle("報表預覽畫面");
+        vsp->clear();
+        vsp->setPreviewPage(1);
+    });
+}
+
+void frmVSP7::PrintTXT(QWidget *pTxtCtrl, const QString &pvPaperType)
+{
+    guarded("PrintTXT", [&] { printText(controlText(pTxtCtrl), pvPaperType); });
+}
+
+void frmVSP7::PrintFile(const QString &pvFileName, const QString &pvPaperType)
+{
+    guarded("PrintFile", [&] {
+        QFile file(pvFileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            const long code = QFileInfo::exists(pvFileName) ? FailureCode::PathFileAccess : FailureCode::FileNotFound;
+            throw Failure{code, standardMessage(code)};
+        }
+        printText(platform::fromCp950(file.readAll()), pvPaperType);
+    });
+}
+
+void frmVSP7::printText(const QString &text, const QString &pvPaperType)
+{
+    vsp->setOrientation(pvPaperType == QStringLiteral("Landscape") ? PrintDocument::Orientation::Landscape
+                                                                   : PrintDocument::Orientation::Portrait);
+    vsp->setFontName("標楷體");
+    vsp->setFontSize(10);
+    vsp->setFontBold(false);
+    vsp->setTextAlign(Qt::AlignLeft);
+    vsp->startDoc();
+    vsp->paragraph(text);
+    vsp->endDoc();
+    PlaceFormCenter(*this);
+    show();
+}
+
+void frmVSP7::vsp_EndDoc()
+{
+    const QString fontName = vsp->fontName();
+    const double fontSize = vsp->fontSize();
+    const bool fontBold = vsp->fontBold();
+    const Qt::Alignment align = vsp->textAlign();
+    guarded("frmVSP7_vsp_EndDoc", [&] {
+        const int count = vsp->pageCount();
+        const QString printedAt = "列印時間: " + platform::now().toString("yyyy/MM/dd HH:mm:ss");
+        for (int page = 1; page <= count; ++page) {
+            vsp->startOverlay(page);
+            vsp->setFontName("標楷體");
+            vsp->setFontSize(12);
+            vsp->setFontBold(false);
+            vsp->setCurrentY(400);
+            vsp->setTextAlign(Qt::AlignHCenter);
+            vsp->paragraph(gCustName);
+
+            // On the line below the store name.
+            vsp->setFontSize(8);
+            vsp->setTextAlign(Qt::AlignRight);
+            vsp->paragraph(printedAt);
+
+            vsp->setFontSize(15);
+            vsp->setFontBold(true);
+            vsp->setCurrentY(700);
+            vsp->setTextAlign(Qt::AlignHCenter);
+            vsp->paragraph(fvHeader);
+
+            vsp->setFontBold(false);
+            vsp->setFontSize(8);
+            vsp->setCurrentY(vsp->pageHeight() - vsp->marginBottom() + 150);
+            vsp->setTextAlign(Qt::AlignHCenter);
+            vsp->paragraph("頁次:" + QString::number(page) + "/" + QString::number(count));
+            vsp->endOverlay();
+        }
+    });
+    vsp->endOverlay();
+    vsp->setFontName(fontName);
+    vsp->setFontSize(fontSize);
+    vsp->setFontBold(fontBold);
+    vsp->setTextAlign(align);
+}
