@@ -229,7 +229,10 @@ void fmAutoZEL::Form_Load()
     guarded("Form_Load", [&] {
         const QFileInfo program(programFolder() + "/" + programBaseName());
         if (program.exists() && program.isFile())
-            lblHead[0]->setToolTip("檔案日期:" + QLocale::system().toString(program.lastModified(), QLocale::ShortFormat));
+            // The system's short date and a 24-hour time: the locale's own
+            // time formats carry marks Qt prints literally for some locales.
+            lblHead[0]->setToolTip("檔案日期:" + QLocale::system().toString(program.lastModified().date(), QLocale::ShortFormat)
+                                   + " " + program.lastModified().toString("HH:mm:ss"));
         lblHead[1]->setToolTip("V" + version());
         lblHead[2]->setText(DBDateDisp(platform::now().date()));
         lblStatus->setText(gUserID);
