@@ -1,8 +1,10 @@
 // Renders the program's windows to PNG files: the main window after a query,
-// on its dishes page and after a transfer run, and the three dialogs it
-// opens. Run from the BIN folder of a demo installation (scripts/screenshots
-// lays one out), usually on the offscreen platform; the only argument is the
-// folder that receives the pictures.
+// on its dishes page and after a transfer run, the three dialogs it opens,
+// and the library's confirmation window, report preview (both pages of a
+// grid report), alphanumeric keypad and date list picker. Run from the BIN
+// folder of a demo installation (scripts/screenshots lays one out), usually
+// on the offscreen platform; the only argument is the folder that receives
+// the pictures.
 
 #include "dialogs/ElasticPanel.h"
 #include "dialogs/FlexGrid.h"
@@ -10,7 +12,14 @@
 #include "dialogs/frmCode.h"
 #include "dialogs/frmFgDate.h"
 #include "dialogs/frmNumKey.h"
+#include "lib/reports/GridReport.h"
+#include "lib/reports/PrintDocument.h"
+#include "lib/reports/fmCodeDate.h"
+#include "lib/reports/frmANumKey.h"
+#include "lib/reports/frmPrint.h"
+#include "lib/reports/frmSure.h"
 #include "platform/Seam.h"
+#include "startup/InitGlobal.h"
 #include "startup/bmMain.h"
 #include "transfer/fmAutoZEL.h"
 
@@ -20,11 +29,15 @@
 #include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextLayout>
+#include <QTime>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +108,28 @@ QString chineseShown(QWidget *w)
         for (int r = 0; r < grid->rows(); ++r)
             for (int c = 0; c < grid->cols(); ++c)
                 text += grid->textMatrix(r, c);
+    else if (auto *table = qobject_cast<QTableWidget *>(w)) {
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (!table->isColumnHidden(c) && table->horizontalHeaderItem(c))
+                text += table->horizontalHeaderItem(c)->text();
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c = 0; c < table->columnCount(); ++c)
+                if (table->item(r, c))
+                    text += table->item(r, c)->text();
+    }
+    return chineseOf(text);
+}
+
+// The Chinese characters a report preview draws on its pages: the table
+// rows (kept in the window's companion list), the title and the page
+// decoration.
+QString chineseOnPages(const frmPrint &report)
+{
+    QString text = report.fvHeader + gCustName + "列印時間程式編號頁次";
+    for (int r = 0; r < report.fgList->rowCount(); ++r)
+        for (int c = 0; c < report.fgList->columnCount(); ++c)
+            if (report.fgList->item(r, c))
+                text += report.fgList->item(r, c)->text();
     return chineseOf(text);
 }
 
@@ -112,9 +147,34 @@ QStringList drawingFamilies(const QString &text, const QFont &font)
     return families;
 }
 
-// The windows ask for 新細明體, which a Debian desktop does not have: every
-// Chinese character must come out in AR PL UMing, not in an empty box of
-// some other font.
+// The AR PL face that stands in for the Windows face a font asks for:
+// 標楷體 is drawn in AR PL UKai, 新細明體 (and anything else) in AR PL UMing.
+QString expectedFace(const QFont &font)
+{
+    QStringList asked = font.families();
+    asked << font.family();
+    for (const QString &family : asked)
+        if (family == QStringLiteral("標楷體") || family.contains("UKai"))
+            return QStringLiteral("UKai");
+    return QStringLiteral("UMing");
+}
+
+void checkText(const QString &picture, const QString &what, const QString &chinese, const QFont &font)
+{
+    const QString face = expectedFace(font);
+    const QStringList families = drawingFamilies(chinese, font);
+    for (const QString &family : families)
+        if (!family.contains(face)) {
+            problem(picture + ": the Chinese text of " + what + " is drawn in " + families.join(", ")
+                    + ", expected AR PL " + face);
+            return;
+        }
+}
+
+// The windows ask for 新細明體, the reports for 標楷體, which a Debian
+// desktop does not have: every Chinese character must come out in the AR PL
+// face that stands in for the one asked for, not in an empty box or another
+// font.
 void checkFonts(QWidget *window, const QString &picture)
 {
     QList<QWidget *> widgets = window->findChildren<QWidget *>();
@@ -122,14 +182,17 @@ void checkFonts(QWidget *window, const QString &picture)
     for (QWidget *w : widgets) {
         if (w != window && !w->isVisibleTo(window))
             continue;
-        const QString chinese = chineseShown(w);
-        if (chinese.isEmpty())
+        const QString what = QString(w->metaObject()->className()) + " " + w->objectName();
+        if (auto *pages = qobject_cast<PrintDocument *>(w)) {
+            // The pages are painted, not shown by controls; they draw in the
+            // document's font.
+            if (auto *report = qobject_cast<frmPrint *>(w->window()))
+                checkText(picture, what, chineseOnPages(*report), suiteFont(pages->fontName(), pages->fontSize()));
             continue;
-        const QStringList families = drawingFamilies(chinese, w->font());
-        for (const QString &family : families)
-            if (!family.contains("UMing"))
-                problem(picture + ": the Chinese text of " + w->metaObject()->className() + " " + w->objectName()
-                        + " is drawn in " + families.join(", "));
+        }
+        const QString chinese = chineseShown(w);
+        if (!chinese.isEmpty())
+            checkText(picture, what, chinese, w->font());
     }
 }
 
@@ -187,6 +250,148 @@ int pickerRow(frmCode &picker, const QString &code)
         if (picker.fgCode->textMatrix(r, 0) == code)
             return r;
     fail("the code picker does not list " + code);
+}
+
+// Confirmation window: the run's bookings in its list, answered with its
+// confirm button.
+void shootSure(fmAutoZEL &main)
+{
+    FlexGrid *list = main.fgList;
+    frmSure &sure = frmSure::instance();
+    sure.ClearMsgFrom();
+    const int columns[] = {0, 2, 3, 5};
+    QStringList header;
+    for (int c : columns)
+        header << list->textMatrix(0, c);
+    sure.AddLine(header.join(u'\t'));
+    for (int r = 1; r <= 3; ++r) {
+        QStringList cells;
+        for (int c : columns)
+            cells << list->textMatrix(r, c);
+        sure.AddLine(cells.join(u'\t'));
+    }
+    sure.SetList(0, 1, 12);
+
+    whenShown(&sure, "the confirmation window", [&sure] {
+        if (!sure.elaList->isVisible())
+            problem("the confirmation window does not show its list");
+        if (!sure.cmdCancel->isVisible())
+            problem("the confirmation window shows one button, expected two");
+        save(&sure, "frmSure.png");
+        QTest::mouseClick(sure.cmdOK, Qt::LeftButton);
+    });
+    if (!sure.SHOWMSG("已轉入 3 筆訂席，\n要列印轉入明細嗎？", "訊息視窗", "Y", nullptr, "列印", "不印"))
+        problem("the confirmation window did not answer with its confirm button");
+}
+
+// Report preview: a day's bills, one grid row each, printed as a grid report
+// of all but the last column; two pages, the second reached with the
+// window's next-page button.
+void shootReport()
+{
+    struct Column {
+        QString header;
+        int pixels;
+        Qt::Alignment alignment;
+    };
+    const QList<Column> columns = {{"帳單號", 70, Qt::AlignLeft},      {"桌名", 90, Qt::AlignLeft},
+                                   {"人數", 50, Qt::AlignRight},       {"消費金額", 90, Qt::AlignRight},
+                                   {"服務員", 80, Qt::AlignLeft},      {"結帳時間", 80, Qt::AlignCenter},
+                                   {"備註", 160, Qt::AlignLeft}};
+    const QStringList tables = {"牡丹廳01", "牡丹廳02", "芙蓉廳01", "芙蓉廳02", "包廂V1", "大廳05", "大廳08"};
+    const QStringList waiters = {"陳美玲", "林志豪", "張雅婷", "O'Brien"};
+    constexpr int kBills = 60;
+
+    FlexGrid grid;
+    QStringList headers;
+    for (const Column &column : columns)
+        headers << column.header;
+    grid.setFormatString(headers.join(u'|'));
+    for (int c = 0; c < columns.size(); ++c) {
+        grid.setColWidth(c, columns[c].pixels);
+        grid.setColAlignment(c, columns[c].alignment);
+    }
+    const QTime opening(11, 0);
+    for (int i = 1; i <= kBills; ++i) {
+        const int guests = 2 + i * 7 % 11;
+        const int amount = guests * (480 + i * 37 % 5 * 60);
+        grid.addItem(QStringList{QString("A%1").arg(1000 + i), tables[i % tables.size()], QString::number(guests),
+                                 QLocale(QLocale::English).toString(amount), waiters[i % waiters.size()],
+                                 opening.addSecs(i * 9 * 60).toString("HH:mm"), i % 9 == 0 ? "招待甜點" : ""}
+                         .join(u'\t'));
+    }
+    for (int c = 0; c < columns.size() - 1; ++c)
+        fmPAY204_SetPrintField(grid, c, false);
+
+    frmPrint &report = frmPrint::instance();
+    report.fvProgID = "PAY401";
+    whenShown(&report, "the report preview", [&report] {
+        PrintDocument *pages = report.vsp;
+        if (pages->pageCount() != 2)
+            problem(QString("the report has %1 pages, expected 2").arg(pages->pageCount()));
+        if (pages->previewPage() != 1)
+            problem(QString("the preview opened on page %1").arg(pages->previewPage()));
+        save(&report, "print-preview-page1.png");
+        QTest::mouseClick(report.cmdNext, Qt::LeftButton);
+        if (pages->previewPage() != 2)
+            problem(QString("the next-page button shows page %1, expected 2").arg(pages->previewPage()));
+        save(&report, "print-preview-page2.png");
+        QTest::mouseClick(report.cmdExit, Qt::LeftButton);
+    });
+    const QString day = platform::now().date().toString("yyyy/MM/dd");
+    if (!fmPAY401_PrintReport(grid, QString("帳單明細表"), "營業日期: " + day, 10))
+        problem("the grid report was not printed");
+    if (report.isVisible())
+        fail("the report preview is still open");
+}
+
+// Alphanumeric keypad: a table code typed on its keys, confirmed with 確定.
+void shootAlphaKeypad()
+{
+    frmANumKey keypad;
+    const QStringList typed = {"V", "I", "P", "0", "8"};
+    whenShown(&keypad, "the alphanumeric keypad", [&keypad, typed] {
+        for (const QString &cap : typed) {
+            QPushButton *key = nullptr;
+            for (QPushButton *candidate : keypad.findChildren<QPushButton *>())
+                if (candidate->isVisibleTo(&keypad) && candidate->text() == cap)
+                    key = candidate;
+            if (!key)
+                fail("the alphanumeric keypad has no key " + cap);
+            QTest::mouseClick(key, Qt::LeftButton);
+        }
+        save(&keypad, "alnum-keypad.png");
+        QTest::mouseClick(keypad.cmdEnter, Qt::LeftButton);
+    });
+    QString code;
+    if (!keypad.ShowInput2(code, "請輸入桌號") || code != typed.join(QString()))
+        problem("the alphanumeric keypad gave '" + code + "', expected " + typed.join(QString()));
+}
+
+// Date list picker: the days of the demo's orders, the first one picked.
+void shootDatePicker()
+{
+    fmCodeDate picker;
+    QLineEdit field;
+    QString listed;
+    whenShown(&picker, "the date list picker", [&picker, &listed] {
+        FlexGrid *dates = picker.fgCode;
+        const QRegularExpression date(R"(^\d{4}/\d\d/\d\d$)");
+        if (dates->rows() < 3)
+            problem(QString("the date list picker lists %1 days, expected 2").arg(dates->rows() - 1));
+        for (int r = 1; r < dates->rows(); ++r)
+            if (!date.match(dates->textMatrix(r, 0)).hasMatch())
+                problem(QString("row %1 of the date list picker shows '%2'").arg(r).arg(dates->textMatrix(r, 0)));
+        listed = dates->textMatrix(1, 0);
+        save(&picker, "date-list-picker.png");
+        clickCell(dates, 1, 0);
+        if (picker.isVisible())
+            fail("the date list picker stayed open after a pick");
+    });
+    if (!picker.ShowPick("SELECT DISTINCT OrderDate FROM OrderH ORDER BY OrderDate DESC", &field, QString("營業日期")))
+        fail("the date list picker did not open: the query gave no day");
+    if (field.text() != listed)
+        problem("the date list picker wrote '" + field.text() + "', expected " + listed);
 }
 
 void run(fmAutoZEL &main)
@@ -262,12 +467,19 @@ void run(fmAutoZEL &main)
     if (!main.elaMsg->caption().startsWith("轉入資料筆數："))
         problem("status line after the run: " + main.elaMsg->caption());
     save(&main, "main-after-run.png");
+
+    shootSure(main);
+    shootReport();
+    shootAlphaKeypad();
+    shootDatePicker();
 }
 
-// The offscreen platform cannot raise a window, and says so for every dialog.
+// The offscreen platform cannot raise a window or pass on a window's size
+// hints, and says so for every dialog.
 void quietRaise(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (text.startsWith("This plugin does not support raise()"))
+    if (text.startsWith("This plugin does not support raise()")
+        || text.startsWith("This plugin does not support propagateSizeHints()"))
         return;
     previousHandler(type, context, text);
 }
