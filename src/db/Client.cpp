@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -251,6 +252,9 @@ struct Recordset::Rows {
     QList<QVariantList> values;
     qsizetype current = 0;
     std::optional<QSqlQuery> query; // set while streaming
+    // Column positions of the names asked for so far: callers ask for the
+    // same few names on every row.
+    mutable QHash<QString, int> positions;
 };
 
 Recordset::Recordset() = default;
@@ -312,9 +316,13 @@ void Recordset::fetch()
 
 int Recordset::indexOf(const QString &name) const
 {
+    if (const auto known = rows->positions.constFind(name); known != rows->positions.cend())
+        return *known;
     for (int i = 0; i < rows->columns.count(); ++i)
-        if (rows->columns.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (rows->columns.fieldName(i).compare(name, Qt::CaseInsensitive) == 0) {
+            rows->positions.insert(name, i);
             return i;
+        }
     throw Failure{FailureCode::ItemNotFound, kItemNotFound};
 }
 

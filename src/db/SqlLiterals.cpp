@@ -21,6 +21,22 @@ std::optional<QDateTime> readAsDate(const QVariant &value)
     case QMetaType::QString: break;
     default: return std::nullopt;
     }
+    // Most texts a loader asks about are no dates: a text that does not
+    // begin with four digits and a separator is turned away before the
+    // expression runs.
+    {
+        const QString text = value.toString();
+        qsizetype i = 0;
+        while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+            ++i;
+        if (text.size() - i < 5)
+            return std::nullopt;
+        for (qsizetype k = i; k < i + 4; ++k)
+            if (text[k] < u'0' || text[k] > u'9')
+                return std::nullopt;
+        if (text[i + 4] != u'/' && text[i + 4] != u'-')
+            return std::nullopt;
+    }
     static const QRegularExpression form(
         "^\\s*(\\d{4})[/-](\\d{1,2})[/-](\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$");
     const QRegularExpressionMatch match = form.match(value.toString());
@@ -40,6 +56,26 @@ std::optional<QDateTime> readAsDate(const QVariant &value)
 
 double leadingNumber(const QString &text)
 {
+    // A text of plain digits with at most one point is its own number; the
+    // expression is for the rest.
+    {
+        bool digits = false;
+        bool point = false;
+        qsizetype i = 0;
+        for (; i < text.size(); ++i) {
+            if (text[i] >= u'0' && text[i] <= u'9')
+                digits = true;
+            else if (text[i] == u'.' && !point)
+                point = true;
+            else
+                break;
+        }
+        if (digits && i == text.size()) {
+            bool ok = false;
+            const double value = text.toDouble(&ok);
+            return ok && std::isfinite(value) ? value : 0.0;
+        }
+    }
     static const QRegularExpression number("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?");
     const QRegularExpressionMatch match = number.match(text);
     if (!match.hasMatch())

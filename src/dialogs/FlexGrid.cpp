@@ -103,15 +103,22 @@ QTableWidgetItem *FlexGrid::cell(int row, int col)
         return horizontalHeaderItem(col);
     QTableWidgetItem *item = QTableWidget::item(row - 1, col);
     if (!item) {
-        item = new QTableWidgetItem;
+        item = newCell(col);
         setItem(row - 1, col, item);
-        if (col < fixedColumns) {
-            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            item->setBackground(kHeaderColor);
-        }
-        if (const QTableWidgetItem *header = horizontalHeaderItem(col); header && header->data(Qt::UserRole).isValid())
-            item->setTextAlignment(Qt::Alignment(header->data(Qt::UserRole).toInt()));
     }
+    return item;
+}
+
+QTableWidgetItem *FlexGrid::newCell(int col) const
+{
+    // Styled before it joins the grid: every change to a cell in the grid
+    // is a model signal, and a long list pays for each one.
+    auto *item = new QTableWidgetItem;
+    const bool fixed = col < fixedColumns;
+    item->setFlags(fixed ? item->flags() & ~Qt::ItemIsEditable : item->flags() | Qt::ItemIsEditable);
+    item->setBackground(fixed ? QBrush(kHeaderColor) : QBrush());
+    if (const QTableWidgetItem *header = horizontalHeaderItem(col); header && header->data(Qt::UserRole).isValid())
+        item->setTextAlignment(Qt::Alignment(header->data(Qt::UserRole).toInt()));
     return item;
 }
 
@@ -128,8 +135,14 @@ void FlexGrid::styleFixedCells(int fromRow)
         for (int c = 0; c < columnCount(); ++c) {
             QTableWidgetItem *item = cell(r, c);
             const bool fixed = c < fixedColumns;
-            item->setFlags(fixed ? item->flags() & ~Qt::ItemIsEditable : item->flags() | Qt::ItemIsEditable);
-            item->setBackground(fixed ? QBrush(kHeaderColor) : QBrush());
+            // Only what differs is set: a cell made just now has its look.
+            const Qt::ItemFlags flags =
+                fixed ? item->flags() & ~Qt::ItemIsEditable : item->flags() | Qt::ItemIsEditable;
+            if (item->flags() != flags)
+                item->setFlags(flags);
+            const QBrush background = fixed ? QBrush(kHeaderColor) : QBrush();
+            if (!item->data(Qt::BackgroundRole).isValid() || item->background() != background)
+                item->setBackground(background);
         }
 }
 
@@ -175,10 +188,15 @@ void FlexGrid::select(int row, int col)
 void FlexGrid::addItem(const QString &tabSeparated)
 {
     const int row = rows();
-    setRows(row + 1);
+    setRowCount(row);
+    // The row's cells come complete with their texts, one signal each.
     const QStringList values = tabSeparated.split(u'\t');
-    for (int c = 0; c < columnCount() && c < values.size(); ++c)
-        setTextMatrix(row, c, values[c]);
+    for (int c = 0; c < columnCount(); ++c) {
+        QTableWidgetItem *item = newCell(c);
+        if (c < values.size())
+            item->setText(values[c]);
+        setItem(row - 1, c, item);
+    }
 }
 
 void FlexGrid::addItem(const QString &tabSeparated, int row)

@@ -100,6 +100,8 @@ private:
     friend class FlexGridDelegate;
     QTableWidgetItem *cell(int row, int col);
     const QTableWidgetItem *cell(int row, int col) const;
+    // A new cell of column col with its column's look, not yet in the grid.
+    QTableWidgetItem *newCell(int col) const;
     // Gives the cells of fixed columns, from fromRow down, the header look.
     void styleFixedCells(int fromRow = 1);
     bool commitEdit(int row, int col, const QString &text);

@@ -88,7 +88,10 @@ QChar charFromAnsiCode(uint code)
 {
     if (code <= 0xFF)
         return QChar(static_cast<ushort>(code));
-    const QByteArray bytes{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    // Two bytes appended one by one: braces would pick QByteArray(size, ch).
+    QByteArray bytes;
+    bytes.append(static_cast<char>(code >> 8));
+    bytes.append(static_cast<char>(code & 0xFF));
     const QString decoded = platform::fromCp950(bytes);
     if (decoded.size() != 1 || platform::toCp950(decoded) != bytes)
         throw kInvalidCall;

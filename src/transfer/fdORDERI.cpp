@@ -12,20 +12,35 @@ QString numberLiteral(const QVariant &field)
 
 QString orderItemInsertSql(const OrderIRec &r)
 {
-    return "INSERT INTO ORDERI ( " + QStringLiteral(" OPDate, ") + " OrderPID, " + " OrderDate, " + " OrderTime, "
-           + " TblName, " + " TblSeq, " + " TypeNo, " + " ListNo, " + " ItemName, " + " ItemType, " + " Price, "
-           + " Qty, " + " Amt, " + " PriceType, " + " PriceCap, " + " KPort, " + " POSID, " + " DelMark, "
-           + " KPMark, " + " Remark, " + " ItemCode, " + " OrderUserID, " + " RefCheckNo, " + " RefKPType, "
-           + " ServType, " + " KSMark , " + " UpdDate, " + " FileDate " + " ) VALUES ( " + QuotDate(r.OPDate) + ", "
-           + QuotText(r.OrderPID) + ", " + QuotDate(r.OrderDate) + ", " + QuotText(r.OrderTime) + ", "
-           + QuotText(r.TblName) + ", " + numberLiteral(r.TblSeq) + ", " + numberLiteral(r.TypeNo) + ", "
-           + numberLiteral(r.ListNo) + ", " + QuotText(r.ItemName) + ", " + QuotText(r.ItemType) + ", "
-           + numberLiteral(r.Price) + ", " + numberLiteral(r.Qty) + ", " + numberLiteral(r.Amt) + ", "
-           + QuotText(r.PriceType) + ", " + QuotText(r.PriceCap) + ", "
-           + QuotText(r.KPort) + ", " + QuotText(r.POSID) + ", " + QuotText(r.DelMark) + ", " + QuotText(r.KPMark)
-           + ", " + QuotText(r.Remark) + ", " + QuotText(r.ItemCode) + ", " + QuotText(r.OrderUserID) + ", "
-           + QuotText(r.RefCheckNo) + ", " + QuotText(r.RefKPType) + ", " + QuotText(r.ServType) + ", "
-           + QuotText(r.KSMark) + ", " + "NULL" + ", " + gNowFunc + ") ";
+    static const QString columns = "INSERT INTO ORDERI ( " + QStringLiteral(" OPDate, ") + " OrderPID, "
+                                   + " OrderDate, " + " OrderTime, " + " TblName, " + " TblSeq, " + " TypeNo, "
+                                   + " ListNo, " + " ItemName, " + " ItemType, " + " Price, " + " Qty, " + " Amt, "
+                                   + " PriceType, " + " PriceCap, " + " KPort, " + " POSID, " + " DelMark, "
+                                   + " KPMark, " + " Remark, " + " ItemCode, " + " OrderUserID, " + " RefCheckNo, "
+                                   + " RefKPType, " + " ServType, " + " KSMark , " + " UpdDate, " + " FileDate "
+                                   + " ) VALUES ( ";
+    const QString values[] = {QuotDate(r.OPDate),        QuotText(r.OrderPID),    QuotDate(r.OrderDate),
+                              QuotText(r.OrderTime),     QuotText(r.TblName),     numberLiteral(r.TblSeq),
+                              numberLiteral(r.TypeNo),   numberLiteral(r.ListNo), QuotText(r.ItemName),
+                              QuotText(r.ItemType),      numberLiteral(r.Price),  numberLiteral(r.Qty),
+                              numberLiteral(r.Amt),      QuotText(r.PriceType),   QuotText(r.PriceCap),
+                              QuotText(r.KPort),         QuotText(r.POSID),       QuotText(r.DelMark),
+                              QuotText(r.KPMark),        QuotText(r.Remark),      QuotText(r.ItemCode),
+                              QuotText(r.OrderUserID),   QuotText(r.RefCheckNo),  QuotText(r.RefKPType),
+                              QuotText(r.ServType),      QuotText(r.KSMark)};
+    // Appended into one buffer: joined with + piece by piece, the long
+    // statement was copied once for every piece, on every dish.
+    QString sql;
+    sql.reserve(columns.size() + 512);
+    sql += columns;
+    for (const QString &value : values) {
+        sql += value;
+        sql += u", ";
+    }
+    sql += u"NULL, ";
+    sql += gNowFunc;
+    sql += u") ";
+    return sql;
 }
 
 bool ADD_ORDERI(OrderIRec &record, Connection &cnn)

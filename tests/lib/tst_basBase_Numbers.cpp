@@ -215,6 +215,7 @@ private slots:
         QTest::newRow("letter") << "12a" << "#,##0" << 1 << "";
         QTest::newRow("empty format") << "12" << "" << 1 << "";
         QTest::newRow("format without places") << "1" << "," << 1 << "";
+        QTest::newRow("more decimals than the pattern's digits") << "1.250" << "0.0# 元" << 0 << "1.250 元";
     }
     void idCkNum()
     {

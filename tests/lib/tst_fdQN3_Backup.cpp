@@ -802,13 +802,14 @@ private slots:
         QTest::addColumn<bool>("literal");
         for (const char *accepted : {"'abc'", "''", "'O''Neil'", "'說 \"x\" 碁'", "'a,'", "'x'' ); DROP TABLE T; --'",
                                      "12", "-1.5", "+.5", "1e3", "0", "NULL", "null", " 12 ", "TRUE", "false",
-                                     "'2024/03/05 00:00:00'", "#2024/03/05 00:00:00#",
+                                     "'2024/03/05 00:00:00'", "#2024/03/05 00:00:00#", "#2024-03-05#",
                                      "TO_DATE('2024/03/05 00:00:00','YYYY/MM/DD HH24:MI:SS')"})
             QTest::newRow(accepted) << QString::fromUtf8(accepted) << true;
         for (const char *refused : {"", " ", "abc", "'abc", "'a'b'", "'a''", "1); DROP TABLE OCHECK; --",
                                     "1 OR 1=1", "'a' || 'b'", "'a'--", "(SELECT 1)", "0x1F", "1-1", "12 --",
                                     "NULL; DROP TABLE T", "#1/1/2024# OR 1=1", "#a#", "TO_DATE(SYSDATE)",
-                                    "TO_DATE('1'||chr(39),'x')", "2024/03/05", "'a'\n;DROP TABLE T"})
+                                    "TO_DATE('1'||chr(39),'x')", "2024/03/05", "'a'\n;DROP TABLE T",
+                                    "#2024/03/05 --#", "#--#"})
             QTest::newRow(qPrintable("refused: " + QString::fromUtf8(refused).replace("\n", "\\n")))
                 << QString::fromUtf8(refused) << false;
     }

@@ -432,6 +432,8 @@ private slots:
         QTest::newRow("same length") << "KEY-2024" << "MOLD" << QString();
         QTest::newRow("high codes") << HexToStr("C8FF10") << "MOLD" << QString();
         QTest::newRow("empty text") << "" << "MOLD" << "";
+        // 席 is CP950 AE75; XOR 1 gives AE74, another double-byte character.
+        QTest::newRow("double-byte result") << "席" << QString(QChar(1)) << QString(platform::fromCp950("\xAE\x74"));
     }
     void encrypt()
     {

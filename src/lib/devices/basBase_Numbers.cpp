@@ -113,8 +113,12 @@ QString formatNumber(const QString &text, const QString &format)
             intDigits.insert(at, u',');
     }
 
+    // The caller counts decimal places up to the format's end, suffix
+    // included, so more decimals than the pattern's digits may come: those
+    // are kept.
     QString decimals = decDigits.leftJustified(decPattern.size(), u'0');
-    while (!decimals.isEmpty() && decPattern[decimals.size() - 1] == u'#' && decimals.endsWith(u'0'))
+    while (!decimals.isEmpty() && decimals.size() <= decPattern.size() && decPattern[decimals.size() - 1] == u'#'
+           && decimals.endsWith(u'0'))
         decimals.chop(1);
 
     const bool zero = !(intDigits + decimals).contains(QRegularExpression("[1-9]"));

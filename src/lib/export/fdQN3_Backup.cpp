@@ -294,6 +294,45 @@ void appendTextLiteral(QString &line, QStringView text)
     line += u'\'';
 }
 
+// Appends n as digits zero-padded to width.
+void appendPadded(QString &line, int n, int width)
+{
+    char digits[12];
+    int i = sizeof digits;
+    do {
+        digits[--i] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && i > 0);
+    for (int pad = width - int(sizeof digits - i); pad > 0; --pad)
+        line += u'0';
+    line += QLatin1StringView(digits + i, qsizetype(sizeof digits - i));
+}
+
+// Appends the literal '<date> <time>' as "yyyy/MM/dd HH:mm:ss" would write
+// it. Composed by hand: a day's backup writes two of these per row, and the
+// format-string route of QDateTime::toString was its largest single cost.
+void appendStampLiteral(QString &line, QDate date, QTime time)
+{
+    const int year = date.year();
+    if (year < 0 || year > 9999) {
+        appendTextLiteral(line, QDateTime(date, time).toString("yyyy/MM/dd HH:mm:ss"));
+        return;
+    }
+    line += u'\'';
+    appendPadded(line, year, 4);
+    line += u'/';
+    appendPadded(line, date.month(), 2);
+    line += u'/';
+    appendPadded(line, date.day(), 2);
+    line += u' ';
+    appendPadded(line, time.hour(), 2);
+    line += u':';
+    appendPadded(line, time.minute(), 2);
+    line += u':';
+    appendPadded(line, time.second(), 2);
+    line += u'\'';
+}
+
 // Appends the literal of one field of the current row.
 void appendLiteral(QString &line, const Recordset &rs, int column, ColumnKind kind)
 {
@@ -308,10 +347,24 @@ void appendLiteral(QString &line, const Recordset &rs, int column, ColumnKind ki
             return;
         }
         switch (value.typeId()) {
-        case QMetaType::QDateTime:
-            appendTextLiteral(line, value.toDateTime().toString("yyyy/MM/dd HH:mm:ss"));
+        case QMetaType::QDateTime: {
+            const QDateTime stamp = value.toDateTime();
+            if (stamp.isValid()) {
+                appendStampLiteral(line, stamp.date(), stamp.time());
+                return;
+            }
+            appendTextLiteral(line, stamp.toString("yyyy/MM/dd HH:mm:ss"));
             return;
-        case QMetaType::QDate: appendTextLiteral(line, value.toDate().toString("yyyy/MM/dd 00:00:00")); return;
+        }
+        case QMetaType::QDate: {
+            const QDate day = value.toDate();
+            if (day.isValid()) {
+                appendStampLiteral(line, day, QTime(0, 0));
+                return;
+            }
+            appendTextLiteral(line, day.toString("yyyy/MM/dd 00:00:00"));
+            return;
+        }
         case QMetaType::QTime: appendTextLiteral(line, value.toTime().toString("1899/12/30 HH:mm:ss")); return;
         default: break;
         }
@@ -332,6 +385,12 @@ void appendLiteral(QString &line, const Recordset &rs, int column, ColumnKind ki
         }
         if (isIntegerType(value.typeId())) {
             line += QString::number(value.toLongLong());
+            return;
+        }
+        // A double needs no round trip through its text: the shortest text
+        // of a double reads back as the same double.
+        if (value.typeId() == QMetaType::Double && qIsFinite(value.toDouble())) {
+            line += numberText(value.toDouble());
             return;
         }
         const QString text = rs.field(column);
@@ -408,15 +467,54 @@ void requireLiterals(const QStringList &values, const QString &path, int lineNum
 
 } // namespace
 
+namespace {
+
+// The plain cases of isSqlLiteral, recognised without the expression: a
+// quoted text whose inner quotes are doubled, a plain decimal number, NULL.
+// Anything else goes to the expression.
+bool isPlainLiteral(const QString &value)
+{
+    const qsizetype n = value.size();
+    if (n >= 2 && value[0] == u'\'' && value[n - 1] == u'\'') {
+        for (qsizetype i = 1; i < n - 1; ++i)
+            if (value[i] == u'\'') {
+                if (i + 1 >= n - 1 || value[i + 1] != u'\'')
+                    return false;
+                ++i;
+            }
+        return true;
+    }
+    if (value == u"NULL")
+        return true;
+    qsizetype i = n > 0 && (value[0] == u'+' || value[0] == u'-') ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; i < n; ++i) {
+        if (value[i] >= u'0' && value[i] <= u'9')
+            digits = true;
+        else if (value[i] == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+} // namespace
+
 bool isSqlLiteral(const QString &value)
 {
+    if (isPlainLiteral(value))
+        return true;
     // A quoted text with its quotes doubled; a number; NULL, TRUE or FALSE;
     // an Access date #...#; an Oracle TO_DATE('...','...').
+    // The date between # signs is not quoted for the other databases, so it
+    // may not hold "--", which would start a comment there.
     static const QRegularExpression literal(
         "^\\s*(?:'(?:[^']|'')*'"
         "|[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?"
         "|NULL|TRUE|FALSE"
-        "|#[0-9/:. -]*#"
+        "|#(?:[0-9/:. ]|-(?!-))*#"
         "|TO_DATE\\(\\s*'[0-9/:. -]*'\\s*,\\s*'[A-Za-z0-9/:. -]*'\\s*\\))\\s*$",
         QRegularExpression::CaseInsensitiveOption);
     return literal.match(value).hasMatch();
