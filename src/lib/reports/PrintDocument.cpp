@@ -167,10 +167,10 @@ void PrintDocument::newPage()
 
 double PrintDocument::bottomLimit() const { return pageHeight() - marginBottom(); }
 
-QStringList PrintDocument::wrap(const QString &text, const FontSpec &spec, double width) const
+QStringList PrintDocument::wrap(const QString &text, const FontChoice &face, double width) const
 {
     QFont measureFont;
-    applyFont(measureFont, spec.name, spec.points, spec.bold);
+    applyFont(measureFont, face.name, face.points, face.bold);
     QTextLayout layout(text, measureFont, &measureDevice());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -225,10 +225,10 @@ QList<PrintDocument::Column> PrintDocument::parseFormat(const QString &format) c
     QList<Column> columns;
     if (text.isEmpty())
         return columns;
-    for (const QString &spec : text.split(separators.at(0))) {
+    for (const QString &format : text.split(separators.at(0))) {
         Column column;
         QString digits;
-        for (const QChar c : spec) {
+        for (const QChar c : format) {
             if (c == u'<')
                 column.alignment = Qt::AlignLeft;
             else if (c == u'^')

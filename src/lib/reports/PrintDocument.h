@@ -128,7 +128,7 @@ signals:
     void endDocument();
 
 private:
-    struct FontSpec {
+    struct FontChoice {
         QString name = QStringLiteral("標楷體");
         double points = 10;
         bool bold = false;
@@ -137,7 +137,7 @@ private:
         enum Kind { Text, Fill, Frame, Picture } kind = Text;
         QRectF rect;
         QString text;
-        FontSpec font;
+        FontChoice font;
         int flags = 0;
         QColor color;
         QImage image;
@@ -158,14 +158,14 @@ private:
     QStringList splitRows(const QString &text) const;
     QStringList splitCells(const QString &row) const;
     // Lines of text wrapped to width in the font.
-    QStringList wrap(const QString &text, const FontSpec &spec, double width) const;
+    QStringList wrap(const QString &text, const FontChoice &face, double width) const;
     void render(QPainter &painter, int page, double scale) const;
     void paintPreview(QPrinter *printer);
     void setUpPrinter(QPrinter &printer) const;
 
     Orientation pageOrientation = Orientation::Portrait;
     int margins[4] = {1440, 1440, 1440, 1440};
-    FontSpec font;
+    FontChoice font;
     Qt::Alignment alignment = Qt::AlignLeft;
     QString separators = QStringLiteral("#;");
     QString chosenDevice;
