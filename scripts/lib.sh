@@ -4,6 +4,8 @@
 
 AZ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 AZ_BUILD="$AZ_ROOT/build"
+# Extra CMake arguments of the build (scripts/test --sanitize sets some).
+AZ_CMAKE_ARGS=()
 AZ_PG_BIN=/usr/lib/postgresql/15/bin
 
 # Debian packages needed to build, test and run the program.
@@ -11,7 +13,7 @@ AZ_PACKAGES=(
   build-essential cmake ninja-build
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   unixodbc-dev odbc-postgresql tdsodbc odbc-mdbtools
-  libsqlite3-dev sqlite3 postgresql fonts-arphic-uming fonts-arphic-ukai poppler-utils
+  libsqlite3-dev sqlite3 libpq-dev postgresql fonts-arphic-uming fonts-arphic-ukai poppler-utils
 )
 
 az_say() { printf '==> %s\n' "$*" >&2; }
@@ -85,7 +87,7 @@ az_build() {
     fi
   fi
   az_say "configuring"
-  cmake -S "$AZ_ROOT" -B "$AZ_BUILD" -G Ninja </dev/null
+  cmake -S "$AZ_ROOT" -B "$AZ_BUILD" -G Ninja "${AZ_CMAKE_ARGS[@]}" </dev/null
   az_say "building"
   cmake --build "$AZ_BUILD" </dev/null
 }

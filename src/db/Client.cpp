@@ -1,5 +1,7 @@
 #include "db/Client.h"
 
+#include "db/PgStream.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -251,7 +253,8 @@ struct Recordset::Rows {
     QList<QMetaType> types; // of the columns, read once for every field
     QList<QVariantList> values;
     qsizetype current = 0;
-    std::optional<QSqlQuery> query; // set while streaming
+    std::optional<QSqlQuery> query; // set while streaming through Qt
+    std::shared_ptr<PgStream> pg;   // set while streaming from PostgreSQL
     // Column positions of the names asked for so far: callers ask for the
     // same few names on every row.
     mutable QHash<QString, int> positions;
@@ -273,19 +276,25 @@ void Recordset::requireOpen() const
 void Recordset::requireRow() const
 {
     requireOpen();
-    if (rows->current >= rows->values.size())
+    if (rows->pg ? !rows->pg->hasRow() : rows->current >= rows->values.size())
         throw Failure{FailureCode::NoCurrentRecord, kNoCurrentRecord};
 }
 
 bool Recordset::eof() const
 {
     requireOpen();
+    if (rows->pg)
+        return !rows->pg->hasRow();
     return rows->current >= rows->values.size();
 }
 
 void Recordset::moveNext()
 {
     requireRow();
+    if (rows->pg) {
+        rows->pg->next();
+        return;
+    }
     if (rows->query) {
         fetch();
         return;
@@ -344,7 +353,22 @@ QVariant Recordset::value(int index) const
     requireRow();
     if (index < 0 || index >= rows->columns.count())
         throw Failure{FailureCode::ItemNotFound, kItemNotFound};
+    if (rows->pg)
+        return rows->pg->value(index);
     return rows->values.at(rows->current).at(index);
+}
+
+std::optional<DatabaseText> Recordset::databaseText(int index) const
+{
+    requireRow();
+    if (!rows->pg)
+        return std::nullopt;
+    if (index < 0 || index >= rows->columns.count())
+        throw Failure{FailureCode::ItemNotFound, kItemNotFound};
+    const PgStream &pg = *rows->pg;
+    if (pg.isNull(index))
+        return DatabaseText{true, {}, pg.columnTypeId(index)};
+    return DatabaseText{false, pg.text(index), pg.columnTypeId(index)};
 }
 
 int Recordset::fieldCount() const
@@ -370,6 +394,8 @@ void Recordset::close()
     requireOpen();
     if (rows->query)
         rows->query->finish();
+    if (rows->pg)
+        rows->pg->finish();
     rows.reset();
 }
 
@@ -383,6 +409,7 @@ Connection::Connection()
 
 Connection::~Connection()
 {
+    endStream();
     if (QSqlDatabase::contains(name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -414,6 +441,7 @@ Failure Connection::driverFailure(const QString &what) const
 
 void Connection::open()
 {
+    endStream();
     target = mapConnectionText(connectionText, QCoreApplication::applicationDirPath());
     if (!QSqlDatabase::isDriverAvailable(target.driver))
         throw Failure{FailureCode::ProviderNotFound, kProviderNotFound + " (" + target.driver + ")"};
@@ -529,11 +557,24 @@ Recordset Connection::run(QSqlQuery &query, long *rowsAffected)
     return result;
 }
 
-QSqlQuery Connection::newQuery(const QString &sql)
+void Connection::endStream()
+{
+    if (const std::shared_ptr<PgStream> reading = stream.lock())
+        reading->finish();
+    stream.reset();
+}
+
+void Connection::startStatement(const QString &sql)
 {
     requireOpen();
+    endStream();
     if (tracing)
         sentStatements.append(sql);
+}
+
+QSqlQuery Connection::newQuery(const QString &sql)
+{
+    startStatement(sql);
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -550,6 +591,27 @@ Recordset Connection::execute(const QString &sql, long *rowsAffected)
 
 Recordset Connection::executeStreaming(const QString &sql)
 {
+    if (target.driver == "QPSQL" && isOpen() && PgStream::isAvailable()) {
+        const QVariant handle = database().driver()->handle();
+        // Qt 6 names the handle's type after libpq's struct, Qt 5 after its typedef.
+        if (handle.isValid() && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0)) {
+            startStatement(sql);
+            auto pg = std::make_shared<PgStream>(*static_cast<pg_conn *const *>(handle.constData()), sql);
+            if (!pg->isQuery())
+                return {};
+            Recordset result;
+            result.rows = std::make_unique<Recordset::Rows>();
+            for (int i = 0; i < pg->columnCount(); ++i) {
+                const QMetaType type = PgStream::metaTypeOf(pg->columnTypeId(i));
+                result.rows->columns.append(QSqlField(pg->columnName(i), type));
+                result.rows->types.append(type);
+            }
+            if (pg->hasRow())
+                stream = pg;
+            result.rows->pg = std::move(pg);
+            return result;
+        }
+    }
     QSqlQuery query = newQuery(sql);
     if (!query.exec(sql))
         throw Failure{FailureCode::DatabaseError, maskPasswords(query.lastError().text().trimmed())};
@@ -589,8 +651,7 @@ void Connection::beginTrans()
         execute("BEGIN IMMEDIATE");
         return;
     }
-    if (tracing)
-        sentStatements.append("BEGIN");
+    startStatement("BEGIN");
     if (!database().transaction())
         throw driverFailure("The transaction could not be started.");
 }
@@ -605,8 +666,7 @@ void Connection::endTrans(bool commit)
         execute(statement);
         return;
     }
-    if (tracing)
-        sentStatements.append(statement);
+    startStatement(statement);
     if (!(commit ? database().commit() : database().rollback()))
         throw driverFailure(commit ? "The transaction could not be committed."
                                    : "The transaction could not be rolled back.");

@@ -2,12 +2,14 @@
 
 #include "platform/Failure.h"
 
+#include <QByteArrayView>
 #include <QMetaType>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 
 // The database client of the program: one connection class and one
 // forward-only record set, the only code that touches Qt Sql. Connection
@@ -35,6 +37,15 @@ ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolde
 QString maskPasswords(const QString &connectionText);
 
 class Connection;
+class PgStream;
+
+// A field as the database itself sent it: its text in UTF-8 and the
+// database's type id of its column (PostgreSQL's pg_type oid).
+struct DatabaseText {
+    bool isNull = true;
+    QByteArrayView text;
+    unsigned typeId = 0;
+};
 
 // Rows of one statement, read forward only; every value reads as text.
 class Recordset {
@@ -63,6 +74,10 @@ public:
     QString fieldName(int index) const;
     // Qt type of a column.
     QMetaType fieldType(int index) const;
+    // A field of the current row as the database's own text, for writers of
+    // many rows that format values themselves; only record sets streamed
+    // from PostgreSQL have it (others give nothing).
+    std::optional<DatabaseText> databaseText(int index) const;
     // Releases the rows; closing a record set that is not open fails.
     void close();
 
@@ -111,8 +126,9 @@ public:
     Recordset execute(const QString &sql, long *rowsAffected = nullptr);
     // Executes an SQL text whose rows are fetched one by one as the record
     // set moves, for results too large to hold. The record set is valid
-    // only until the next statement on this connection: QPSQL drops the
-    // rest of a result when another statement starts.
+    // only until the next statement on this connection, which drops the
+    // rest of the result. On PostgreSQL the rows come straight from libpq
+    // as the server's text (see databaseText).
     Recordset executeStreaming(const QString &sql);
     // Executes a statement with "?" placeholders bound to values in order.
     Recordset executePrepared(const QString &sql, const QVariantList &values, int timeoutSeconds = 0);
@@ -136,6 +152,11 @@ private:
     QSqlDatabase database() const;
     void requireOpen() const;
     Failure driverFailure(const QString &what) const;
+    // Readies the connection for a statement: ends a streaming record set
+    // still reading, and traces sql when asked.
+    void startStatement(const QString &sql);
+    // Ends the streaming record set still reading from the connection.
+    void endStream();
     // A forward-only query for sql on this connection, traced when asked.
     QSqlQuery newQuery(const QString &sql);
     Recordset run(QSqlQuery &query, long *rowsAffected);
@@ -149,6 +170,7 @@ private:
     int commandTimeout = 30;
     bool tracing = false;
     QStringList sentStatements;
+    std::weak_ptr<PgStream> stream; // the streaming record set reading, if any
 };
 
 // A prepared statement with text input parameters, bound to a connection.

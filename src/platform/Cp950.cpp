@@ -3,6 +3,7 @@
 #include "platform/Failure.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,24 +14,21 @@ namespace platform {
 
 namespace {
 
-// One iconv conversion run; on a sequence it cannot convert it emits
-// `replacement` and skips one input unit, so nothing else is lost.
-QByteArray convert(const char *to, const char *from, const QByteArray &input, int unitSize,
-                   const QByteArray &replacement)
+// One iconv conversion run appended to out; on a sequence it cannot convert
+// it emits `replacement` and skips one input unit, so nothing else is lost.
+void convertInto(QByteArray &out, iconv_t cd, const char *input, qsizetype size, int unitSize,
+                 const QByteArray &replacement)
 {
-    QByteArray out;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return out;
-    out.resize(input.size() * 2 + 16);
-    char *in = const_cast<char *>(input.constData());
-    size_t inLeft = static_cast<size_t>(input.size());
-    size_t produced = 0;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr); // a fresh shift state for every run
+    qsizetype produced = out.size();
+    out.resize(produced + size * 2 + 16);
+    char *in = const_cast<char *>(input);
+    size_t inLeft = static_cast<size_t>(size);
     while (inLeft > 0) {
         char *dst = out.data() + produced;
-        size_t outLeft = static_cast<size_t>(out.size()) - produced;
+        size_t outLeft = static_cast<size_t>(out.size() - produced);
         const size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
-        produced = static_cast<size_t>(dst - out.data());
+        produced = dst - out.data();
         if (rc != static_cast<size_t>(-1))
             break;
         if (errno == E2BIG) {
@@ -38,16 +36,26 @@ QByteArray convert(const char *to, const char *from, const QByteArray &input, in
             continue;
         }
         // EILSEQ or EINVAL: replace one unit and go on.
-        if (produced + static_cast<size_t>(replacement.size()) > static_cast<size_t>(out.size()))
+        if (produced + replacement.size() > out.size())
             out.resize(out.size() * 2 + replacement.size());
         memcpy(out.data() + produced, replacement.constData(), static_cast<size_t>(replacement.size()));
-        produced += static_cast<size_t>(replacement.size());
+        produced += replacement.size();
         const size_t skip = qMin(static_cast<size_t>(unitSize), inLeft);
         in += skip;
         inLeft -= skip;
     }
+    out.resize(produced);
+}
+
+QByteArray convert(const char *to, const char *from, const QByteArray &input, int unitSize,
+                   const QByteArray &replacement)
+{
+    QByteArray out;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return out;
+    convertInto(out, cd, input.constData(), input.size(), unitSize, replacement);
     iconv_close(cd);
-    out.resize(static_cast<qsizetype>(produced));
     return out;
 }
 
@@ -55,15 +63,48 @@ QByteArray convert(const char *to, const char *from, const QByteArray &input, in
 
 QByteArray toCp950(const QString &text)
 {
-    // UCS-4 input so that a character outside the basic plane is one unit.
-    const QList<uint> ucs4 = text.toUcs4();
-    const QByteArray input(reinterpret_cast<const char *>(ucs4.constData()),
-                           ucs4.size() * static_cast<qsizetype>(sizeof(uint)));
-    return convert("CP950", "UCS-4LE", input, 4, QByteArrayLiteral("?"));
+    // ASCII is the same in CP950: only the runs of other characters go
+    // through iconv, which is slow per character and most text is ASCII.
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    const QChar *chars = text.constData();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        qsizetype end = i;
+        while (end < size && chars[end].unicode() < 0x80)
+            ++end;
+        if (end > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (end - i));
+            std::transform(chars + i, chars + end, out.data() + at, [](QChar c) { return static_cast<char>(c.unicode()); });
+            i = end;
+        }
+        while (end < size && chars[end].unicode() >= 0x80)
+            ++end;
+        if (end == i)
+            continue;
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            cd = iconv_open("CP950", "UCS-4LE");
+            if (cd == reinterpret_cast<iconv_t>(-1))
+                return {};
+        }
+        // UCS-4 input so that a character outside the basic plane is one unit.
+        const QList<uint> ucs4 = QStringView(chars + i, end - i).toUcs4();
+        convertInto(out, cd, reinterpret_cast<const char *>(ucs4.constData()),
+                    ucs4.size() * static_cast<qsizetype>(sizeof(uint)), 4, QByteArrayLiteral("?"));
+        i = end;
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1))
+        iconv_close(cd);
+    return out;
 }
 
 QString fromCp950(const QByteArray &bytes)
 {
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; }))
+        return QString::fromLatin1(bytes); // ASCII reads the same in CP950
     const QByteArray utf8 = convert("UTF-8", "CP950", bytes, 1, QByteArrayLiteral("\xEF\xBF\xBD"));
     return QString::fromUtf8(utf8);
 }

@@ -2,11 +2,13 @@
 #include "db/Client.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <ctime>
 #include <unistd.h>
 #include <optional>
 #include <stdexcept>
@@ -174,6 +176,9 @@ private slots:
     void streamsRowsInOrder();
     void streamsRowsBeforeALaterFailure_data();
     void streamsRowsBeforeALaterFailure();
+    void streamsPostgreSqlValuesAsReadInFull_data();
+    void streamsPostgreSqlValuesAsReadInFull();
+    void endsAStreamWhenTheNextStatementRuns();
     void countsChangedRows_data();
     void countsChangedRows();
     void readsFieldsAsText_data();
@@ -650,6 +655,100 @@ void tst_Client::streamsRowsBeforeALaterFailure()
     QVERIFY2(read >= 1 && read < 2000, qPrintable(QString::number(read)));
     QVERIFY(rows.eof());
     QCOMPARE(run(*connection, "SELECT 7 AS N").field("N"), "7");
+}
+
+void tst_Client::streamsPostgreSqlValuesAsReadInFull_data()
+{
+    // PostgreSQL rows are streamed from libpq as text and turned into values
+    // by the client itself: each must read as Qt's driver reads it in full.
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("zone"); // the database session's time zone
+    const QStringList expressions = {
+        "true", "false", "CAST(-32768 AS SMALLINT)", "2147483647", "CAST(-9223372036854775808 AS BIGINT)",
+        "CAST(9223372036854775807 AS BIGINT)", "CAST(12.50 AS NUMERIC(10,2))", "CAST(-0.000100 AS NUMERIC(12,6))",
+        "CAST(123456789012345678901234.5 AS NUMERIC)", "CAST('NaN' AS NUMERIC)", "CAST(0.1 AS REAL)",
+        "CAST(0.1 AS DOUBLE PRECISION)", "CAST(1e300 AS DOUBLE PRECISION)", "CAST('NaN' AS DOUBLE PRECISION)",
+        "CAST('-Infinity' AS DOUBLE PRECISION)", "DATE '2024-02-29'", "DATE '0099-01-01'", "TIME '23:59:59.5'",
+        "CAST('07:08:09+08' AS TIMETZ)", "TIMESTAMP '2024-03-05 07:08:09.123456'", "TIMESTAMP 'infinity'",
+        "CAST('2024-03-05 07:08:09+00' AS TIMESTAMPTZ)", "CAST('1900-01-01 00:00:00+00' AS TIMESTAMPTZ)",
+        "decode('00ff2741', 'hex')", "'  訂席 ''x'' 😀 '", "CAST('ab' AS CHAR(5))", "CAST('x' AS VARCHAR(3))",
+        "CAST('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11' AS UUID)", "CAST(NULL AS INTEGER)", "CAST(NULL AS NUMERIC)",
+        "CAST(NULL AS TIMESTAMP)", "CAST(NULL AS TEXT)", "CAST(NULL AS BOOLEAN)"};
+    for (const QString &zone : {QString("UTC"), QString("Asia/Kolkata")})
+        for (const QString &expression : expressions)
+            QTest::newRow(qPrintable(zone + ": " + expression)) << expression << zone;
+}
+
+void tst_Client::streamsPostgreSqlValuesAsReadInFull()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, zone);
+    // The workstation is in Taipei, so that zone conversions show.
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Taipei");
+    tzset();
+    auto restoreZone = qScopeGuard([&] {
+        oldZone.isNull() ? qunsetenv("TZ") : qputenv("TZ", oldZone);
+        tzset();
+    });
+    TestDatabase db(Backend::PostgreSQL);
+    const auto connection = openConnection(db.connectionText());
+    run(*connection, "SET TIME ZONE '" + zone + "'");
+
+    const QString sql = "SELECT " + expression + " AS v, 1 AS n";
+    Recordset full = run(*connection, sql);
+    const QVariant expected = full.value(0);
+    const QString expectedText = full.field(0);
+    const QMetaType expectedType = full.fieldType(0);
+    full.close();
+
+    Recordset streamed = connection->executeStreaming(sql);
+    QVERIFY(!streamed.eof());
+    QCOMPARE(streamed.fieldName(0), "v");
+    QCOMPARE(streamed.fieldType(0), expectedType);
+    const QVariant value = streamed.value(0);
+    QCOMPARE(value.metaType(), expected.metaType());
+    QCOMPARE(value.isNull(), expected.isNull());
+    QCOMPARE(value.toString(), expected.toString());
+    if (value.typeId() == QMetaType::QDateTime)
+        QCOMPARE(value.toDateTime().timeSpec(), expected.toDateTime().timeSpec());
+    QCOMPARE(streamed.field(0), expectedText);
+    const std::optional<DatabaseText> raw = streamed.databaseText(0);
+    QVERIFY(raw);
+    QCOMPARE(raw->isNull, expected.isNull());
+    streamed.moveNext();
+    QVERIFY(streamed.eof());
+}
+
+void tst_Client::endsAStreamWhenTheNextStatementRuns()
+{
+    TestDatabase db(Backend::PostgreSQL);
+    const auto connection = openConnection(db.connectionText());
+    const QString rows = "SELECT k FROM generate_series(1, 5000) AS k";
+    Recordset first = connection->executeStreaming(rows);
+    QCOMPARE(first.field(0), "1");
+    first.moveNext();
+
+    // Another statement, a transaction, another stream: each ends the one
+    // still reading, and the connection serves them.
+    QCOMPARE(run(*connection, "SELECT 7 AS N").field("N"), "7");
+    QVERIFY(first.eof());
+    Recordset second = connection->executeStreaming(rows);
+    connection->beginTrans();
+    QVERIFY(second.eof());
+    Recordset third = connection->executeStreaming(rows);
+    QCOMPARE(third.field(0), "1");
+    connection->commitTrans();
+    QVERIFY(third.eof());
+    Recordset fourth = connection->executeStreaming(rows);
+    QCOMPARE(codeOf([&] { connection->execute("SELECT * FROM NoSuchTable"); }), FailureCode::DatabaseError);
+    QVERIFY(fourth.eof());
+
+    // A stream left open when the connection goes away reads as ended.
+    Recordset last = connection->executeStreaming(rows);
+    connection->open();
+    QVERIFY(last.eof());
+    QCOMPARE(run(*connection, "SELECT 8 AS N").field("N"), "8");
 }
 
 void tst_Client::failsOnANeverFilledRecordset()

@@ -477,6 +477,40 @@ private slots:
             QVERIFY(rs.eof());
     }
 
+    // PostgreSQL rows streamed as the server's text are written by their own
+    // path: the file must be the one written from the values read in full.
+    void saveRst2CsvFromServerText()
+    {
+        openPos(Backend::PostgreSQL);
+        db->exec("CREATE TABLE Mixed (K INTEGER, T VARCHAR(40), C CHAR(6), N NUMERIC(12,2), W NUMERIC(40,12), "
+                 "I BIGINT, S SMALLINT, F DOUBLE PRECISION, D DATE, TS TIMESTAMP, TZ TIMESTAMPTZ, B BOOLEAN)");
+        const QStringList rows = {
+            "1, 'plain', 'ab', 12.50, 0.5, 9223372036854775807, -7, 0.1, '2024-02-29', '2024-03-05 07:08:09', "
+            "'2024-03-05 07:08:09+08', true",
+            "2, ' it''s  ', ' x ', -0.50, -123.000000000100, -9223372036854775808, 0, 1e300, '0999-01-01', "
+            "'2024-03-05 07:08:09.999999', '1900-01-01 00:00:00+00', false",
+            "3, E'\\t tab\\r\\n', '', 0, 12345678901234567890.123456789012, 0, 32767, -2.5e-10, '9999-12-31', "
+            "'0999-12-31 23:59:59.5', NULL, NULL",
+            "4, '　訂席 ''宴'' 😀　', '單', 1234567890.12, 100.000000000000, 1, 1, 'NaN', NULL, 'infinity', "
+            "'infinity', true",
+            "5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+            "6, 'a,b', 'q''', 999999999.99, 0.000000000001, 42, 2, 'Infinity', '2024-01-01 BC', "
+            "'2024-01-01 10:00:00 BC', NULL, false"};
+        for (const QString &row : rows)
+            db->exec("INSERT INTO Mixed VALUES (" + row + ")");
+        const QString sql = "SELECT * FROM Mixed ORDER BY K";
+
+        Recordset full = gCnn->execute(sql);
+        QVERIFY(SaveRST2CSV(full, folder.filePath("full.txt"), false));
+        Recordset streamed = gCnn->executeStreaming(sql);
+        QVERIFY(streamed.databaseText(0));
+        QVERIFY(SaveRST2CSV(streamed, folder.filePath("streamed.txt"), false));
+        QCOMPARE(reportedTags(), QStringList{});
+        const QByteArray expected = fixture::readFile(folder.filePath("full.txt"));
+        QCOMPARE(expected.count("\r\n"), rows.size() + 1);
+        QCOMPARE(QString::fromLatin1(fixture::readFile(folder.filePath("streamed.txt"))).split("\r\n"), QString::fromLatin1(expected).split("\r\n"));
+    }
+
     // ------------------------------------------------------ clear a day
 
     void clearTxnData_data()

@@ -197,6 +197,7 @@ void TestPlatform::cp950Bytes_data()
     QTest::newRow("堃") << "堃" << QByteArray("?");
     QTest::newRow("emoji") << "A😀B" << QByteArray("A?B");
     QTest::newRow("é") << "café" << QByteArray("caf?");
+    QTest::newRow("runs of both") << "A中B😀C堃\r\n碁" << QByteArray("A\xA4\xA4" "B?C?\r\n\xF9\xD6");
 }
 
 void TestPlatform::cp950Bytes()

@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -271,14 +273,45 @@ bool isIntegerType(int typeId)
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::ULong:
-    case QMetaType::LongLong: return true;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return true;
     default: return false;
     }
 }
 
+// A line of the backup being composed. Its appends are inline: a day's
+// backup makes tens of millions of them, and QString's are calls.
+class LineBuffer {
+public:
+    void clear() { text.clear(); }
+    QStringView view() const { return QStringView(text.data(), qsizetype(text.size())); }
+    LineBuffer &operator+=(char16_t c)
+    {
+        text.push_back(c);
+        return *this;
+    }
+    LineBuffer &operator+=(QChar c) { return *this += c.unicode(); }
+    LineBuffer &operator+=(QStringView part)
+    {
+        text.append(part.utf16(), size_t(part.size()));
+        return *this;
+    }
+    LineBuffer &operator+=(QLatin1StringView part)
+    {
+        const size_t at = text.size();
+        text.resize(at + size_t(part.size()));
+        std::transform(part.begin(), part.end(), text.begin() + qsizetype(at),
+                       [](char c) { return char16_t(static_cast<uchar>(c)); });
+        return *this;
+    }
+
+private:
+    std::u16string text;
+};
+
 // Appends QuotText's literal of text: blanks at both ends dropped, quotes
 // doubled, in quotes. Built in place, as it is the bulk of a large backup.
-void appendTextLiteral(QString &line, QStringView text)
+void appendTextLiteral(LineBuffer &line, QStringView text)
 {
     text = text.trimmed();
     line += u'\'';
@@ -295,7 +328,7 @@ void appendTextLiteral(QString &line, QStringView text)
 }
 
 // Appends n as digits zero-padded to width.
-void appendPadded(QString &line, int n, int width)
+void appendPadded(LineBuffer &line, int n, int width)
 {
     char digits[12];
     int i = sizeof digits;
@@ -311,7 +344,7 @@ void appendPadded(QString &line, int n, int width)
 // Appends the literal '<date> <time>' as "yyyy/MM/dd HH:mm:ss" would write
 // it. Composed by hand: a day's backup writes two of these per row, and the
 // format-string route of QDateTime::toString was its largest single cost.
-void appendStampLiteral(QString &line, QDate date, QTime time)
+void appendStampLiteral(LineBuffer &line, QDate date, QTime time)
 {
     const int year = date.year();
     if (year < 0 || year > 9999) {
@@ -334,7 +367,7 @@ void appendStampLiteral(QString &line, QDate date, QTime time)
 }
 
 // Appends the literal of one field of the current row.
-void appendLiteral(QString &line, const Recordset &rs, int column, ColumnKind kind)
+void appendLiteral(LineBuffer &line, const Recordset &rs, int column, ColumnKind kind)
 {
     switch (kind) {
     case ColumnKind::Text: appendTextLiteral(line, rs.field(column)); return;
@@ -383,8 +416,11 @@ void appendLiteral(QString &line, const Recordset &rs, int column, ColumnKind ki
             line += u'0';
             return;
         }
+        // Integers are written whole: through a double, a large one (Qt's
+        // PostgreSQL driver gives a positive BIGINT as unsigned) lost digits.
         if (isIntegerType(value.typeId())) {
-            line += QString::number(value.toLongLong());
+            const bool isUnsigned = value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong;
+            line += isUnsigned ? QString::number(value.toULongLong()) : QString::number(value.toLongLong());
             return;
         }
         // A double needs no round trip through its text: the shortest text
@@ -403,6 +439,135 @@ void appendLiteral(QString &line, const Recordset &rs, int column, ColumnKind ki
     case ColumnKind::Other: break;
     }
     line += rs.field(column);
+}
+
+// PostgreSQL type ids of the columns the export writes from the server's text.
+enum : unsigned { kPgInt8 = 20, kPgInt2 = 21, kPgInt4 = 23, kPgDate = 1082, kPgTimestamp = 1114, kPgNumeric = 1700 };
+
+bool isDigits(QByteArrayView text, qsizetype from, qsizetype count)
+{
+    for (qsizetype i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+// "YYYY-MM-DD", the server's date text.
+bool isServerDate(QByteArrayView text)
+{
+    return text.size() >= 10 && isDigits(text, 0, 4) && text[4] == '-' && isDigits(text, 5, 2) && text[7] == '-' &&
+           isDigits(text, 8, 2);
+}
+
+// Appends "'YYYY/MM/DD" from the server's "YYYY-MM-DD".
+void appendServerDay(LineBuffer &line, QByteArrayView text)
+{
+    line += u'\'';
+    line += QLatin1StringView(text.first(4));
+    line += u'/';
+    line += QLatin1StringView(text.sliced(5, 2));
+    line += u'/';
+    line += QLatin1StringView(text.sliced(8, 2));
+}
+
+// Appends the literal of a field from the server's own text, as appendLiteral
+// would write the value Qt's driver makes of it; false for a text it leaves
+// to appendLiteral. Most fields of a day are plain ASCII numbers, codes and
+// times, and go straight from the text into the line.
+bool appendServerLiteral(LineBuffer &line, const DatabaseText &field, ColumnKind kind)
+{
+    const QByteArrayView text = field.text;
+    switch (kind) {
+    case ColumnKind::Text: {
+        if (field.isNull) {
+            line += u"''";
+            return true;
+        }
+        if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uchar>(c) >= 0x80; }))
+            return false;
+        // ASCII: trimmed as QString::trimmed would (tab to carriage return, space).
+        auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        qsizetype begin = 0;
+        qsizetype end = text.size();
+        while (begin < end && isSpace(text[begin]))
+            ++begin;
+        while (end > begin && isSpace(text[end - 1]))
+            --end;
+        line += u'\'';
+        QByteArrayView rest = text.sliced(begin, end - begin);
+        for (qsizetype quote = rest.indexOf('\''); quote >= 0; quote = rest.indexOf('\'')) {
+            line += QLatin1StringView(rest.first(quote + 1));
+            line += u'\'';
+            rest = rest.sliced(quote + 1);
+        }
+        line += QLatin1StringView(rest);
+        line += u'\'';
+        return true;
+    }
+    case ColumnKind::Number:
+        if (field.isNull) {
+            line += u'0';
+            return true;
+        }
+        switch (field.typeId) {
+        case kPgInt2:
+        case kPgInt4:
+        case kPgInt8: line += QLatin1StringView(text); return true;
+        case kPgNumeric: {
+            // Without the zeros of the column's scale, a decimal of at most
+            // 15 digits is the shortest text of its double, as numberText writes it.
+            const qsizetype point = text.indexOf('.');
+            qsizetype end = text.size();
+            if (point >= 0) {
+                while (end > point + 1 && text[end - 1] == '0')
+                    --end;
+                if (end == point + 1)
+                    --end;
+            }
+            const QByteArrayView number = text.first(end);
+            qsizetype digits = 0;
+            for (qsizetype i = 0; i < number.size(); ++i) {
+                const char c = number[i];
+                if (c >= '0' && c <= '9')
+                    digits += (digits > 0 || c != '0') ? 1 : 0;
+                else if (i != point && !(c == '-' && i == 0))
+                    return false;
+            }
+            if (digits > 15 || number.isEmpty() || number.back() == '-')
+                return false;
+            line += (number == "-0" || number.isEmpty()) ? QLatin1StringView("0") : QLatin1StringView(number);
+            return true;
+        }
+        default: return false;
+        }
+    case ColumnKind::Date:
+        if (field.isNull) {
+            line += u"NULL";
+            return true;
+        }
+        if (!isServerDate(text))
+            return false;
+        if (field.typeId == kPgDate && text.size() == 10) {
+            appendServerDay(line, text);
+            line += u" 00:00:00'";
+            return true;
+        }
+        // "YYYY-MM-DD hh:mm:ss" and perhaps a fraction, which the literal
+        // drops; one that rounds up to the next second in whole milliseconds
+        // is left to the value (the driver rounds it so).
+        if (field.typeId == kPgTimestamp && text.size() >= 19 && text[10] == ' ' && isDigits(text, 11, 2) &&
+            text[13] == ':' && isDigits(text, 14, 2) && text[16] == ':' && isDigits(text, 17, 2) &&
+            (text.size() == 19 || (text[19] == '.' && text.size() > 20 && isDigits(text, 20, text.size() - 20) &&
+                                   text.sliced(20).first(std::min<qsizetype>(4, text.size() - 20)) < "9995"))) {
+            appendServerDay(line, text);
+            line += QLatin1StringView(text.sliced(10, 9)); // " hh:mm:ss"
+            line += u'\'';
+            return true;
+        }
+        return false;
+    case ColumnKind::Other: return false;
+    }
+    return false;
 }
 
 // Reads one line of a text file in CP950 without its line end; a read past
@@ -581,15 +746,17 @@ bool SaveRST2CSV(Recordset &rs, const QString &path, bool append)
             kinds.append(columnKind(adoTypeCode(rs.fieldType(i))));
         }
         file->writeLine(names.join(u','));
-        QString line;
+        LineBuffer line;
         for (; !rs.eof(); rs.moveNext()) {
-            line.resize(0); // keeps its capacity for the next row
+            line.clear(); // keeps its capacity for the next row
             for (int i = first; i < count; ++i) {
                 if (i > first)
                     line += u',';
-                appendLiteral(line, rs, i, kinds[i - first]);
+                const std::optional<DatabaseText> raw = rs.databaseText(i);
+                if (!raw || !appendServerLiteral(line, *raw, kinds[i - first]))
+                    appendLiteral(line, rs, i, kinds[i - first]);
             }
-            file->writeLine(line);
+            file->writeLine(line.view());
         }
         file->close();
         result = true;

@@ -1,0 +1,277 @@
+#include "db/PgStream.h"
+
+#include "platform/Failure.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QLibrary>
+#include <QTime>
+#include <libpq-fe.h>
+#include <optional>
+#include <type_traits>
+
+namespace {
+
+// PostgreSQL type ids (pg_type.oid) of the types Qt's driver tells apart.
+enum : unsigned {
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kRegProc = 24,
+    kOid = 26,
+    kXid = 28,
+    kCid = 29,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kAbsTime = 702,
+    kRelTime = 703,
+    kDate = 1082,
+    kTime = 1083,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kTimeTz = 1266,
+    kNumeric = 1700,
+};
+
+// libpq's functions, taken from the library Qt's PostgreSQL driver has
+// loaded: linking libpq into the program would load it, and the libraries
+// it needs, at every start, also on workstations without PostgreSQL.
+struct LibPq {
+    decltype(&::PQsendQuery) PQsendQuery = nullptr;
+    decltype(&::PQsetSingleRowMode) PQsetSingleRowMode = nullptr;
+    decltype(&::PQgetResult) PQgetResult = nullptr;
+    decltype(&::PQresultStatus) PQresultStatus = nullptr;
+    decltype(&::PQclear) PQclear = nullptr;
+    decltype(&::PQnfields) PQnfields = nullptr;
+    decltype(&::PQresultErrorMessage) PQresultErrorMessage = nullptr;
+    decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
+    decltype(&::PQfname) PQfname = nullptr;
+    decltype(&::PQftype) PQftype = nullptr;
+    decltype(&::PQgetisnull) PQgetisnull = nullptr;
+    decltype(&::PQgetvalue) PQgetvalue = nullptr;
+    decltype(&::PQgetlength) PQgetlength = nullptr;
+    decltype(&::PQunescapeBytea) PQunescapeBytea = nullptr;
+    decltype(&::PQfreemem) PQfreemem = nullptr;
+};
+
+const LibPq *loadLibPq()
+{
+    static const std::optional<LibPq> table = []() -> std::optional<LibPq> {
+        QLibrary library("pq", 5);
+        if (!library.load())
+            return std::nullopt;
+        LibPq functions;
+        bool complete = true;
+        auto take = [&](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            complete = complete && function;
+        };
+        take(functions.PQsendQuery, "PQsendQuery");
+        take(functions.PQsetSingleRowMode, "PQsetSingleRowMode");
+        take(functions.PQgetResult, "PQgetResult");
+        take(functions.PQresultStatus, "PQresultStatus");
+        take(functions.PQclear, "PQclear");
+        take(functions.PQnfields, "PQnfields");
+        take(functions.PQresultErrorMessage, "PQresultErrorMessage");
+        take(functions.PQerrorMessage, "PQerrorMessage");
+        take(functions.PQfname, "PQfname");
+        take(functions.PQftype, "PQftype");
+        take(functions.PQgetisnull, "PQgetisnull");
+        take(functions.PQgetvalue, "PQgetvalue");
+        take(functions.PQgetlength, "PQgetlength");
+        take(functions.PQunescapeBytea, "PQunescapeBytea");
+        take(functions.PQfreemem, "PQfreemem");
+        return complete ? std::optional(functions) : std::nullopt;
+    }();
+    return table ? &*table : nullptr;
+}
+
+const LibPq &pq() { return *loadLibPq(); }
+
+QString errorText(const PGresult *result, const PGconn *connection)
+{
+    const char *message = result ? pq().PQresultErrorMessage(result) : pq().PQerrorMessage(connection);
+    return QString::fromUtf8(message).trimmed();
+}
+
+} // namespace
+
+bool PgStream::isAvailable() { return loadLibPq() != nullptr; }
+
+PgStream::PgStream(pg_conn *conn, const QString &sql) : connection(conn)
+{
+    if (!pq().PQsendQuery(connection, sql.toUtf8().constData()))
+        throw Failure{FailureCode::DatabaseError, errorText(nullptr, connection)};
+    pq().PQsetSingleRowMode(connection);
+    PGresult *result = nextResult();
+    switch (pq().PQresultStatus(result)) {
+    case PGRES_SINGLE_TUPLE:
+        query = true;
+        first = row = result;
+        columns = pq().PQnfields(result);
+        return;
+    case PGRES_TUPLES_OK: // a query without rows
+        query = true;
+        first = result;
+        columns = pq().PQnfields(result);
+        drain();
+        return;
+    case PGRES_COMMAND_OK:
+        pq().PQclear(result);
+        drain();
+        return;
+    default: fail(result);
+    }
+}
+
+PgStream::~PgStream()
+{
+    finish();
+    if (first)
+        pq().PQclear(first);
+}
+
+PGresult *PgStream::nextResult()
+{
+    PGresult *result = pq().PQgetResult(connection);
+    if (!result) {
+        done = true;
+        throw Failure{FailureCode::DatabaseError, errorText(nullptr, connection)};
+    }
+    return result;
+}
+
+void PgStream::fail(PGresult *result)
+{
+    const Failure failure{FailureCode::DatabaseError, errorText(result, connection)};
+    pq().PQclear(result);
+    drain();
+    throw failure;
+}
+
+void PgStream::next()
+{
+    if (row && row != first)
+        pq().PQclear(row);
+    row = nullptr;
+    if (done)
+        return;
+    PGresult *result = nextResult();
+    switch (pq().PQresultStatus(result)) {
+    case PGRES_SINGLE_TUPLE: row = result; return;
+    case PGRES_TUPLES_OK: // the end of the rows
+        pq().PQclear(result);
+        drain();
+        return;
+    default: fail(result);
+    }
+}
+
+void PgStream::finish()
+{
+    if (row && row != first)
+        pq().PQclear(row);
+    row = nullptr;
+    if (done)
+        return;
+    // The rest is read and dropped, as Qt's driver does: cancelling the
+    // statement would also break a transaction it runs in.
+    drain();
+}
+
+void PgStream::drain()
+{
+    done = true;
+    while (PGresult *rest = pq().PQgetResult(connection))
+        pq().PQclear(rest);
+}
+
+QString PgStream::columnName(int column) const { return QString::fromUtf8(pq().PQfname(first, column)); }
+
+unsigned PgStream::columnTypeId(int column) const { return pq().PQftype(first, column); }
+
+QMetaType PgStream::metaTypeOf(unsigned typeId)
+{
+    switch (typeId) {
+    case kBool: return QMetaType::fromType<bool>();
+    case kInt8: return QMetaType::fromType<qlonglong>();
+    case kInt2:
+    case kInt4:
+    case kRegProc:
+    case kOid:
+    case kXid:
+    case kCid: return QMetaType::fromType<int>();
+    case kNumeric:
+    case kFloat4:
+    case kFloat8: return QMetaType::fromType<double>();
+    case kAbsTime:
+    case kRelTime:
+    case kDate: return QMetaType::fromType<QDate>();
+    case kTime:
+    case kTimeTz: return QMetaType::fromType<QTime>();
+    case kTimestamp:
+    case kTimestampTz: return QMetaType::fromType<QDateTime>();
+    case kBytea: return QMetaType::fromType<QByteArray>();
+    default: return QMetaType::fromType<QString>();
+    }
+}
+
+bool PgStream::isNull(int column) const { return pq().PQgetisnull(row, 0, column); }
+
+QByteArrayView PgStream::text(int column) const
+{
+    return QByteArrayView(pq().PQgetvalue(row, 0, column), pq().PQgetlength(row, 0, column));
+}
+
+QVariant PgStream::value(int column) const
+{
+    const unsigned typeId = columnTypeId(column);
+    if (isNull(column))
+        return QVariant(metaTypeOf(typeId));
+    const QByteArray bytes = QByteArray::fromRawData(pq().PQgetvalue(row, 0, column), pq().PQgetlength(row, 0, column));
+    switch (typeId) {
+    case kBool: return bytes.startsWith('t');
+    case kInt8: return bytes.startsWith('-') ? QVariant(bytes.toLongLong()) : QVariant(bytes.toULongLong());
+    case kInt2:
+    case kInt4:
+    case kRegProc:
+    case kOid:
+    case kXid:
+    case kCid: return bytes.toInt();
+    case kNumeric: return QString::fromLatin1(bytes); // exact decimals stay text
+    case kFloat4:
+    case kFloat8: {
+        bool ok = false;
+        const double number = bytes.toDouble(&ok);
+        if (ok)
+            return number;
+        if (bytes.compare("NaN", Qt::CaseInsensitive) == 0)
+            return qQNaN();
+        if (bytes.compare("Infinity", Qt::CaseInsensitive) == 0)
+            return qInf();
+        if (bytes.compare("-Infinity", Qt::CaseInsensitive) == 0)
+            return -qInf();
+        return {};
+    }
+    case kAbsTime:
+    case kRelTime:
+    case kDate: return QDate::fromString(QString::fromLatin1(bytes), Qt::ISODate);
+    case kTime:
+    case kTimeTz: return QTime::fromString(QString::fromLatin1(bytes), Qt::ISODate);
+    case kTimestamp:
+    case kTimestampTz:
+        // A stamp with a zone is given in the workstation's local time.
+        return QDateTime::fromString(QString::fromLatin1(bytes), Qt::ISODate).toLocalTime();
+    case kBytea: {
+        size_t length = 0;
+        unsigned char *raw = pq().PQunescapeBytea(reinterpret_cast<const unsigned char *>(bytes.constData()), &length);
+        const QByteArray result(reinterpret_cast<const char *>(raw), static_cast<qsizetype>(length));
+        pq().PQfreemem(raw);
+        return result;
+    }
+    default: return QString::fromUtf8(bytes);
+    }
+}
