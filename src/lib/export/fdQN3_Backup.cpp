@@ -276,11 +276,11 @@ bool isIntegerType(int typeId)
     }
 }
 
-// Appends QuotText's literal of text: blanks at both ends dropped, quotes
+// Appends QuotText's literal of text: spaces at both ends dropped, quotes
 // doubled, in quotes. Built in place, as it is the bulk of a large backup.
 void appendTextLiteral(QString &line, QStringView text)
 {
-    text = text.trimmed();
+    text = trimSpaces(text);
     line += u'\'';
     if (!text.contains(u'\'')) {
         line += text;
