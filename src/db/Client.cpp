@@ -28,6 +28,8 @@ const QString kNoCurrentRecord =
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.";
 const QString kItemNotFound = "Item cannot be found in the collection corresponding to the requested name or ordinal.";
 const QString kProviderNotFound = "Provider cannot be found. It may not be properly installed.";
+const QString kNulInStatement =
+    "The statement holds a NUL character, which no text column can store; it was not sent to the database.";
 
 // One key=value clause of a connection text, located in the text so that it
 // can be dropped or masked without touching the rest.
@@ -567,6 +569,10 @@ void Connection::endStream()
 void Connection::startStatement(const QString &sql)
 {
     requireOpen();
+    // Every driver ends a statement text at its first NUL and runs the part
+    // before it: a different statement, which may even succeed.
+    if (sql.contains(QChar(u'\0')))
+        throw Failure{FailureCode::DatabaseError, kNulInStatement};
     endStream();
     if (tracing)
         sentStatements.append(sql);

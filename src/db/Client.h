@@ -122,7 +122,8 @@ public:
     QString property(const QString &name) const;
 
     // Executes an SQL text: the rows of a query, or a closed record set and
-    // the number of rows changed for other statements.
+    // the number of rows changed for other statements. A text holding a NUL
+    // character fails without being sent (so do the two below).
     Recordset execute(const QString &sql, long *rowsAffected = nullptr);
     // Executes an SQL text whose rows are fetched one by one as the record
     // set moves, for results too large to hold. The record set is valid

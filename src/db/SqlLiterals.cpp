@@ -92,6 +92,17 @@ QString numberText(double value)
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
+QStringView trimSpaces(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 QString QuotText(const QVariant &value)
 {
     QString text;
@@ -102,7 +113,9 @@ QString QuotText(const QVariant &value)
     else
         text = value.toString();
     text.replace("'", "''");
-    return "'" + text.trimmed() + "'";
+    // Only spaces: a text that ends in a full-width space or a line break is
+    // stored with it.
+    return "'" + trimSpaces(text).toString() + "'";
 }
 
 QString QuotDate(const QVariant &value, const QString &providerCode)

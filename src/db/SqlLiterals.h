@@ -16,7 +16,10 @@ double leadingNumber(const QString &text);
 // A number in plain decimal with "." as the decimal point: 999, 2.5, -1, 0.
 QString numberText(double value);
 
-// A quoted SQL text literal: the value as text, quotes doubled, blanks at
+// The text without the spaces at its ends; tabs, line breaks and other
+// blanks (a full-width space) are part of the text and stay.
+QStringView trimSpaces(QStringView text);
+// A quoted SQL text literal: the value as text, quotes doubled, spaces at
 // both ends removed. A null value gives ''.
 QString QuotText(const QVariant &value);
 // A date literal of the POS dialect ('...', #...# or TO_DATE(...)), or NULL

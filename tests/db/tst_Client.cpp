@@ -197,6 +197,8 @@ private slots:
     void failsOnRecordsetMisuse();
     void reportsTheDriverMessageOfABadStatement_data() { addBackendRows(); }
     void reportsTheDriverMessageOfABadStatement();
+    void refusesAStatementHoldingANul_data() { addBackendRows(); }
+    void refusesAStatementHoldingANul();
     void neverCreatesAMissingSqliteFile();
     void refusesAFileThatIsNoSqliteDatabase();
     void hidesTheWrongPassword_data();
@@ -789,6 +791,27 @@ void tst_Client::reportsTheDriverMessageOfABadStatement()
     QCOMPARE(failure->code, FailureCode::DatabaseError);
     QVERIFY2(failure->description.contains("nosuchtable", Qt::CaseInsensitive), qPrintable(failure->description));
     // The connection stays usable.
+    QCOMPARE(run(*connection, "SELECT 7 AS N").field("N"), "7");
+}
+
+// The drivers end a statement text at a NUL character and would run the
+// part before it, here an update of a row the whole statement leaves alone.
+void tst_Client::refusesAStatementHoldingANul()
+{
+    QFETCH(Backend, backend);
+    TestDatabase db(backend);
+    db.exec("CREATE TABLE T (K INTEGER, V VARCHAR(20))");
+    db.exec("INSERT INTO T (K, V) VALUES (1, 'a')");
+    const auto connection = openConnection(db.connectionText());
+    connection->setTracing(true);
+
+    const QString sql = "UPDATE T SET V = 'b' WHERE K = 1" + QString(QChar(0)) + " AND K = 2";
+    const auto failure = failureOf([&] { connection->execute(sql); });
+    QVERIFY(failure);
+    QCOMPARE(failure->code, FailureCode::DatabaseError);
+    QVERIFY2(failure->description.contains("NUL character"), qPrintable(failure->description));
+    QCOMPARE(db.scalar("SELECT V FROM T WHERE K = 1"), "a");
+    QVERIFY(connection->trace().isEmpty());
     QCOMPARE(run(*connection, "SELECT 7 AS N").field("N"), "7");
 }
 

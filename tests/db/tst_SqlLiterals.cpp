@@ -24,6 +24,8 @@ private slots:
         QTest::newRow("quotes doubled, ends trimmed") << QVariant("  a'b'c  ") << "'a''b''c'";
         QTest::newRow("trailing blank") << QVariant("O'Neil ") << "'O''Neil'";
         QTest::newRow("inner blanks kept") << QVariant(" a  b ") << "'a  b'";
+        QTest::newRow("only spaces trimmed: tab, full-width space, line break stay")
+            << QVariant(QString("\t 碁") + QChar(0x3000) + "\r\n ") << QString("'\t 碁") + QChar(0x3000) + "\r\n'";
         QTest::newRow("integer") << QVariant(12) << "'12'";
         QTest::newRow("decimal with point") << QVariant(12.5) << "'12.5'";
         QTest::newRow("null") << QVariant() << "''";

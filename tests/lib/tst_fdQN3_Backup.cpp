@@ -244,13 +244,14 @@ private slots:
                                "INSERT INTO M_CHECK (OPDate, UserID) VALUES ('2024/03/04 00:00:00', 'U1')"}
                 << false << QStringList() << QStringList();
 
-            // Quotes doubled and blanks trimmed in texts, decimals and signs in
+            // Quotes doubled and spaces trimmed in texts (a tab or a full-width
+            // space at the end stays), decimals and signs in
             // numbers, date-times written out; nulls as '', 0 and NULL.
             QTest::newRow(qPrintable(name + "quotes, nulls and dates"))
                 << backend
                 << QStringList{"INSERT INTO M_CHECK (OPDate, UserID, CustTotal, OrderAmt, Service, Discount, "
                                "CheckAmt, POSID, Remark, FileDate) VALUES ('2024/03/05 00:00:00', NULL, NULL, "
-                               "1200.5, 0.25, -30, 1170.75, '  P''1 ', '  O''Neil 說 \"好\" 碁  ', "
+                               "1200.5, 0.25, -30, 1170.75, '  P''1 ', '  O''Neil 說 \"好\" 碁\t　  ', "
                                "'2024/03/05 09:08:07')",
                                "INSERT INTO OCHECK (OPDate, CheckDate, CheckNo, ShiftName, BillTime, OrderAmt, "
                                "CustCount01, DelMark, Remark, UpdDate) VALUES ('2024/03/05 00:00:00', "
@@ -260,7 +261,7 @@ private slots:
                                line("M_CHECK", backend,
                                     {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"OrderAmt", "1200.5"},
                                      {"Service", "0.25"}, {"Discount", "-30"}, {"CheckAmt", "1170.75"},
-                                     {"POSID", "'P''1'"}, {"Remark", "'O''Neil 說 \"好\" 碁'"},
+                                     {"POSID", "'P''1'"}, {"Remark", "'O''Neil 說 \"好\" 碁\t　'"},
                                      {"FileDate", "'2024/03/05 09:08:07'"}}),
                                "TABLECSV_OCHECK", header("OCHECK", backend),
                                line("OCHECK", backend,

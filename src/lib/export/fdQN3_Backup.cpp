@@ -309,11 +309,11 @@ private:
     std::u16string text;
 };
 
-// Appends QuotText's literal of text: blanks at both ends dropped, quotes
+// Appends QuotText's literal of text: spaces at both ends dropped, quotes
 // doubled, in quotes. Built in place, as it is the bulk of a large backup.
 void appendTextLiteral(LineBuffer &line, QStringView text)
 {
-    text = text.trimmed();
+    text = trimSpaces(text);
     line += u'\'';
     if (!text.contains(u'\'')) {
         line += text;
@@ -485,13 +485,12 @@ bool appendServerLiteral(LineBuffer &line, const DatabaseText &field, ColumnKind
         }
         if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uchar>(c) >= 0x80; }))
             return false;
-        // ASCII: trimmed as QString::trimmed would (tab to carriage return, space).
-        auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        // ASCII: spaces at both ends dropped, as trimSpaces does.
         qsizetype begin = 0;
         qsizetype end = text.size();
-        while (begin < end && isSpace(text[begin]))
+        while (begin < end && text[begin] == ' ')
             ++begin;
-        while (end > begin && isSpace(text[end - 1]))
+        while (end > begin && text[end - 1] == ' ')
             --end;
         line += u'\'';
         QByteArrayView rest = text.sliced(begin, end - begin);
