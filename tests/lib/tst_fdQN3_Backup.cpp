@@ -508,7 +508,7 @@ private slots:
         QVERIFY(SaveRST2CSV(streamed, folder.filePath("streamed.txt"), false));
         QCOMPARE(reportedTags(), QStringList{});
         const QByteArray expected = fixture::readFile(folder.filePath("full.txt"));
-        QCOMPARE(expected.count("\r\n"), rows.size() + 1);
+        QCOMPARE(expected.count("\r\n"), rows.size() + 2); // the header, each row, a text's own line break
         QCOMPARE(QString::fromLatin1(fixture::readFile(folder.filePath("streamed.txt"))).split("\r\n"), QString::fromLatin1(expected).split("\r\n"));
     }
 
