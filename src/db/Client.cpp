@@ -489,6 +489,12 @@ void Connection::open()
             throw Failure{FailureCode::DatabaseError, text.isEmpty() ? QString("file is not a database") : text};
         }
     }
+    if (target.provider == "Microsoft.Jet.OLEDB.4.0" && db.tables(QSql::AllTables).isEmpty()) {
+        // MDB Tools opens a file by its header alone; the catalogue of
+        // tables, which every Access file has, tells whether it is one.
+        db.close();
+        throw Failure{FailureCode::DatabaseError, "Unrecognized database format '" + target.dataSource + "'."};
+    }
     if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
         // A backslash in a text literal must never escape its closing quote.
         QStringList settings{"SET standard_conforming_strings = on"};

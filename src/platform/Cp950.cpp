@@ -144,6 +144,9 @@ void appendToFile(const QString &path, const QByteArray &bytes)
     };
     if (fd < 0)
         throw fail(path.isEmpty() ? ENOENT : errno);
+    // A disk that fills up half-way through takes part of the piece: it is
+    // cut off again, so that no half report or half line is left behind.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
@@ -151,6 +154,9 @@ void appendToFile(const QString &path, const QByteArray &bytes)
             if (errno == EINTR)
                 continue;
             const int err = errno;
+            if (written > 0 && end >= 0) {
+                [[maybe_unused]] const int cut = ::ftruncate(fd, end);
+            }
             ::close(fd);
             throw fail(err);
         }

@@ -17,9 +17,10 @@ qsizetype cp950Length(const QString &text);
 // splitting a double-byte character.
 QString cp950Left(const QString &text, qsizetype maxBytes);
 
-// Appends bytes to a file, creating it when missing, and closes it again.
-// Throws Failure (76 path not found, 70 permission denied, 61 disk full,
-// 75 other access errors).
+// Appends bytes to a file as one piece, creating it when missing, and closes
+// it again; a piece that does not fit leaves the file as it was. Throws
+// Failure (76 path not found, 70 permission denied, 61 disk full, 75 other
+// access errors).
 void appendToFile(const QString &path, const QByteArray &bytes);
 
 } // namespace platform

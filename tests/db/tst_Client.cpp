@@ -205,6 +205,7 @@ private slots:
     void hidesTheWrongPassword();
     void failsClearlyWithoutASqlServer_data();
     void failsClearlyWithoutASqlServer();
+    void failsClearlyOnAFileThatIsNoAccessDatabase_data();
     void failsClearlyOnAFileThatIsNoAccessDatabase();
 
     void looksUpAMessageThroughACommand_data() { addBackendRowsWithEscapingServers(); }
@@ -901,13 +902,23 @@ void tst_Client::failsClearlyWithoutASqlServer()
     QVERIFY2(!failure->description.contains("Sa5ecret"), qPrintable(failure->description));
 }
 
+void tst_Client::failsClearlyOnAFileThatIsNoAccessDatabase_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("text") << QByteArray("not an Access database\r\n").repeated(200);
+    // The header of an Access 2000 file, which the driver opens by, then no catalogue.
+    QTest::newRow("Access header, then noise")
+        << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) + QByteArray("\x5a\xc3\x0f\x96").repeated(1024);
+}
+
 void tst_Client::failsClearlyOnAFileThatIsNoAccessDatabase()
 {
+    QFETCH(QByteArray, content);
     QTemporaryDir folder;
     const QString file = folder.filePath("VXMSG.MDB");
     QFile junk(file);
     QVERIFY(junk.open(QIODevice::WriteOnly));
-    junk.write(QByteArray("not an Access database\r\n").repeated(200));
+    junk.write(content);
     junk.close();
 
     Connection connection;

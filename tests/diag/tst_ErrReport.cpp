@@ -3,11 +3,14 @@
 #include "platform/Cp950.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 #include <new>
+#include <sys/resource.h>
 
 using platform::Pointer;
 
@@ -36,6 +39,8 @@ private slots:
     void errLog();
     void reportsAppend();
     void logFolderMissing();
+    void fullDisk_data();
+    void fullDisk();
 
     void writeLog();
     void writeLogToGivenFile();
@@ -170,6 +175,78 @@ void TestErrReport::logFolderMissing()
     QCOMPARE(recorder().beeps, 1);
     QCOMPARE(recorder().messages.size(), 1);
     QVERIFY(!QFileInfo::exists(logFolder));
+}
+
+namespace {
+
+// Files may grow to `bytes` and no further while the object lives, as on a
+// disk that fills up there: a write past it fails with EFBIG instead of
+// ending the program.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(bytes), saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = SIG_DFL;
+};
+
+} // namespace
+
+void TestErrReport::fullDisk_data()
+{
+    QTest::addColumn<int>("room"); // bytes the files may still grow by; -1: /dev/full
+    QTest::newRow("no space left (/dev/full)") << -1;
+    QTest::newRow("not a byte more") << 0;
+    QTest::newRow("room for the start of a report") << 20;
+}
+
+// The operator still sees the report; what the files held stays as it was,
+// with nothing half-written after it.
+void TestErrReport::fullDisk()
+{
+    QFETCH(int, room);
+    const QByteArray earlier = platform::toCp950(kTimeLine + reportBody("InitGlobal", "53", "File not found"));
+    auto report = [] {
+        ErrReport("fmAutoZEL_cmdExec_Click", Failure{-2147467259, "could not write block"});
+        ErrLog("getParamValue", Failure{3709, "closed"});
+    };
+    if (room < 0) {
+        QVERIFY(QFile::link("/dev/full", gErrFile));
+        QVERIFY(QFile::link("/dev/full", gLogFile));
+        report();
+        WriteLog("轉入資料筆數：3");
+        QCOMPARE(QFileInfo(gErrFile).symLinkTarget(), QString("/dev/full"));
+    } else {
+        for (const QString &file : {gErrFile, gLogFile}) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(earlier), earlier.size());
+        }
+        {
+            const FileSizeLimit full(earlier.size() + room);
+            report();
+            WriteLog("轉入資料筆數：3");
+        }
+        QCOMPARE(fixture::readFile(gErrFile), earlier);
+        QCOMPARE(fixture::readFile(gLogFile), earlier);
+    }
+    QCOMPARE(recorder().beeps, 1);
+    QCOMPARE(recorder().messages.size(), 1);
+    QCOMPARE(recorder().messages[0].text,
+             reportBody("fmAutoZEL_cmdExec_Click", "-2147467259", "could not write block"));
+    QCOMPARE(recorder().pointers, QList<Pointer>{Pointer::Default});
 }
 
 // ------------------------------------------------------------------- run log

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -50,6 +51,7 @@ private slots:
     void init();
     void cleanup();
 
+    void noSettingsFile_data();
     void noSettingsFile();
     void everyKey();
     void settingValue_data();
@@ -80,8 +82,27 @@ void TestInitGlobal::cleanup()
     dir.reset();
 }
 
+void TestInitGlobal::noSettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the settings file; empty: there is none
+
+    QTest::newRow("missing") << QByteArray();
+    // Binary noise, zero bytes and line ends included, reads as no setting at all.
+    QByteArray noise(8192, Qt::Uninitialized);
+    QRandomGenerator generator(1337);
+    for (char &byte : noise)
+        byte = static_cast<char>(generator.bounded(256));
+    QTest::newRow("binary noise") << noise;
+}
+
 void TestInitGlobal::noSettingsFile()
 {
+    QFETCH(QByteArray, content);
+    if (!content.isEmpty()) {
+        QFile file(dir->filePath("VXPARAM.INI"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
     InitGlobal("", dir->path());
 
     QCOMPARE(gCalendarFmt, "YYYY/MM/DD");

@@ -1,12 +1,15 @@
 // Start-up: window placement, the whole start-up sequence in a program
 // folder of its own, and the single running copy.
 #include "Fixture.h"
+#include "platform/Cp950.h"
 #include "startup/bmMain.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,6 +17,9 @@
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,13 +104,25 @@ struct StoreFolders {
     }
 };
 
+// Bytes that no reader makes sense of, the same on every run.
+QByteArray randomBytes(int size)
+{
+    QRandomGenerator generator(20240501);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = static_cast<char>(generator.bounded(256));
+    return bytes;
+}
+
 } // namespace
 
 class TestBmMain : public QObject {
     Q_OBJECT
 
-    // Runs this test program as a copy in the store's BIN folder, in child mode.
-    QStringList runMain(const StoreFolders &store)
+    // Runs this test program as a copy in the store's BIN folder, in child
+    // mode; asNobody runs it as the system user nobody when the test runs as
+    // root, whom file permissions do not stop.
+    QStringList runMain(const StoreFolders &store, bool asNobody = false)
     {
         const QString copy = store.bin() + "/AutoZEL";
         QFile::remove(copy);
@@ -114,6 +132,23 @@ class TestBmMain : public QObject {
         QProcessEnvironment env = store.environment();
         env.insert(kChildMode, "1");
         child.setProcessEnvironment(env);
+        if (asNobody && ::geteuid() == 0) {
+            const passwd *nobody = ::getpwnam("nobody");
+            if (!nobody)
+                return {"no user nobody"};
+            const uid_t uid = nobody->pw_uid;
+            const gid_t gid = nobody->pw_gid;
+            // The store's folders must be reachable, and the settings and lock folders writable.
+            for (const QString &folder : {store.root.path(), store.bin(), store.dat()})
+                QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther);
+            for (const QString &folder : {store.root.filePath("config"), store.root.filePath("tmp")})
+                QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::WriteOther
+                                                  | QFile::ExeOther);
+            child.setChildProcessModifier([uid, gid] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                    ::_exit(126);
+            });
+        }
         child.start(copy, {});
         if (!child.waitForFinished(60000))
             return {"child did not finish"};
@@ -184,6 +219,127 @@ private slots:
         QVERIFY(messages[3].startsWith("MESSAGE 2 處理程序: (fmAutoZEL_InitForm)|"));
         QVERIFY(lines.filter("WINDOW 1").size() == 1);
         QVERIFY(QFile::exists(store.log() + "/AutoZEL.ERR"));
+    }
+
+    void logFolderFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("read-only") << "read-only";
+        QTest::newRow("on a full disk") << "full";
+    }
+    // Reports that cannot be written: start-up still shows every message of
+    // a start without settings, the window comes up, and what the LOG folder
+    // held stays as it was.
+    void logFolderFaults()
+    {
+        QFETCH(QString, fault);
+        StoreFolders store;
+        const QString errFile = store.log() + "/AutoZEL.ERR";
+        const QString logFile = store.log() + "/AutoZEL.LOG";
+        const QByteArray earlier = platform::toCp950("**記錄時間 - 24/05/01, 13:45:10 \r\n處理程序: (sub_Main)\r\n");
+        if (fault == "missing") {
+            QVERIFY(QDir(store.log()).removeRecursively());
+        } else if (fault == "full") {
+            // /dev/full takes no byte: every write fails with "no space left on device".
+            QVERIFY(QFile::link("/dev/full", errFile));
+            QVERIFY(QFile::link("/dev/full", logFile));
+        } else {
+            for (const QString &file : {errFile, logFile}) {
+                QFile out(file);
+                QVERIFY(out.open(QIODevice::WriteOnly));
+                QCOMPARE(out.write(earlier), earlier.size());
+                out.close();
+                QVERIFY(out.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            }
+            QVERIFY(QFile::setPermissions(store.log(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        }
+
+        const QStringList lines = runMain(store, fault == "read-only");
+        // Writable again, so that the folder can be removed after the test.
+        QFile::setPermissions(store.log(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const QStringList messages = lines.filter("MESSAGE");
+        QCOMPARE(messages.size(), 4);
+        QCOMPARE(messages[0], "MESSAGE 1 Error Open MSGDB:" + store.bin() + "/VXMSG.MDB");
+        QCOMPARE(messages[1], "MESSAGE 0 連線失敗!||請檢查GCNT設定:" + store.bin() + "/../DAT/VXPARAM.INI");
+        QVERIFY(messages[2].startsWith("MESSAGE 2 處理程序: (fdQN3_InitQN3)|"));
+        QVERIFY(messages[3].startsWith("MESSAGE 2 處理程序: (fmAutoZEL_InitForm)|"));
+        QCOMPARE(lines.filter("WINDOW 1").size(), 1);
+        if (fault == "missing") {
+            QVERIFY(!QFileInfo::exists(store.log()));
+        } else if (fault == "full") {
+            QCOMPARE(QFileInfo(errFile).symLinkTarget(), QString("/dev/full"));
+            QCOMPARE(QFileInfo(logFile).symLinkTarget(), QString("/dev/full"));
+        } else {
+            QCOMPARE(fixture::readFile(errFile), earlier);
+            QCOMPARE(fixture::readFile(logFile), earlier);
+        }
+    }
+
+    void damagedFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("messages"); // how each message shown begins
+
+        const QByteArray noise = randomBytes(4096);
+        const QStringList msgDbReport{"MESSAGE 2 處理程序: (InitMsgDB)|"};
+        QTest::newRow("message database: random bytes") << "BIN/VXMSG.MDB" << noise << msgDbReport;
+        QTest::newRow("message database: empty") << "BIN/VXMSG.MDB" << QByteArray() << msgDbReport;
+        QTest::newRow("message database: SQLite header, then noise")
+            << "BIN/VXMSG.MDB" << QByteArray("SQLite format 3\0", 16) + noise << msgDbReport;
+        QTest::newRow("message database: Access header, then noise")
+            << "BIN/VXMSG.MDB" << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) + noise << msgDbReport;
+
+        // Settings that read as missing: the POS database is not found.
+        const QStringList noPos{"MESSAGE 0 連線失敗!||請檢查GCNT設定:", "MESSAGE 2 處理程序: (fdQN3_InitQN3)|",
+                                "MESSAGE 2 處理程序: (fmAutoZEL_InitForm)|"};
+        QTest::newRow("settings: random bytes") << "DAT/VXPARAM.INI" << noise << noPos;
+        // Every key of the section holds noise that still reads as one value
+        // (no line end, no "=", no zero byte to cut it short).
+        QByteArray values = "[PARAM]\r\n";
+        QByteArray clean = noise;
+        for (const char c : {'\r', '\n', '=', '\0'})
+            clean.replace(c, '.');
+        for (const char *key : {"CustName", "CorpName", "Calendar", "DateSep", "LogoFile", "DefUserID", "AmtFmt",
+                                "CaptionFile", "NatecPort", "GCNT", "VXMSG", "DefDBPassword"})
+            values += QByteArray(key) + "=" + clean.left(300) + "\r\n";
+        QTest::newRow("settings: every value noise")
+            << "DAT/VXPARAM.INI" << values
+            << QStringList{"MESSAGE 1 Error Open MSGDB:" /* the noise names no file */, "MESSAGE 0 連線失敗!|"}
+                   + noPos.mid(1);
+    }
+    // A damaged message database or settings file: reported as start-up
+    // reports a bad or missing file, and the window comes up all the same.
+    void damagedFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, messages);
+        StoreFolders store;
+        store.createPosDatabase();
+        fixture::writeCp950File(store.dat() + "/VXPARAM.INI",
+                                {"[PARAM]", "GCNT=Provider=SQLite;Data Source=../DAT/POS.db"});
+        QFile damaged(store.root.filePath(file));
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(damaged.write(content), content.size());
+        damaged.close();
+
+        const QStringList lines = runMain(store);
+
+        const QStringList shown = lines.filter("MESSAGE");
+        QCOMPARE(shown.size(), messages.size());
+        for (int i = 0; i < messages.size(); ++i)
+            QVERIFY2(shown[i].startsWith(messages[i]), qPrintable(shown[i]));
+        QCOMPARE(lines.filter("WINDOW 1").size(), 1);
+        // Each report shown is in the error file too.
+        const QString errors = platform::fromCp950(fixture::readFile(store.log() + "/AutoZEL.ERR"));
+        for (const QString &message : messages.filter("處理程序: (")) {
+            const QString tagLine = message.mid(message.indexOf("處理程序")).remove(u'|');
+            QVERIFY2(errors.contains(tagLine), qPrintable(errors));
+        }
     }
 
     // A second copy ends at once and silently; the first goes on.

@@ -15,12 +15,16 @@
 #include "transfer/fmAutoZEL.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -166,6 +170,8 @@ class TestFmAutoZEL : public QObject {
     std::unique_ptr<fixture::SeamScope> scope;
     std::unique_ptr<TestDatabase> pos;
     std::unique_ptr<TestDatabase> rsv;
+    // A PostgreSQL server that a test may stop.
+    std::unique_ptr<fixture::PgCluster> ownServer;
     std::unique_ptr<fmAutoZEL> window;
     bool dialogLeftOpen = false;
 
@@ -179,13 +185,16 @@ class TestFmAutoZEL : public QObject {
             QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
     }
 
-    // The POS and reservation databases of the backend, filled; gCnn open on the POS one.
+    // The POS and reservation databases of the backend (new ones unless the
+    // test made them), filled; gCnn open on the POS one.
     void makeStores(Backend backend)
     {
-        pos = std::make_unique<TestDatabase>(backend);
+        if (!pos)
+            pos = std::make_unique<TestDatabase>(backend);
         for (const QString &sql : posSchema(backend))
             pos->exec(sql);
-        rsv = std::make_unique<TestDatabase>(backend);
+        if (!rsv)
+            rsv = std::make_unique<TestDatabase>(backend);
         for (const QString &sql : reservationSchema(backend))
             rsv->exec(sql);
         QVERIFY(fixture::openPosConnection(*pos));
@@ -344,6 +353,37 @@ class TestFmAutoZEL : public QObject {
         return pos->backend() == Backend::SQLite ? "strftime('%Y/%m/%d %H:%M:%S','now','localtime')" : "now()";
     }
 
+    // Rows 1 and 2 of the 2024/01/05 reservations tied to open orders, ready to run.
+    void prepareTwoBookings()
+    {
+        query("2024/01/05");
+        w().fgList->setTextMatrix(1, 3, "P0001");
+        w().fgList->setTextMatrix(2, 3, "P0003");
+    }
+
+    // The run's failure, told once under its own tag and written to the error file.
+    void verifyRunReported(int reports = 1)
+    {
+        QCOMPARE(seam().messages.size(), reports);
+        const auto &report = seam().messages.last();
+        QVERIFY2(report.text.startsWith("處理程序: (fmAutoZEL_cmdExec_Click)\r\n"), qPrintable(report.text));
+        QCOMPARE(report.icon, platform::Icon::Warning);
+        QVERIFY2(errFileText().contains(report.text), qPrintable(errFileText()));
+        QCOMPARE(seam().pointers.last(), platform::Pointer::Default);
+    }
+
+    // The window still takes the operator's clicks: the exit question comes, and No keeps it.
+    void verifyWindowAnswers()
+    {
+        const qsizetype before = seam().messages.size();
+        seam().answers = {platform::Answer::No};
+        QTest::mouseClick(w().cmdExit, Qt::LeftButton);
+        QCOMPARE(seam().messages.size(), before + 1);
+        QCOMPARE(seam().messages.last().text, QString("確定要離開嗎?"));
+        QCOMPARE(seam().programEnds, 0);
+        QVERIFY(w().isVisible());
+    }
+
 private slots:
     void init()
     {
@@ -371,6 +411,7 @@ private slots:
         fixture::resetPosConnection();
         pos.reset();
         rsv.reset();
+        ownServer.reset();
         scope.reset();
     }
 
@@ -972,6 +1013,155 @@ private slots:
         showPage(1);
         QCOMPARE(w().fgItemList->rows(), 1);
         QVERIFY(seam().messages.isEmpty());
+    }
+
+    // ------------------------------------------------------------ faults
+
+    void posServerStopsMidRun_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::newRow("postgresql") << Backend::PostgreSQL;
+        QTest::newRow("postgresql through ODBC") << Backend::PostgreSQLOdbc;
+    }
+    // The POS server stops, as in a crash, after the first booking of a run.
+    void posServerStopsMidRun()
+    {
+        QFETCH(Backend, backend);
+        const QString unavailable = fixture::PgCluster::unavailableReason();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server of the test's own: " + unavailable));
+        ownServer = std::make_unique<fixture::PgCluster>();
+        pos = std::make_unique<TestDatabase>(backend, ownServer->server());
+        rsv = std::make_unique<TestDatabase>(backend, ownServer->server());
+        openWindow(backend);
+        prepareTwoBookings();
+        bool stopped = false;
+        seam().onPause = [&](int ms) {
+            if (ms == 1000 && !stopped) {
+                ownServer->stopNow();
+                stopped = true;
+            }
+        };
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QVERIFY(stopped);
+        verifyRunReported();
+        QCOMPARE(gCnn->trace().last(),
+                 QString("Select * from OrderH  Where OrderPID = 'P0003'   And OrderDate = '2024/01/05 00:00:00'"));
+        QCOMPARE(w().elaMsg->caption(), QString("轉檔開始"));
+        QCOMPARE(rowColour(*w().fgList, 1), kRed);
+        QCOMPARE(rowColour(*w().fgList, 2), plainText(*w().fgList));
+        // There is no reconnect: a second press fails and tells so again.
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+        verifyRunReported(2);
+        verifyWindowAnswers();
+
+        // The first booking, written before the stop, is all there; nothing of the second.
+        ownServer->start();
+        pos->reopen();
+        QCOMPARE(pos->column("SELECT ItemName FROM ORDERI WHERE OrderPID = 'P0001' ORDER BY ListNo"),
+                 (QStringList{"鴻運拼盤", "蒜蓉龍蝦", "壽桃"}));
+        QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI"), QString("3"));
+        QCOMPARE(servId("P0001"), QString("陳美玲"));
+        QCOMPARE(servId("P0003"), QString(""));
+    }
+
+    void reservationsGone_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("sqlite: file removed") << Backend::SQLite << "remove" << false;
+        QTest::newRow("sqlite: file emptied") << Backend::SQLite << "empty" << true;
+        QTest::newRow("postgresql: database dropped") << Backend::PostgreSQL << "drop" << true;
+        QTest::newRow("postgresql through ODBC: database dropped") << Backend::PostgreSQLOdbc << "drop" << true;
+    }
+    // The reservation database goes away between the query and the run.
+    void reservationsGone()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, how);
+        QFETCH(bool, reported);
+        openWindow(backend);
+        prepareTwoBookings();
+        if (how == "remove") {
+            QVERIFY(QFile::remove(fileOf(*rsv)));
+        } else if (how == "empty") {
+            QVERIFY(QFile::resize(fileOf(*rsv), 0));
+        } else {
+            const QString text = rsv->connectionText();
+            const QString name = text.section("Database=", 1, 1, QString::SectionCaseInsensitiveSeps).section(';', 0, 0);
+            pos->exec("DROP DATABASE " + name + " WITH (FORCE)");
+        }
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        if (!reported) {
+            // The file the connection holds open is still read to the end.
+            QVERIFY(seam().messages.isEmpty());
+            QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
+            QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI"), QString("5"));
+        } else {
+            verifyRunReported();
+            QCOMPARE(w().elaMsg->caption(), QString("轉檔開始"));
+            // The dishes are read before anything of a booking is written.
+            QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI"), QString("0"));
+            QCOMPARE(servId("P0001"), QString(""));
+            QCOMPARE(rowColour(*w().fgList, 1), plainText(*w().fgList));
+        }
+        verifyWindowAnswers();
+    }
+
+    void posFileLocked_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("another writer") << "IMMEDIATE";
+        QTest::newRow("another writer that keeps readers out") << "EXCLUSIVE";
+    }
+    // Another program holds the POS file's lock for a while after the first
+    // booking: the statements wait for it, and nobody's rows are lost.
+    void posFileLocked()
+    {
+        QFETCH(QString, lock);
+        const QString sqlite3 = QStandardPaths::findExecutable("sqlite3");
+        if (sqlite3.isEmpty())
+            QSKIP("the sqlite3 program is missing (Debian package sqlite3)");
+        openWindow(Backend::SQLite);
+        prepareTwoBookings();
+        const QString taken = folder.filePath("lock-taken");
+        QFile::remove(taken);
+        QProcess writer;
+        bool lockTaken = false;
+        seam().onPause = [&](int ms) {
+            if (ms != 1000 || writer.state() != QProcess::NotRunning || lockTaken)
+                return;
+            writer.start(sqlite3, {"-bail", fileOf(*pos)});
+            QVERIFY(writer.waitForStarted());
+            writer.write(QString(".timeout 600000\nBEGIN %1;\n"
+                                 "INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OtherWriter', 'kept');\n"
+                                 ".shell touch '%2'\n.shell sleep 2\nCOMMIT;\n")
+                             .arg(lock, taken)
+                             .toUtf8());
+            // Handed over now: the event loop does not run until the run ends.
+            QVERIFY(writer.waitForBytesWritten());
+            writer.closeWriteChannel();
+            // The run goes on only once the other program holds the lock.
+            for (QDeadlineTimer deadline(60000); !lockTaken && !deadline.hasExpired(); QThread::msleep(10))
+                lockTaken = QFile::exists(taken);
+        };
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QVERIFY(lockTaken);
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitCode(), 0);
+        QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
+        QCOMPARE(pos->column("SELECT OrderPID FROM ORDERI ORDER BY RNo"),
+                 (QStringList{"P0001", "P0001", "P0001", "P0003", "P0003"}));
+        QCOMPARE(servId("P0003"), QString("O'Brien"));
+        QCOMPARE(pos->scalar("SELECT ParamValue FROM xxPARAM WHERE ParamID = 'OtherWriter'"), QString("kept"));
     }
 
     // ------------------------------------------------------------- exit
