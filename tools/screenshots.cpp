@@ -228,11 +228,11 @@ void whenShown(QWidget *window, const QString &what, std::function<void()> actio
 
 void clickCell(FlexGrid *grid, int row, int col)
 {
-    QTableWidgetItem *item = grid->item(row - 1, col);
-    if (!item)
+    const QModelIndex cell = grid->model()->index(row - 1, col);
+    if (!cell.isValid())
         fail(QString("%1 has no cell %2,%3").arg(grid->objectName()).arg(row).arg(col));
-    grid->scrollToItem(item);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualItemRect(item).center());
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
 }
 
 void clickTab(IndexTab *tabs, int page)
@@ -404,8 +404,8 @@ void run(fmAutoZEL &main)
     whenShown(&calendar, "the calendar", [&calendar] {
         save(&calendar, "calendar.png");
         FlexGrid *days = calendar.fgCal;
-        if (QTableWidgetItem *today = days->currentItem())
-            QTest::mouseClick(days->viewport(), Qt::LeftButton, Qt::NoModifier, days->visualItemRect(today).center());
+        if (const QModelIndex today = days->currentIndex(); today.isValid())
+            QTest::mouseClick(days->viewport(), Qt::LeftButton, Qt::NoModifier, days->visualRect(today).center());
         if (calendar.isVisible())
             calendar.cmdExit->click();
     });

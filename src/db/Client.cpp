@@ -344,6 +344,12 @@ QString Recordset::field(const QString &name) const
     return field(index);
 }
 
+int Recordset::fieldIndex(const QString &name) const
+{
+    requireOpen();
+    return indexOf(name);
+}
+
 QString Recordset::field(int index) const
 {
     const QVariant raw = value(index);

@@ -64,6 +64,9 @@ public:
     void moveNext();
     // The field of the current row by column name (any case), as text.
     QString field(const QString &name) const;
+    // Position from 0 of the column of that name (any case); fails as
+    // field(name) does when there is none.
+    int fieldIndex(const QString &name) const;
     // The field of the current row by position from 0, as text.
     QString field(int index) const;
     // The raw value of a field of the current row.

@@ -61,16 +61,34 @@ double leadingNumber(const QString &text)
     {
         bool digits = false;
         bool point = false;
+        qsizetype pointAt = -1;
+        quint64 whole = 0; // the digits read as one whole number (the first 15)
+        int count = 0;     // digits
+        int decimals = 0;  // digits after the point
         qsizetype i = 0;
         for (; i < text.size(); ++i) {
-            if (text[i] >= u'0' && text[i] <= u'9')
+            const char16_t ch = text[i].unicode();
+            if (ch >= u'0' && ch <= u'9') {
                 digits = true;
-            else if (text[i] == u'.' && !point)
+                if (++count <= 15)
+                    whole = whole * 10 + (ch - u'0');
+                if (point)
+                    ++decimals;
+            } else if (ch == u'.' && !point) {
                 point = true;
-            else
+                pointAt = i;
+            } else {
                 break;
+            }
         }
         if (digits && i == text.size()) {
+            // At most 15 digits with digits on both sides of any point: the
+            // whole number and the power of ten are exact doubles, so their
+            // quotient is the correctly rounded value, the one toDouble gives.
+            static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            if (count <= 15 && (!point || (pointAt > 0 && pointAt < text.size() - 1)))
+                return static_cast<double>(whole) / kPowersOfTen[decimals];
             bool ok = false;
             const double value = text.toDouble(&ok);
             return ok && std::isfinite(value) ? value : 0.0;
@@ -89,6 +107,10 @@ QString numberText(double value)
 {
     if (value == 0.0)
         return QStringLiteral("0"); // never "-0"
+    // A whole number below 2^53 is written with its digits alone, as the
+    // shortest form writes it, without the general conversion.
+    if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value))
+        return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 

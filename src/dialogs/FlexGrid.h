@@ -2,17 +2,25 @@
 
 #include <QColor>
 #include <QPersistentModelIndex>
-#include <QTableWidget>
+#include <QTableView>
 #include <optional>
 #include <utility>
+
+class FlexGridModel;
 
 // The grid of the program's windows. Row 0 is the header row (shown as the
 // grid's fixed top row) and data rows count from 1; columns count from 0.
 // Fixed columns show the header colour and cannot be edited.
-class FlexGrid : public QTableWidget {
+//
+// The cells live in the grid's own model (FlexGridModel): one text per cell,
+// and colours only where they were set. Rows appended while painting is off
+// (setRedraw(false)) reach the view together, as one insertion, when painting
+// is switched on again or any other change needs them there.
+class FlexGrid : public QTableView {
     Q_OBJECT
 public:
     explicit FlexGrid(QWidget *parent = nullptr);
+    ~FlexGrid() override;
 
     // Number of rows including the header row; setting 1 removes every data row.
     int rows() const;
@@ -43,6 +51,10 @@ public:
 
     // Appends a row whose cells are given left to right, separated by tabs.
     void addItem(const QString &tabSeparated);
+    // Appends a row of texts given one by one: the same as addItem with the
+    // texts joined by tabs (a text holding a tab fills more than one cell),
+    // without building and splitting that text.
+    void addItem(QStringList texts);
     // Inserts such a row at data row `row` (1 to rows()), moving the rows from there down.
     void addItem(const QString &tabSeparated, int row);
     // Removes a data row.
@@ -52,6 +64,8 @@ public:
     // Fits the widths of columns from..to (to -1: only from) to their contents.
     void autoSize(int from, int to = -1);
     void setColAlignment(int col, Qt::Alignment alignment);
+    // The alignment set for a column's cells; none (0) until set.
+    Qt::Alignment colAlignment(int col) const;
     void setRowHeight(int row, int pixels);
     void setColWidth(int col, int pixels);
     // Text colour of the cells of a rectangle.
@@ -79,6 +93,11 @@ public:
     // The text in the cell editor while an edit is being checked.
     QString editText() const { return pendingEditText; }
 
+    // The width the cells of a column need: QTableView's measure over the same
+    // rows (those in sight, then the nearest others, up to the horizontal
+    // header's resizeContentsPrecision), each distinct text measured once.
+    int sizeHintForColumn(int column) const override;
+
 signals:
     // The operator clicked a cell.
     void cellClicked();
@@ -98,14 +117,11 @@ protected:
 
 private:
     friend class FlexGridDelegate;
-    QTableWidgetItem *cell(int row, int col);
-    const QTableWidgetItem *cell(int row, int col) const;
-    // A new cell of column col with its column's look, not yet in the grid.
-    QTableWidgetItem *newCell(int col) const;
-    // Gives the cells of fixed columns, from fromRow down, the header look.
-    void styleFixedCells(int fromRow = 1);
+    // Appends a row of cell texts (at most cols()).
+    void appendRow(QStringList texts);
     bool commitEdit(int row, int col, const QString &text);
 
+    FlexGridModel *cells;
     int fixedColumns = 0;
     bool editable = false;
     bool redrawOn = true;
@@ -113,5 +129,6 @@ private:
     bool validating = false;
     // The cell and text of the last refused edit, until its editor opens again.
     std::optional<std::pair<QPersistentModelIndex, QString>> refusedEdit;
+    // Grow with the columns and never shrink: a key outlives its column.
     QStringList columnKeys;
 };

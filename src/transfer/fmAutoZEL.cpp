@@ -428,12 +428,17 @@ void fmAutoZEL::cmdQry_Click()
             FlexGrid *grid;
             ~RedrawOn() { grid->setRedraw(true); }
         } redrawOn{fgList};
+        // The columns are found once; a missing one fails here, as it would
+        // on the first row.
+        const int codeField = rs.fieldIndex("Rsvcode");
+        const int nameField = rs.fieldIndex("RsvName");
+        const int tableField = rs.fieldIndex("TblName");
+        const int countField = rs.fieldIndex("RsvCount");
         while (!rs.eof()) {
-            const QString code = rs.field("Rsvcode");
-            const QString name = rs.field("RsvName");
-            const QString table = rs.field("TblName");
-            const double count = leadingNumber(rs.field("RsvCount"));
-            fgList->addItem(code + "\t" + name + "\t" + table + "\t" + "\t" + "\t" + numberText(count));
+            const double count = leadingNumber(rs.field(countField));
+            // The cells one by one, as the row's text joined by tabs would give them.
+            fgList->addItem(QStringList{rs.field(codeField), rs.field(nameField), rs.field(tableField), QString(),
+                                        QString(), numberText(count)});
             rs.moveNext();
         }
         fgList->autoSize(0, fgList->cols() - 1);

@@ -186,6 +186,45 @@ private slots:
         gDateSep = separator;
         QCOMPARE(::dateAddSep(typed), result);
     }
+
+    // The plain-digit texts read without the general conversion give what it gives.
+    void leadingNumberOfPlainDigits()
+    {
+        QStringList texts{"0", "00", "0.0", "7", "2.5", "0.1", "0.3", "1.15", "123456789012345", "12345678901234.5",
+                          "0.000000000000001", "999999999999999", "9.99999999999999", "1234567890123456",
+                          "0.1234567890123456", "5.", ".5", "007.250", "3.14159265358979"};
+        for (int i = 0; i < 20000; ++i) {
+            const quint64 digits = (quint64(i) * 2654435761u) % 1000000000000000ull;
+            const QString whole = QString::number(digits);
+            texts << whole;
+            for (qsizetype at = 1; at < whole.size(); at += 3)
+                texts << whole.left(at) + "." + whole.mid(at);
+        }
+        for (const QString &text : std::as_const(texts)) {
+            bool ok = false;
+            const double expected = text.toDouble(&ok);
+            QVERIFY2(ok, qPrintable(text));
+            QCOMPARE(leadingNumber(text), expected);
+        }
+    }
+
+    // Whole numbers are written as the shortest form writes them.
+    void numberTextOfWholeNumbers()
+    {
+        QList<double> values{1, -1, 3, 10, -250, 1e15, -1e15, 123456789012345, 9007199254740991.0,
+                             -9007199254740991.0, 9007199254740992.0, 1e300, 4503599627370497.0, 2.5, -0.5};
+        for (int i = 0; i < 20000; ++i) {
+            const double value = double((qint64(i) * 2654435761) % 9007199254740991);
+            values << value << -value << value * 1024;
+        }
+        for (double value : std::as_const(values)) {
+            if (value == 0.0)
+                continue;
+            QCOMPARE(numberText(value), QString::number(value, 'f', QLocale::FloatingPointShortest));
+        }
+        QCOMPARE(numberText(0.0), QString("0"));
+        QCOMPARE(numberText(-0.0), QString("0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSqlLiterals)

@@ -2,6 +2,7 @@
 #include "dialogs/FlexGrid.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -60,6 +61,11 @@ private slots:
     void keyPress_data();
     void keyPress();
     void cellColours();
+    void bulkAppend();
+    void addItemTexts_data();
+    void addItemTexts();
+    void autoSizeMeasure_data();
+    void autoSizeMeasure();
 
 private:
     // A shown, active grid of three columns and three data rows "r1c0".. .
@@ -108,7 +114,8 @@ void TestFlexGrid::formatString()
     QCOMPARE(grid->cols(), headers.size());
     QCOMPARE(rowTexts(*grid, 0), headers);
     for (int c = 0; c < grid->cols(); ++c) {
-        const auto alignment = Qt::Alignment(grid->item(0, c)->textAlignment()) & Qt::AlignHorizontal_Mask;
+        const auto alignment =
+            Qt::Alignment(grid->model()->index(0, c).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
         QCOMPARE(alignment == Qt::AlignHCenter, centred[c]);
     }
 }
@@ -323,6 +330,160 @@ void TestFlexGrid::cellColours()
             const bool inside = r >= 2 && c <= 1;
             QCOMPARE(grid->cellForeColor(r, c), inside ? QColor(Qt::red) : normal);
         }
+}
+
+// Many rows appended while painting is off reach the view in one insertion,
+// and are then cells like any other: texts, colours, look, editing.
+void TestFlexGrid::bulkAppend()
+{
+    constexpr int kRows = 5000;
+    grid->setFormatString("A|B|C");
+    grid->setFixedCols(1);
+    grid->setEditable(true);
+    QList<std::pair<int, int>> inserted;
+    connect(grid->model(), &QAbstractItemModel::rowsInserted, this,
+            [&](const QModelIndex &, int first, int last) { inserted.append({first, last}); });
+
+    grid->setRedraw(false);
+    for (int r = 1; r <= kRows; ++r) {
+        grid->addItem(QStringList{QString("r%1").arg(r), QString::number(r % 7), QString()});
+        grid->setRowData(r, r * 2);
+    }
+    // The grid itself knows every row at once.
+    QCOMPARE(grid->rows(), kRows + 1);
+    QCOMPARE(grid->textMatrix(kRows, 0), QString("r%1").arg(kRows));
+    grid->setTextMatrix(4000, 2, "set while off");
+    grid->setCellForeColor(4001, 0, 4001, 2, Qt::blue);
+    grid->setRedraw(true);
+
+    QCOMPARE(inserted, (QList<std::pair<int, int>>{{0, kRows - 1}}));
+    const QAbstractItemModel &model = *grid->model();
+    QCOMPARE(model.rowCount(), kRows);
+    QCOMPARE(model.index(3999, 2).data().toString(), QString("set while off"));
+    QCOMPARE(grid->cellForeColor(4001, 1), QColor(Qt::blue));
+    QCOMPARE(model.index(4000, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::blue));
+    QCOMPARE(grid->rowData(2500), QVariant(5000));
+    QCOMPARE(model.index(2499, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xE0, 0xE0, 0xE0));
+    QVERIFY(!(model.flags(model.index(2499, 0)) & Qt::ItemIsEditable));
+    QVERIFY(model.flags(model.index(2499, 1)) & Qt::ItemIsEditable);
+
+    // Colours and texts after the bulk, rows inserted and removed among it.
+    grid->setCellForeColor(3000, 0, 2999, 2, Qt::red);
+    grid->addItem("new\trow", 2999);
+    grid->removeItem(1);
+    QCOMPARE(grid->rows(), kRows + 1);
+    QCOMPARE(grid->textMatrix(2998, 0), QString("new"));
+    QCOMPARE(grid->cellForeColor(2998, 0), grid->cellForeColor(1, 0));
+    QCOMPARE(grid->cellForeColor(2999, 2), QColor(Qt::red));
+    QCOMPARE(grid->cellForeColor(3000, 1), QColor(Qt::red));
+    QCOMPARE(grid->textMatrix(3000, 0), QString("r3000"));
+    QCOMPARE(grid->rowData(3000), QVariant(6000));
+    QCOMPARE(grid->rowData(2998), QVariant());
+
+    // An edit of a bulk row goes through the end-of-edit check.
+    QList<std::pair<int, int>> checked;
+    connect(grid.get(), &FlexGrid::validateEdit, this,
+            [&](int row, int col, bool &) { checked.append({row, col}); });
+    grid->resize(400, 300);
+    grid->show();
+    grid->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(grid.get()));
+    grid->select(4500, 1);
+    QCOMPARE(grid->text(), QString::number(4500 % 7));
+    typeKey(*grid, Qt::Key_8);
+    typeKey(*grid, Qt::Key_Return);
+    QCOMPARE(checked, (QList<std::pair<int, int>>{{4500, 1}}));
+    QCOMPARE(grid->textMatrix(4500, 1), QString("8"));
+
+    grid->setRows(1);
+    QCOMPARE(grid->rows(), 1);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(grid->row(), 0);
+}
+
+void TestFlexGrid::addItemTexts_data()
+{
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("plain") << QStringList{"a", "b", "c"};
+    QTest::newRow("null and empty") << QStringList{QString(), "", "c"};
+    QTest::newRow("a tab inside") << QStringList{"a\tb", "c"};
+    QTest::newRow("fewer") << QStringList{"a"};
+    QTest::newRow("more") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("one null") << QStringList{QString()};
+    QTest::newRow("none") << QStringList{};
+}
+
+// A row of texts given one by one is the row of the texts joined by tabs.
+void TestFlexGrid::addItemTexts()
+{
+    QFETCH(QStringList, texts);
+    grid->setFormatString("A|B|C");
+    grid->addItem(texts.join(u'\t'));
+    grid->addItem(texts);
+
+    for (int c = 0; c < grid->cols(); ++c) {
+        QCOMPARE(grid->textMatrix(2, c), grid->textMatrix(1, c));
+        QCOMPARE(grid->textMatrix(2, c).isNull(), grid->textMatrix(1, c).isNull());
+        const QModelIndex joined = grid->model()->index(0, c);
+        const QModelIndex given = grid->model()->index(1, c);
+        QCOMPARE(given.data(), joined.data());
+    }
+}
+
+void TestFlexGrid::autoSizeMeasure_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("precision");
+
+    QTest::newRow("hidden grid") << false << 1000;
+    QTest::newRow("shown grid") << true << 1000;
+    QTest::newRow("shown, few rows measured") << true << 50;
+    QTest::newRow("shown, every row measured") << true << 0;
+}
+
+namespace {
+
+// A grid that also offers QTableView's own measure of a column.
+class MeasuredGrid : public FlexGrid {
+public:
+    int qtSizeHintForColumn(int column) const { return QTableView::sizeHintForColumn(column); }
+};
+
+} // namespace
+
+// The grid's column measure (each distinct text once) gives what QTableView's
+// own measure of every cell gives.
+void TestFlexGrid::autoSizeMeasure()
+{
+    QFETCH(bool, shown);
+    QFETCH(int, precision);
+    MeasuredGrid grid;
+    grid.setFormatString("代碼|^名稱|數量|");
+    grid.setFixedCols(1);
+    grid.horizontalHeader()->setResizeContentsPrecision(precision);
+    const QStringList names{"陳美玲", "O'Brien", "張雅婷", "林志豪 Lin", "W"};
+    grid.setRedraw(false);
+    for (int r = 1; r <= 3000; ++r)
+        grid.addItem(QString("R%1\t%2\t%3\t")
+                         .arg(r)
+                         .arg(names[r % names.size()] + (r % 1500 == 0 ? "很長的名字" : ""))
+                         .arg(r % 13 * 1.5));
+    grid.setRowHeight(1200, 0);
+    grid.setRowHidden(1500, true);
+    grid.setRedraw(true);
+    grid.resize(300, 200);
+    if (shown) {
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.scrollTo(grid.model()->index(1700, 0));
+    }
+
+    for (int c = 0; c < grid.cols(); ++c)
+        QCOMPARE(grid.sizeHintForColumn(c), grid.qtSizeHintForColumn(c));
+    grid.autoSize(0, grid.cols() - 1);
+    for (int c = 0; c < grid.cols(); ++c)
+        QVERIFY(grid.columnWidth(c) >= grid.sizeHintForColumn(c));
 }
 
 QTEST_MAIN(TestFlexGrid)

@@ -577,7 +577,7 @@ private slots:
                                                      {"R0003", "張雅婷", "大廳", "", "", "2"},
                                                      {"R0004", "林志豪", "芙蓉廳", "", "", "0"}}));
         for (int c = 0; c < grid.cols(); ++c)
-            QCOMPARE(grid.item(0, c)->textAlignment(), int(Qt::AlignCenter));
+            QCOMPARE(grid.model()->index(0, c).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
 
         // Row 1 by a click in the picker, row 2 (an order without bill) by
         // the keys, row 3 (no dishes) and row 4 (no table count) too.

@@ -7,8 +7,6 @@
 #include "platform/Screen.h"
 #include "platform/Seam.h"
 
-#include <QTableWidgetItem>
-
 namespace {
 
 const QString kMark = QStringLiteral("RPT");
@@ -19,12 +17,9 @@ const QColor kHeaderRowColor(255, 255, 0);
 
 QColor windowTextColor(const FlexGrid &grid) { return grid.palette().color(QPalette::WindowText); }
 
-// The grid keeps a column's alignment with its header cell.
 QChar alignmentSign(const FlexGrid &grid, int col)
 {
-    const QTableWidgetItem *header = grid.horizontalHeaderItem(col);
-    const QVariant stored = header ? header->data(Qt::UserRole) : QVariant();
-    const Qt::Alignment alignment = stored.isValid() ? Qt::Alignment(stored.toInt()) : Qt::Alignment();
+    const Qt::Alignment alignment = grid.colAlignment(col);
     if (alignment & Qt::AlignRight)
         return u'>';
     if (alignment & Qt::AlignHCenter)

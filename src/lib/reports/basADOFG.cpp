@@ -364,7 +364,7 @@ void FGDelItem(FlexGrid &grid, int seqcol)
             if (next > 0)
                 grid.setRow(next);
             else
-                grid.setCurrentItem(nullptr); // the header row: no data row current
+                grid.setCurrentIndex(QModelIndex()); // the header row: no data row current
         }
         grid.setRedraw(true);
         paintingOff = false;
