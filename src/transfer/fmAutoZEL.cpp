@@ -102,7 +102,11 @@ fmAutoZEL::fmAutoZEL(QWidget *parent) : QWidget(parent)
     buildControls();
 }
 
-fmAutoZEL::~fmAutoZEL() = default;
+fmAutoZEL::~fmAutoZEL()
+{
+    // The window's own destruction moves the focus, after this part of it is gone.
+    disconnect(focusWatch);
+}
 
 void fmAutoZEL::buildControls()
 {
@@ -184,7 +188,7 @@ void fmAutoZEL::buildControls()
     txtBookDate->installEventFilter(this);
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (old == txtBookDate && now && causesValidation(now) && !txtBookDate_Validate()) {
             // A click moves the focus before the press itself arrives: that
             // press is refused with the move, without a second check.

@@ -90,6 +90,7 @@ private:
     bool running = false;
     // The date box's check refused a focus move in the event being handled.
     bool dateMoveRefused = false;
+    QMetaObject::Connection focusWatch; // the application-wide focus watch of the date box
     std::unique_ptr<frmFgDate> frmFgDateWindow;
     std::unique_ptr<frmCode> frmCodeWindow;
     std::unique_ptr<frmNumKey> frmNumKeyWindow;
