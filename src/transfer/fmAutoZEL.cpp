@@ -104,8 +104,11 @@ fmAutoZEL::fmAutoZEL(QWidget *parent) : QWidget(parent)
 
 fmAutoZEL::~fmAutoZEL()
 {
-    // The window's own destruction moves the focus, after this part of it is gone.
+    // Destroying the window moves the focus and may end an open grid edit,
+    // after this part of it is gone: nothing may call back into it then.
     disconnect(focusWatch);
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 void fmAutoZEL::buildControls()

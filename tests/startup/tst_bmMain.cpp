@@ -153,7 +153,7 @@ class TestBmMain : public QObject {
         if (!child.waitForFinished(60000))
             return {"child did not finish"};
         if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            return {"child ended badly"};
+            return {"child ended badly: " + QString::fromLocal8Bit(child.readAllStandardError()).right(3000)};
         return QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 
@@ -330,7 +330,7 @@ private slots:
         const QStringList lines = runMain(store);
 
         const QStringList shown = lines.filter("MESSAGE");
-        QCOMPARE(shown.size(), messages.size());
+        QVERIFY2(shown.size() == messages.size(), qPrintable(lines.join('\n')));
         for (int i = 0; i < messages.size(); ++i)
             QVERIFY2(shown[i].startsWith(messages[i]), qPrintable(shown[i]));
         QCOMPARE(lines.filter("WINDOW 1").size(), 1);
