@@ -352,6 +352,14 @@ int Recordset::fieldIndex(const QString &name) const
 
 QString Recordset::field(int index) const
 {
+    if (rows && !rows->pg && rows->current < rows->values.size() && index >= 0 && index < rows->columns.count()) {
+        // Rows read in full: the value is read in place, and a text is its own text.
+        const QVariant &raw = rows->values.at(rows->current).at(index);
+        const QMetaType type = rows->types.at(index);
+        if (raw.typeId() == QMetaType::QString && !raw.isNull() && type.id() != QMetaType::Double)
+            return *static_cast<const QString *>(raw.constData());
+        return fieldText(raw, type);
+    }
     const QVariant raw = value(index);
     return fieldText(raw, rows->types.at(index));
 }

@@ -17,10 +17,11 @@ namespace {
 const QColor kHeaderColor(0xE0, 0xE0, 0xE0);
 
 // How many rows autoSize measures in a column: those in sight, then the
-// nearest others up to this many (QHeaderView::resizeContentsPrecision, at
-// Qt's own default). A window's list of up to this many rows is measured
-// whole; a longer one by the rows around those in sight.
-constexpr int kMeasuredRows = 1000;
+// nearest others up to this many (QHeaderView::resizeContentsPrecision; Qt's
+// own default is 1000, which made filling a long list measure more than it
+// read). A window's list of up to this many rows is measured whole; a longer
+// one by the rows around those in sight.
+constexpr int kMeasuredRows = 200;
 
 // The roles a cell's text is read and written under.
 const QList<int> kTextRoles{Qt::DisplayRole, Qt::EditRole};
