@@ -713,8 +713,9 @@ void tst_Client::streamsPostgreSqlValuesAsReadInFull()
     QCOMPARE(value.metaType(), expected.metaType());
     QCOMPARE(value.isNull(), expected.isNull());
     QCOMPARE(value.toString(), expected.toString());
+    // A date-time's text carries its kind of time: no zone for local time, Z for UTC.
     if (value.typeId() == QMetaType::QDateTime)
-        QCOMPARE(value.toDateTime().timeSpec(), expected.toDateTime().timeSpec());
+        QCOMPARE(value.toDateTime().toString(Qt::ISODateWithMs), expected.toDateTime().toString(Qt::ISODateWithMs));
     QCOMPARE(streamed.field(0), expectedText);
     const std::optional<DatabaseText> raw = streamed.databaseText(0);
     QVERIFY(raw);
