@@ -124,7 +124,7 @@ public:
     }
 
     // Removes the stored rows first..last (1 or more; all known to the view).
-    void removeRows(int first, int last)
+    void eraseStoredRows(int first, int last)
     {
         beginRemoveRows(QModelIndex(), first - 1, last - 1);
         rows.erase(rows.begin() + first, rows.begin() + last + 1);
@@ -133,7 +133,7 @@ public:
     }
 
     // Inserts a row known to the view at stored row `at` (1 or more).
-    void insertRow(int at, Row row)
+    void insertStoredRow(int at, Row row)
     {
         beginInsertRows(QModelIndex(), at - 1, at - 1);
         rows.insert(rows.begin() + at, std::move(row));
@@ -297,7 +297,7 @@ void FlexGrid::setRows(int count)
     const int wanted = qMax(0, count - 1);
     const int have = cells->shown;
     if (wanted < have) {
-        cells->removeRows(1 + wanted, have);
+        cells->eraseStoredRows(1 + wanted, have);
     } else if (wanted > have) {
         // Empty rows, every cell with its column's look.
         cells->rows.resize(1 + static_cast<size_t>(wanted));
@@ -429,7 +429,7 @@ void FlexGrid::addItem(const QString &tabSeparated, int row)
     QStringList values = tabSeparated.split(u'\t');
     // Every cell of an inserted row gets a text, empty past the values.
     values.resize(cols());
-    cells->insertRow(row, FlexGridModel::Row{std::move(values), nullptr});
+    cells->insertStoredRow(row, FlexGridModel::Row{std::move(values), nullptr});
 }
 
 void FlexGrid::removeItem(int row)
@@ -437,7 +437,7 @@ void FlexGrid::removeItem(int row)
     cells->publish();
     if (row < 1 || row > cells->shown)
         return;
-    cells->removeRows(row, row);
+    cells->eraseStoredRows(row, row);
 }
 
 void FlexGrid::clearCells()
