@@ -14,6 +14,7 @@
 #include "dialogs/frmNumKey.h"
 #include "lib/reports/GridReport.h"
 #include "lib/reports/PrintDocument.h"
+#include "platform/Screen.h"
 #include "lib/reports/fmCodeDate.h"
 #include "lib/reports/frmANumKey.h"
 #include "lib/reports/frmPrint.h"

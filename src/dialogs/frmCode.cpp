@@ -14,13 +14,6 @@ using platform::twips;
 
 namespace {
 
-QFont ming(int points)
-{
-    QFont font("新細明體", points);
-    font.setFamilies({"新細明體", "AR PL UMing TW", "AR PL UMing"});
-    return font;
-}
-
 // Writes into the text of a caller's field, failing as an unset or unfit
 // object would.
 void setFieldText(QWidget *field, const QString &text)
@@ -42,7 +35,7 @@ frmCode::frmCode(QWidget *parent) : QDialog(parent)
     setModal(true);
     // Somewhat larger than the design's 4320 by 5145, so rows suit a finger.
     setFixedSize(twips(4800), twips(6000));
-    setFont(ming(12));
+    setFont(suiteFont("新細明體", 12));
 
     fgCode = new FlexGrid(this);
     fgCode->setObjectName("fgCode");

@@ -72,22 +72,6 @@ QPixmap arrowPicture(bool pointsRight)
     return picture;
 }
 
-QFont tahoma(int points, bool bold)
-{
-    QFont font;
-    font.setFamilies({"Tahoma", "DejaVu Sans", "AR PL UMing TW", "AR PL UMing"});
-    font.setPointSize(points);
-    font.setBold(bold);
-    return font;
-}
-
-QFont ming(int points)
-{
-    QFont font("新細明體", points);
-    font.setFamilies({"新細明體", "AR PL UMing TW", "AR PL UMing"});
-    return font;
-}
-
 Failure typeMismatch() { return Failure{FailureCode::TypeMismatch, standardMessage(FailureCode::TypeMismatch)}; }
 
 } // namespace
@@ -99,7 +83,7 @@ frmFgDate::frmFgDate(QWidget *parent) : QDialog(parent)
                    | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
     setFixedSize(twips(7050), twips(5145));
-    setFont(ming(12));
+    setFont(suiteFont("新細明體", 12));
     setAutoFillBackground(true);
     QPalette blue = palette();
     blue.setColor(QPalette::Window, kBlue);
@@ -115,7 +99,7 @@ frmFgDate::frmFgDate(QWidget *parent) : QDialog(parent)
     Label1->setObjectName("Label1");
     Label1->setGeometry(twips(630), twips(30), twips(2730), twips(570));
     Label1->setAlignment(Qt::AlignCenter);
-    Label1->setFont(tahoma(18, true));
+    Label1->setFont(suiteFont("Tahoma", 18, true));
     QPalette yellow = Label1->palette();
     yellow.setColor(QPalette::WindowText, Qt::yellow);
     Label1->setPalette(yellow);
@@ -129,7 +113,7 @@ frmFgDate::frmFgDate(QWidget *parent) : QDialog(parent)
     lblDate->setObjectName("lblDate");
     lblDate->setGeometry(twips(3960), twips(30), twips(2100), twips(570));
     lblDate->setAlignment(Qt::AlignCenter);
-    lblDate->setFont(tahoma(12, false));
+    lblDate->setFont(suiteFont("Tahoma", 12, false));
     lblDate->setAutoFillBackground(true);
     QPalette cyan = lblDate->palette();
     cyan.setColor(QPalette::Window, kLightCyan);
@@ -156,7 +140,7 @@ frmFgDate::frmFgDate(QWidget *parent) : QDialog(parent)
         if (value != 0)
             vertical->setValue(0);
     });
-    fgCal->setFont(ming(14));
+    fgCal->setFont(suiteFont("新細明體", 14));
     fgCal->setRows(7);
     fgCal->setCols(7);
     fgCal->setFixedCols(0);

@@ -30,25 +30,25 @@ constexpr int kRightLeft = 3660;
 constexpr int kRightWidth = 1035;
 constexpr int kExitHeight = 525;
 
-QFont timesNewRoman(int points)
+// The character a key types, as the key-press handling sees it: control
+// characters included (Backspace 8, Enter 13, Escape 27); Delete types none.
+int typedCharacter(const QKeyEvent &key)
 {
-    QFont font;
-    font.setFamilies({"Times New Roman", "Liberation Serif", "DejaVu Serif"});
-    font.setPointSize(points);
-    font.setBold(true);
-    return font;
+    const QString text = key.text();
+    if (!text.isEmpty())
+        return text.at(0).unicode() == 0x7f ? 0 : text.at(0).unicode();
+    switch (key.key()) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    default: return 0;
+    }
 }
 
-QFont ming(int points, bool bold = false)
-{
-    QFont font("新細明體", points);
-    font.setFamilies({"新細明體", "AR PL UMing TW", "AR PL UMing"});
-    font.setBold(bold);
-    return font;
-}
+} // namespace
 
-// The backspace picture: a key cap pointing left with a cross in it.
-QPixmap backPicture()
+QPixmap keypadBackPicture()
 {
     QPixmap picture(48, 32);
     picture.fill(Qt::transparent);
@@ -69,24 +69,6 @@ QPixmap backPicture()
     return picture;
 }
 
-// The character a key types, as the key-press handling sees it: control
-// characters included (Backspace 8, Enter 13, Escape 27); Delete types none.
-int typedCharacter(const QKeyEvent &key)
-{
-    const QString text = key.text();
-    if (!text.isEmpty())
-        return text.at(0).unicode() == 0x7f ? 0 : text.at(0).unicode();
-    switch (key.key()) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    default: return 0;
-    }
-}
-
-} // namespace
-
 frmNumKey::frmNumKey(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle("數字輸入視窗");
@@ -94,7 +76,7 @@ frmNumKey::frmNumKey(QWidget *parent) : QDialog(parent)
                    | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
     setFixedSize(twips(kClientWidth), twips(kClientHeight));
-    setFont(ming(12));
+    setFont(suiteFont("新細明體", 12));
     setAutoFillBackground(true);
     QPalette grey = palette();
     grey.setColor(QPalette::Window, kGrey);
@@ -106,7 +88,7 @@ frmNumKey::frmNumKey(QWidget *parent) : QDialog(parent)
     txtDisp->setReadOnly(true);
     txtDisp->setFocusPolicy(Qt::NoFocus);
     txtDisp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    txtDisp->setFont(timesNewRoman(36));
+    txtDisp->setFont(suiteFont("Times New Roman", 36, true));
     txtDisp->setTextMargins(0, 0, 0, 0);
     // A masked display shows "*" for each character, whatever the style's own mask.
     txtDisp->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
@@ -117,7 +99,7 @@ frmNumKey::frmNumKey(QWidget *parent) : QDialog(parent)
     auto keyButton = [this](const QString &caption, const QString &name) {
         auto *button = new QPushButton(caption, this);
         button->setObjectName(name);
-        button->setFont(timesNewRoman(24));
+        button->setFont(suiteFont("Times New Roman", 24, true));
         button->setAutoDefault(false);
         return button;
     };
@@ -137,12 +119,12 @@ frmNumKey::frmNumKey(QWidget *parent) : QDialog(parent)
     auto commandButton = [this](const QString &caption, const QString &name) {
         auto *button = new QPushButton(caption, this);
         button->setObjectName(name);
-        button->setFont(ming(16, true));
+        button->setFont(suiteFont("新細明體", 16, true));
         button->setAutoDefault(false);
         return button;
     };
     cmdBack = commandButton(QString(), "cmdBack");
-    cmdBack->setIcon(QIcon(backPicture()));
+    cmdBack->setIcon(QIcon(keypadBackPicture()));
     cmdBack->setIconSize(QSize(48, 32));
     cmdBack->setGeometry(twips(kRightLeft), twips(kKeyTop[0]), twips(kRightWidth), twips(kKey));
     cmdDel = commandButton("清除", "cmdDel");

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QLineEdit;
+class QPixmap;
 class QPushButton;
 
 // The numeric keypad: a modal window of large keys, with the keyboard working
@@ -79,3 +80,7 @@ private:
     bool loaded = false;
     bool keyPreview = false;
 };
+
+// The backspace key's picture, a key cap pointing left with a cross in it;
+// the alphanumeric keypad shows it too.
+QPixmap keypadBackPicture();

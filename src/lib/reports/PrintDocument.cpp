@@ -1,5 +1,7 @@
 #include "lib/reports/PrintDocument.h"
 
+#include "platform/Screen.h"
+
 #include "platform/Failure.h"
 #include "platform/Seam.h"
 
@@ -63,24 +65,6 @@ QSizeF a4Twips()
 }
 
 } // namespace
-
-QStringList fontFamiliesFor(const QString &name)
-{
-    if (name == QStringLiteral("標楷體"))
-        return {name, QStringLiteral("AR PL UKai TW"), QStringLiteral("AR PL UKai")};
-    if (name == QStringLiteral("新細明體"))
-        return {name, QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing")};
-    return {name};
-}
-
-QFont suiteFont(const QString &name, double points, bool bold)
-{
-    QFont font(name);
-    font.setFamilies(fontFamiliesFor(name));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 PrintDocument::PrintDocument(QWidget *parent) : QWidget(parent)
 {

@@ -14,12 +14,6 @@ class QPainter;
 class QPrinter;
 class QPrintPreviewWidget;
 
-// The families that stand for one of the suite's font names: the Windows
-// faces fall back to the AR PL faces of the workstation.
-QStringList fontFamiliesFor(const QString &name);
-// A screen font of the suite's name, size in points and weight.
-QFont suiteFont(const QString &name, double points, bool bold = false);
-
 // The print document of the report windows. It collects paragraphs and
 // tables, lays them out on A4 pages, previews the pages one by one and prints
 // them to a printer of the system or to a PDF file. Positions and sizes are

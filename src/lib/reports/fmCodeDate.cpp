@@ -15,13 +15,6 @@ using platform::twips;
 
 namespace {
 
-QFont ming(int points)
-{
-    QFont font("新細明體", points);
-    font.setFamilies({"新細明體", "AR PL UMing TW", "AR PL UMing"});
-    return font;
-}
-
 // Writes into the text of the caller's field, failing as an unset or unfit
 // object would.
 void setFieldText(QWidget *field, const QString &text)
@@ -43,7 +36,7 @@ fmCodeDate::fmCodeDate(QWidget *parent) : QDialog(parent)
     setModal(true);
     // As wide as a date wants, tall enough for a month of rows a finger can touch.
     setFixedSize(twips(3600), twips(6000));
-    setFont(ming(12));
+    setFont(suiteFont("新細明體", 12));
 
     fgCode = new FlexGrid(this);
     fgCode->setObjectName("fgCode");

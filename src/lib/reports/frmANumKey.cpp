@@ -1,14 +1,13 @@
 #include "lib/reports/frmANumKey.h"
 
 #include "diag/ErrReport.h"
+#include "dialogs/frmNumKey.h"
 #include "platform/Screen.h"
 
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 
 using platform::twips;
@@ -44,45 +43,6 @@ constexpr int kStatusTop = 5160;
 const QStringList kAlphaCaptions{"7", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
                                  "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "%", "D", ".", "-"};
 
-QFont timesNewRoman(double points)
-{
-    QFont font;
-    font.setFamilies({"Times New Roman", "Liberation Serif", "DejaVu Serif"});
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
-QFont ming(int points, bool bold = false)
-{
-    QFont font("新細明體", points);
-    font.setFamilies({"新細明體", "AR PL UMing TW", "AR PL UMing"});
-    font.setBold(bold);
-    return font;
-}
-
-// The backspace picture: a key cap pointing left with a cross in it.
-QPixmap backPicture()
-{
-    QPixmap picture(48, 32);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath cap;
-    cap.moveTo(2, 16);
-    cap.lineTo(14, 3);
-    cap.lineTo(45, 3);
-    cap.lineTo(45, 29);
-    cap.lineTo(14, 29);
-    cap.closeSubpath();
-    painter.setPen(QPen(Qt::black, 2.5));
-    painter.setBrush(Qt::white);
-    painter.drawPath(cap);
-    painter.drawLine(22, 10, 34, 22);
-    painter.drawLine(34, 10, 22, 22);
-    return picture;
-}
-
 } // namespace
 
 frmANumKey::frmANumKey(QWidget *parent) : QDialog(parent)
@@ -92,7 +52,7 @@ frmANumKey::frmANumKey(QWidget *parent) : QDialog(parent)
                    | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
     setFixedSize(twips(kClientWidth), twips(kClientHeight));
-    setFont(ming(12));
+    setFont(suiteFont("新細明體", 12));
     setAutoFillBackground(true);
     QPalette grey = palette();
     grey.setColor(QPalette::Window, kGrey);
@@ -103,7 +63,7 @@ frmANumKey::frmANumKey(QWidget *parent) : QDialog(parent)
     txtDisp->setGeometry(twips(kRightLeft + kRightWidth - kDisplayWidth), twips(kMargin), twips(kDisplayWidth),
                          twips(765));
     txtDisp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    txtDisp->setFont(timesNewRoman(24));
+    txtDisp->setFont(suiteFont("Times New Roman", 24, true));
     QPalette yellow = txtDisp->palette();
     yellow.setColor(QPalette::Base, kLightYellow);
     txtDisp->setPalette(yellow);
@@ -125,7 +85,7 @@ frmANumKey::frmANumKey(QWidget *parent) : QDialog(parent)
     vsElastic1->setGeometry(twips(kPanelLeft), twips(kKeyTop[0]), twips(kPanelWidth), twips(kKeysBottom - kKeyTop[0]));
     for (int index = 0; index <= 30; ++index) {
         cmdAlpha[index] = button(vsElastic1, kAlphaCaptions[index], QString("cmdAlpha%1").arg(index),
-                                 timesNewRoman(21.75));
+                                 suiteFont("Times New Roman", 21.75, true));
         const int place = qMax(index, 1) - 1;
         cmdAlpha[index]->setGeometry(twips(kAlphaPad + place % 6 * kAlphaPitchX),
                                      twips(kAlphaPad / 2 + place / 6 * kAlphaPitchY), twips(kAlphaWidth),
@@ -135,25 +95,26 @@ frmANumKey::frmANumKey(QWidget *parent) : QDialog(parent)
     cmdAlpha[28]->hide();
 
     // Rows from the top: 7 8 9, 4 5 6, 1 2 3, then 0, 00 and 清除.
+    const QFont digitFont = suiteFont("Times New Roman", 24, true);
     for (int digit = 1; digit <= 9; ++digit) {
-        cmdNum[digit] = button(this, QString::number(digit), QString("cmdNum%1").arg(digit), timesNewRoman(24));
+        cmdNum[digit] = button(this, QString::number(digit), QString("cmdNum%1").arg(digit), digitFont);
         cmdNum[digit]->setGeometry(twips(kNumLeft[(digit - 1) % 3]), twips(kKeyTop[2 - (digit - 1) / 3]), twips(kKey),
                                    twips(kKey));
     }
-    cmdNum[0] = button(this, "0", "cmdNum0", timesNewRoman(24));
+    cmdNum[0] = button(this, "0", "cmdNum0", digitFont);
     cmdNum[0]->setGeometry(twips(kNumLeft[0]), twips(kKeyTop[3]), twips(kKey), twips(kKey));
-    cmdNum[10] = button(this, "00", "cmdNum10", timesNewRoman(24));
+    cmdNum[10] = button(this, "00", "cmdNum10", digitFont);
     cmdNum[10]->setGeometry(twips(kNumLeft[1]), twips(kKeyTop[3]), twips(kKey), twips(kKey));
-    cmdDel = button(this, "清除", "cmdDel", ming(16, true));
+    cmdDel = button(this, "清除", "cmdDel", suiteFont("新細明體", 16, true));
     cmdDel->setGeometry(twips(kNumLeft[2]), twips(kKeyTop[3]), twips(kKey), twips(kKey));
 
-    cmdBack = button(this, QString(), "cmdBack", ming(16, true));
-    cmdBack->setIcon(QIcon(backPicture()));
+    cmdBack = button(this, QString(), "cmdBack", suiteFont("新細明體", 16, true));
+    cmdBack->setIcon(QIcon(keypadBackPicture()));
     cmdBack->setIconSize(QSize(48, 32));
     cmdBack->setGeometry(twips(kRightLeft), twips(kKeyTop[0]), twips(kRightWidth), twips(kKey));
-    cmdExit = button(this, "離開", "cmdExit", ming(16, true));
+    cmdExit = button(this, "離開", "cmdExit", suiteFont("新細明體", 16, true));
     cmdExit->setGeometry(twips(kRightLeft), twips(kKeyTop[1]), twips(kRightWidth), twips(kKey));
-    cmdEnter = button(this, "確定", "cmdEnter", ming(16, true));
+    cmdEnter = button(this, "確定", "cmdEnter", suiteFont("新細明體", 16, true));
     cmdEnter->setGeometry(twips(kRightLeft), twips(kKeyTop[2]), twips(kRightWidth), twips(kKeysBottom - kKeyTop[2]));
     cmdEnter->setDefault(true);
 
