@@ -13,8 +13,8 @@ CREATE TABLE xxPARAM (
   ParamID    TEXT PRIMARY KEY,
   ParamValue TEXT,
   Remark     TEXT,
-  UpdDate    TEXT,
-  FileDate   TEXT
+  UpdDate    DATETIME,
+  FileDate   DATETIME
 );
 
 INSERT INTO xxPARAM (ParamID, ParamValue, Remark, UpdDate, FileDate) VALUES
@@ -39,8 +39,8 @@ CREATE TABLE OrderH (
   TableNo    TEXT,
   TblSeq     INTEGER,
   TblName    TEXT,
-  OPDate     TEXT,
-  OrderDate  TEXT,
+  OPDate     DATE,
+  OrderDate  DATETIME,
   ServID     TEXT,
   POSID      TEXT,
   OrderTime  TEXT,
@@ -61,7 +61,7 @@ INSERT INTO OrderH (OrderPID, CheckNo, TableNo, TblSeq, TblName, OPDate, OrderDa
 CREATE TABLE OCheck (
   CheckNo  TEXT PRIMARY KEY,
   OrderPID TEXT,
-  OPDate   TEXT,
+  OPDate   DATE,
   Amount   REAL
 );
 
@@ -79,9 +79,9 @@ INSERT INTO OCheck (CheckNo, OrderPID, OPDate, Amount) VALUES
 
 CREATE TABLE ORDERI (
   RNo         INTEGER PRIMARY KEY AUTOINCREMENT,
-  OPDate      TEXT,
+  OPDate      DATE,
   OrderPID    TEXT,
-  OrderDate   TEXT,
+  OrderDate   DATETIME,
   OrderTime   TEXT,
   TblName     TEXT,
   TblSeq      INTEGER,
@@ -105,6 +105,6 @@ CREATE TABLE ORDERI (
   RefKPType   TEXT,
   ServType    TEXT,
   KSMark      TEXT,
-  UpdDate     TEXT,
-  FileDate    TEXT
+  UpdDate     DATETIME,
+  FileDate    DATETIME
 );

@@ -15,7 +15,7 @@ CREATE TABLE RsvBook (
   RsvName  TEXT,
   TblName  TEXT,
   RsvCount NUMERIC,
-  BookDate TEXT,
+  BookDate DATE,
   Guest    TEXT
 );
 

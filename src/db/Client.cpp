@@ -16,8 +16,10 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <climits>
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -127,6 +129,189 @@ QString withoutProvider(const QString &text, const QList<Clause> &clauses)
     for (const Clause &clause : clauses)
         if (clause.key != "PROVIDER")
             result += text.mid(clause.start, clause.end - clause.start) + (clause.end < text.size() ? ";" : "");
+    return result;
+}
+
+// How SQLite columns of a result are read. SQLite keeps dates as text, so a
+// column declared DATE, DATETIME or TIMESTAMP is read as a date, as the same
+// column of a server database would be.
+enum class SqliteDate { None, Day, Stamp };
+
+// The date columns of an SQLite statement, by their declared types; empty
+// when the query is not an SQLite one or has none.
+QList<SqliteDate> sqliteDateColumns(const QSqlQuery &query, int count)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return {};
+    sqlite3_stmt *statement = *static_cast<sqlite3_stmt *const *>(handle.constData());
+    if (!statement)
+        return {};
+    QList<SqliteDate> kinds(count, SqliteDate::None);
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray declared = QByteArray(sqlite3_column_decltype(statement, i)).trimmed().toUpper();
+        if (declared == "DATE")
+            kinds[i] = SqliteDate::Day;
+        else if (declared == "DATETIME" || declared == "TIMESTAMP")
+            kinds[i] = SqliteDate::Stamp;
+        any = any || kinds[i] != SqliteDate::None;
+    }
+    return any ? kinds : QList<SqliteDate>();
+}
+
+bool digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    for (qsizetype i = from; i < from + count; ++i)
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
+    return true;
+}
+
+// The date and time of a stored SQLite date text: "YYYY/MM/DD" or
+// "YYYY-MM-DD", perhaps followed by " hh:mm" or " hh:mm:ss".
+std::optional<QDateTime> storedDate(QStringView text)
+{
+    const qsizetype n = text.size();
+    if ((n != 10 && n != 16 && n != 19) || !digitsAt(text, 0, 4) || !digitsAt(text, 5, 2) || !digitsAt(text, 8, 2)
+        || (text[4] != u'/' && text[4] != u'-') || text[7] != text[4])
+        return std::nullopt;
+    const QDate day(text.first(4).toInt(), text.sliced(5, 2).toInt(), text.sliced(8, 2).toInt());
+    QTime time(0, 0);
+    if (n > 10) {
+        if ((text[10] != u' ' && text[10] != u'T') || !digitsAt(text, 11, 2) || text[13] != u':'
+            || !digitsAt(text, 14, 2) || (n == 19 && (text[16] != u':' || !digitsAt(text, 17, 2))))
+            return std::nullopt;
+        time = QTime(text.sliced(11, 2).toInt(), text.sliced(14, 2).toInt(), n == 19 ? text.sliced(17, 2).toInt() : 0);
+    }
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(day, time);
+}
+
+// A value of an SQLite date column as a date (a day) or a date-time. A null
+// or empty text is a null date; a text that is no date stays as it is, and
+// so does the time of day of a text in a DATE column.
+QVariant sqliteDateValue(const QVariant &raw, SqliteDate kind)
+{
+    if (kind == SqliteDate::None || (!raw.isNull() && raw.typeId() != QMetaType::QString))
+        return raw;
+    const QMetaType type(kind == SqliteDate::Day ? QMetaType::QDate : QMetaType::QDateTime);
+    if (raw.isNull())
+        return QVariant(type);
+    const QString text = raw.toString();
+    if (text.isEmpty())
+        return QVariant(type);
+    const std::optional<QDateTime> stamp = storedDate(text);
+    if (!stamp)
+        return raw;
+    if (kind == SqliteDate::Day && stamp->time() == QTime(0, 0))
+        return stamp->date();
+    return *stamp;
+}
+
+// Marks the date columns of an SQLite result as dates in its record.
+void markDateColumns(QSqlRecord &columns, QList<QMetaType> &types, const QList<SqliteDate> &dates)
+{
+    for (int i = 0; i < dates.size(); ++i) {
+        if (dates[i] == SqliteDate::None)
+            continue;
+        QSqlField field = columns.field(i);
+        field.setMetaType(QMetaType(dates[i] == SqliteDate::Day ? QMetaType::QDate : QMetaType::QDateTime));
+        columns.replace(i, field);
+        types[i] = field.metaType();
+    }
+}
+
+// The values of the current row of a query, the dates of SQLite read as dates.
+QVariantList rowValues(const QSqlQuery &query, int count, const QList<SqliteDate> &dates)
+{
+    QVariantList values;
+    values.reserve(count);
+    for (int i = 0; i < count; ++i)
+        values.append(dates.isEmpty() ? query.value(i) : sqliteDateValue(query.value(i), dates[i]));
+    return values;
+}
+
+bool isNamePart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'"' || c == u'$'; }
+
+// The end of the quoted part that starts at text[from] ('...' or "..."),
+// doubled quotes inside it included: the index after its closing quote.
+qsizetype quotedEnd(const QString &text, qsizetype from)
+{
+    const QChar quote = text[from];
+    qsizetype i = from + 1;
+    while (i < text.size()) {
+        if (text[i] == quote) {
+            if (i + 1 < text.size() && text[i + 1] == quote) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return i;
+}
+
+// The statement with every call left(x, n) written as SQLite's substr(x, 1, n):
+// SQLite has no left() (LEFT is a keyword there). Quoted texts and names are
+// left alone; a call of another shape is kept as it is.
+QString sqliteStatement(const QString &sql)
+{
+    if (!sql.contains(QLatin1String("left"), Qt::CaseInsensitive))
+        return sql;
+    QString result;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = quotedEnd(sql, i);
+            result += QStringView(sql).sliced(i, end - i);
+            i = end;
+            continue;
+        }
+        const bool atName = (i == 0 || !isNamePart(sql[i - 1])) && i + 4 <= sql.size()
+                            && QStringView(sql).sliced(i, 4).compare(QLatin1String("left"), Qt::CaseInsensitive) == 0
+                            && (i + 4 == sql.size() || !isNamePart(sql[i + 4]));
+        if (atName) {
+            qsizetype open = i + 4;
+            while (open < sql.size() && sql[open].isSpace())
+                ++open;
+            if (open < sql.size() && sql[open] == u'(') {
+                // The arguments up to the matching parenthesis, split at the commas outside inner ones.
+                QStringList arguments{QString()};
+                qsizetype k = open + 1;
+                int depth = 0;
+                for (; k < sql.size(); ++k) {
+                    const QChar d = sql[k];
+                    if (d == u'\'' || d == u'"') {
+                        const qsizetype end = quotedEnd(sql, k);
+                        arguments.last() += QStringView(sql).sliced(k, end - k);
+                        k = end - 1;
+                        continue;
+                    }
+                    if (d == u')' && depth == 0)
+                        break;
+                    if (d == u'(')
+                        ++depth;
+                    else if (d == u')')
+                        --depth;
+                    if (d == u',' && depth == 0)
+                        arguments.append(QString());
+                    else
+                        arguments.last() += d;
+                }
+                if (k < sql.size() && arguments.size() == 2) {
+                    result += "substr(" + sqliteStatement(arguments[0]) + ", 1," + sqliteStatement(arguments[1]) + ")";
+                    i = k + 1;
+                    continue;
+                }
+            }
+        }
+        result += c;
+        ++i;
+    }
     return result;
 }
 
@@ -257,6 +442,7 @@ struct Recordset::Rows {
     qsizetype current = 0;
     std::optional<QSqlQuery> query; // set while streaming through Qt
     std::shared_ptr<PgStream> pg;   // set while streaming from PostgreSQL
+    QList<SqliteDate> dates;        // date columns of SQLite, if any
     // Column positions of the names asked for so far: callers ask for the
     // same few names on every row.
     mutable QHash<QString, int> positions;
@@ -311,12 +497,7 @@ void Recordset::fetch()
     rows->values.clear();
     QSqlQuery &query = *rows->query;
     if (query.next()) {
-        const int count = rows->columns.count();
-        QVariantList values;
-        values.reserve(count);
-        for (int i = 0; i < count; ++i)
-            values.append(query.value(i));
-        rows->values.append(std::move(values));
+        rows->values.append(rowValues(query, rows->columns.count(), rows->dates));
         return;
     }
     const QSqlError error = query.lastError();
@@ -563,13 +744,10 @@ Recordset Connection::run(QSqlQuery &query, long *rowsAffected)
         const int count = result.rows->columns.count();
         for (int i = 0; i < count; ++i)
             result.rows->types.append(result.rows->columns.field(i).metaType());
-        while (query.next()) {
-            QVariantList values;
-            values.reserve(count);
-            for (int i = 0; i < count; ++i)
-                values.append(query.value(i));
-            result.rows->values.append(std::move(values));
-        }
+        const QList<SqliteDate> dates = sqliteDateColumns(query, count);
+        markDateColumns(result.rows->columns, result.rows->types, dates);
+        while (query.next())
+            result.rows->values.append(rowValues(query, count, dates));
         if (query.lastError().isValid())
             throw Failure{FailureCode::DatabaseError, maskPasswords(query.lastError().text().trimmed())};
     } else if (rowsAffected) {
@@ -607,8 +785,14 @@ QSqlQuery Connection::newQuery(const QString &sql)
     return query;
 }
 
-Recordset Connection::execute(const QString &sql, long *rowsAffected)
+QString Connection::dialectText(const QString &sql) const
 {
+    return target.driver == "QSQLITE" ? sqliteStatement(sql) : sql;
+}
+
+Recordset Connection::execute(const QString &statement, long *rowsAffected)
+{
+    const QString sql = dialectText(statement);
     QSqlQuery query = newQuery(sql);
     if (!query.exec(sql))
         throw Failure{FailureCode::DatabaseError, maskPasswords(query.lastError().text().trimmed())};
@@ -638,8 +822,9 @@ Recordset Connection::executeStreaming(const QString &sql)
             return result;
         }
     }
-    QSqlQuery query = newQuery(sql);
-    if (!query.exec(sql))
+    const QString text = dialectText(sql);
+    QSqlQuery query = newQuery(text);
+    if (!query.exec(text))
         throw Failure{FailureCode::DatabaseError, maskPasswords(query.lastError().text().trimmed())};
     if (!query.isSelect()) {
         query.finish();
@@ -650,14 +835,17 @@ Recordset Connection::executeStreaming(const QString &sql)
     result.rows->columns = query.record();
     for (int i = 0; i < result.rows->columns.count(); ++i)
         result.rows->types.append(result.rows->columns.field(i).metaType());
+    result.rows->dates = sqliteDateColumns(query, result.rows->columns.count());
+    markDateColumns(result.rows->columns, result.rows->types, result.rows->dates);
     result.rows->query.emplace(std::move(query));
     result.fetch();
     return result;
 }
 
-Recordset Connection::executePrepared(const QString &sql, const QVariantList &values, int timeoutSeconds)
+Recordset Connection::executePrepared(const QString &statement, const QVariantList &values, int timeoutSeconds)
 {
     Q_UNUSED(timeoutSeconds) // the drivers offer no per-statement limit
+    const QString sql = dialectText(statement);
     QSqlQuery query = newQuery(sql);
     if (!query.prepare(sql))
         throw Failure{FailureCode::DatabaseError, query.lastError().text().trimmed()};

@@ -126,7 +126,9 @@ public:
 
     // Executes an SQL text: the rows of a query, or a closed record set and
     // the number of rows changed for other statements. A text holding a NUL
-    // character fails without being sent (so do the two below).
+    // character fails without being sent (so do the two below). On SQLite a
+    // call left(x, n) is sent as substr(x, 1, n), and columns declared DATE,
+    // DATETIME or TIMESTAMP are read as dates.
     Recordset execute(const QString &sql, long *rowsAffected = nullptr);
     // Executes an SQL text whose rows are fetched one by one as the record
     // set moves, for results too large to hold. The record set is valid
@@ -161,6 +163,8 @@ private:
     void startStatement(const QString &sql);
     // Ends the streaming record set still reading from the connection.
     void endStream();
+    // The text sent for a statement: on SQLite, left() spelled as substr().
+    QString dialectText(const QString &sql) const;
     // A forward-only query for sql on this connection, traced when asked.
     QSqlQuery newQuery(const QString &sql);
     Recordset run(QSqlQuery &query, long *rowsAffected);

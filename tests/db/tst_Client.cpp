@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "db/Client.h"
+#include "db/ColumnTypes.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -183,6 +184,10 @@ private slots:
     void countsChangedRows();
     void readsFieldsAsText_data();
     void readsFieldsAsText();
+    void readsDateColumnsAsDates_data();
+    void readsDateColumnsAsDates();
+    void sendsLeftAsSubstrToSqlite_data();
+    void sendsLeftAsSubstrToSqlite();
     void stampsInTheDatabaseTimeZone_data();
     void stampsInTheDatabaseTimeZone();
     void keepsBackslashesInLiterals_data() { addBackendRowsWithEscapingServers(); }
@@ -504,6 +509,94 @@ void tst_Client::readsFieldsAsText()
 
     Recordset rows = run(*connection, "SELECT V FROM T");
     QCOMPARE(rows.field("V"), text);
+}
+
+void tst_Client::readsDateColumnsAsDates_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<int>("typeCode");
+    QTest::addColumn<QString>("text");
+    // SQLite keeps dates as text: what the column is declared as decides
+    // whether it reads as a date, as the same column of a server would.
+    const QList<std::tuple<const char *, QString, QString, int, QString>> sqlite = {
+        {"day at midnight", "DATE", "'2024/03/05 00:00:00'", AdoType::DBDate, "2024/03/05"},
+        {"day alone", "DATE", "'2024/03/05'", AdoType::DBDate, "2024/03/05"},
+        {"day with a time of day", "DATE", "'2024/03/05 13:45:00'", AdoType::DBDate, "2024/03/05 13:45:00"},
+        {"stamp", "DATETIME", "'2024/03/05 07:08:09'", AdoType::DBTimeStamp, "2024/03/05 07:08:09"},
+        {"stamp of a day", "DATETIME", "'2024-03-05'", AdoType::DBTimeStamp, "2024/03/05 00:00:00"},
+        {"timestamp", "TIMESTAMP", "'2024/03/05 07:08:09'", AdoType::DBTimeStamp, "2024/03/05 07:08:09"},
+        {"null", "DATETIME", "NULL", AdoType::DBTimeStamp, ""},
+        {"empty text", "DATE", "''", AdoType::DBDate, ""},
+        {"no date", "DATE", "'soon'", AdoType::DBDate, "soon"},
+        {"text column", "VARCHAR(19)", "'2024/03/05 07:08:09'", AdoType::VarWChar, "2024/03/05 07:08:09"},
+    };
+    for (const auto &[name, type, literal, code, text] : sqlite)
+        QTest::addRow("sqlite, %s", name) << Backend::SQLite << type << literal << code << text;
+    for (Backend backend : {Backend::PostgreSQL, Backend::PostgreSQLOdbc}) {
+        const QString name = fixture::backendName(backend);
+        QTest::addRow("%s, day", qPrintable(name))
+            << backend << "DATE" << "'2024/03/05 00:00:00'" << int(AdoType::DBDate) << "2024/03/05";
+        QTest::addRow("%s, stamp", qPrintable(name))
+            << backend << "TIMESTAMP" << "'2024/03/05 07:08:09'" << int(AdoType::DBTimeStamp) << "2024/03/05 07:08:09";
+    }
+}
+
+void tst_Client::readsDateColumnsAsDates()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, type);
+    QFETCH(QString, literal);
+    QFETCH(int, typeCode);
+    QFETCH(QString, text);
+    TestDatabase db(backend);
+    const auto connection = openConnection(db.connectionText());
+    run(*connection, "CREATE TABLE T (V " + type + ")");
+    run(*connection, "INSERT INTO T VALUES (" + literal + ")");
+
+    Recordset rows = run(*connection, "SELECT V FROM T");
+    QCOMPARE(adoTypeCode(rows.fieldType(0)), typeCode);
+    QCOMPARE(rows.field(0), text);
+    QCOMPARE(rows.value(0).isNull(), literal == "NULL" || literal == "''");
+    Recordset streamed = connection->executeStreaming("SELECT V FROM T");
+    QCOMPARE(adoTypeCode(streamed.fieldType(0)), typeCode);
+    QCOMPARE(streamed.field(0), text);
+}
+
+void tst_Client::sendsLeftAsSubstrToSqlite_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("sent");
+    const QList<std::tuple<const char *, QString, QString, QString>> cases = {
+        {"two characters", "SELECT left('支出費用', 2) AS v", "支出", "SELECT substr('支出費用', 1, 2) AS v"},
+        {"upper case, spaces", "SELECT LEFT ( 'abc' , 1 ) AS v", "a", "SELECT substr( 'abc' , 1, 1 ) AS v"},
+        {"nested", "SELECT left(left('abcdef', 4), 2) AS v", "ab", "SELECT substr(substr('abcdef', 1, 4), 1, 2) AS v"},
+        {"quoted text kept", "SELECT 'left(x, 1)' || left('b,c', 2) AS v", "left(x, 1)b,", "SELECT 'left(x, 1)' || substr('b,c', 1, 2) AS v"},
+        {"names kept", "SELECT leftover AS v FROM (SELECT 'x' AS leftover) t", "x",
+         "SELECT leftover AS v FROM (SELECT 'x' AS leftover) t"},
+    };
+    for (Backend backend : kBackends)
+        for (const auto &[name, sql, value, sqliteText] : cases)
+            QTest::addRow("%s, %s", qPrintable(fixture::backendName(backend)), name)
+                << backend << sql << value << (backend == Backend::SQLite ? sqliteText : sql);
+}
+
+void tst_Client::sendsLeftAsSubstrToSqlite()
+{
+    // SQLite has no left(): the statements of the sales summaries use it.
+    QFETCH(Backend, backend);
+    QFETCH(QString, sql);
+    QFETCH(QString, value);
+    QFETCH(QString, sent);
+    TestDatabase db(backend);
+    const auto connection = openConnection(db.connectionText());
+    connection->setTracing(true);
+
+    QCOMPARE(run(*connection, sql).field("v"), value);
+    QCOMPARE(connection->trace(), QStringList{sent});
 }
 
 void tst_Client::stampsInTheDatabaseTimeZone_data()

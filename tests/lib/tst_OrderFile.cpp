@@ -313,6 +313,30 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    // An order file cut off by a full disk or a file-size limit is never
+    // reported as written.
+    void orderFileCutOffIsAFailure_data() { orderFileFailure_data(); }
+    void orderFileCutOffIsAFailure()
+    {
+        QFETCH(Backend, backend);
+        openPos(backend);
+        fillOrders(*db);
+        for (int i = 0; i < 40; ++i)
+            db->exec(QString("INSERT INTO PO_I (OrderNo, ListNo, ItemName, Remark) VALUES ('A001', %1, '宮保雞丁', "
+                             "'少辣不要蔥')")
+                         .arg(10 + i));
+        bool written = true;
+        {
+            const fixture::FileSizeLimit limit(2048);
+            written = GenPOFile(folder.filePath("out"), "A001");
+        }
+        QVERIFY(!written);
+        QCOMPARE(seam().messages.size(), 2);
+        QVERIFY(seam().messages.at(0).text.startsWith("處理程序: (SaveRST2CSV)\r\n"));
+        QVERIFY(seam().messages.at(1).text.startsWith("處理程序: (GenPOFile)\r\n"));
+        QVERIFY(seam().messages.at(1).text.contains("TABLECSV_PO_I"));
+    }
+
     // ------------------------------------------------------- item codes
 
     void itemCodes_data()

@@ -9,6 +9,7 @@
 #include "platform/Cp950.h"
 #include "startup/fdQN3.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTest>
@@ -60,8 +61,7 @@ QString header(const QString &section, Backend backend)
 }
 
 // A data line of a section: the given literals, and for every other column
-// what a null gives: '' for a text, 0 for a number, NULL for a date (a text
-// column on SQLite, which has no date type, so '' there).
+// what a null gives: '' for a text, 0 for a number, NULL for a date.
 QString line(const QString &section, Backend backend, const QMap<QString, QString> &values)
 {
     QStringList literals;
@@ -72,7 +72,7 @@ QString line(const QString &section, Backend backend, const QMap<QString, QStrin
             literals << values.value(name);
         else if (kind == "n")
             literals << "0";
-        else if (kind == "d" && backend != Backend::SQLite)
+        else if (kind == "d")
             literals << "NULL";
         else
             literals << "''";
@@ -151,8 +151,6 @@ QStringList statementsOfBackup(const QString &s, const QString &dq, const QStrin
         + "   and UStoreID = " + s + ")",
     };
 }
-
-QString begin(Backend backend) { return backend == Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN"; }
 
 } // namespace
 
@@ -405,8 +403,14 @@ private slots:
         QCOMPARE(reportedTags(), QStringList());
         QCOMPARE(db->column("SELECT StoreID || '|' || UserID || '|' || Remark || '|' || CAST(OrderAmt AS VARCHAR(20)) "
                             "|| '|' || COALESCE(CAST(UpdDate AS VARCHAR(30)), 'null') FROM M_CHECK"),
-                 // SQLite keeps dates as text: a null one went out as '' and came back so.
-                 QStringList{"S001|U1|O'Neil 說 碁|12.5" + QString(backend == Backend::SQLite ? "|" : "0|null")});
+                 QStringList{"S001|U1|O'Neil 說 碁|12.5" + QString(backend == Backend::SQLite ? "|null" : "0|null")});
+        // The rows are found by their day again, so a second backup of the
+        // reloaded day is the first one.
+        for (const QString &table : {"M_CHECK", "OCHECK"})
+            QCOMPARE(db->scalar("SELECT count(*) FROM " + QString(table) + " WHERE OPDate = " + QuotDate(kDay)), "1");
+        const QString again = folder.filePath("again.txt");
+        QVERIFY(fdQN3_DailTXNbackup(kDay, again));
+        QCOMPARE(fixture::readFile(again), fixture::readFile(path));
         QCOMPARE(db->column("SELECT CheckNo || '|' || Remark FROM OCHECK"), QStringList{"B1|'"});
         QCOMPARE(db->column("SELECT TxnDept || '|' || CAST(TxnAmt AS VARCHAR(20)) FROM VCardLog"),
                  QStringList{backend == Backend::SQLite ? "D1|-5" : "D1|-5.00"});
@@ -501,14 +505,16 @@ private slots:
             db->exec("INSERT INTO Mixed VALUES (" + row + ")");
         const QString sql = "SELECT * FROM Mixed ORDER BY K";
 
+        // Both leave out the row with a line break (3) and the one with a comma (6).
         Recordset full = gCnn->execute(sql);
-        QVERIFY(SaveRST2CSV(full, folder.filePath("full.txt"), false));
+        QVERIFY(!SaveRST2CSV(full, folder.filePath("full.txt"), false));
         Recordset streamed = gCnn->executeStreaming(sql);
         QVERIFY(streamed.databaseText(0));
-        QVERIFY(SaveRST2CSV(streamed, folder.filePath("streamed.txt"), false));
-        QCOMPARE(reportedTags(), QStringList{});
+        QVERIFY(!SaveRST2CSV(streamed, folder.filePath("streamed.txt"), false));
+        QCOMPARE(reportedTags(), QStringList({"SaveRST2CSV", "SaveRST2CSV"}));
+        QCOMPARE(seam().messages.at(1).text, QString(seam().messages.at(0).text).replace("full.txt", "streamed.txt"));
         const QByteArray expected = fixture::readFile(folder.filePath("full.txt"));
-        QCOMPARE(expected.count("\r\n"), rows.size() + 2); // the header, each row, a text's own line break
+        QCOMPARE(expected.count("\r\n"), rows.size() - 1); // the header and each row but two
         QCOMPARE(QString::fromLatin1(fixture::readFile(folder.filePath("streamed.txt"))).split("\r\n"), QString::fromLatin1(expected).split("\r\n"));
     }
 
@@ -644,29 +650,33 @@ private slots:
         const QStringList backupFile{"TABLECSV_M_CHECK", "StoreID,OPDate,UserID", "'S001','2024/03/05','U1'"};
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend) + ": ";
-            const QString begins = begin(backend);
+            // SQLite is first asked which columns of the table hold dates.
+            auto opens = [&](const QString &table, const QString &header) {
+                if (backend != Backend::SQLite)
+                    return QStringList{"BEGIN"};
+                return QStringList{"SELECT " + header + " FROM " + table + " WHERE 1 <> 1", "BEGIN IMMEDIATE"};
+            };
+            const QStringList slipOpens = opens("M_SLIP", "SlipNo,SlipItem");
             QTest::newRow(qPrintable(name + "two tables"))
                 << backend << twoTables << true
-                << QStringList{begins,
-                               billInsert + "'B1','O''Neil','2024/03/05 00:00:00',100 ) ",
-                               billInsert + "'B2',NULL,NULL,NULL ) ",
-                               "COMMIT",
-                               begins,
-                               slipInsert + "'S1','支出 餐具' ) ",
-                               "COMMIT"}
+                << opens("OCHECK", "CheckNo,Remark,CheckDate,CheckAmt")
+                       + QStringList{billInsert + "'B1','O''Neil','2024/03/05 00:00:00',100 ) ",
+                                     billInsert + "'B2',NULL,NULL,NULL ) ", "COMMIT"}
+                       + slipOpens + QStringList{slipInsert + "'S1','支出 餐具' ) ", "COMMIT"}
                 << QStringList{"B1|O'Neil|false", "B2||true"} << QStringList{"S1|支出 餐具"} << QStringList();
             QTest::newRow(qPrintable(name + "two markers in a row"))
                 << backend
                 << QStringList{"TABLECSV:NOSUCHTABLE", "TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2','b'"}
                 << true
-                << QStringList{begins, slipInsert + "'S1','a' ) ", slipInsert + "'S2','b' ) ", "COMMIT"}
+                << slipOpens + QStringList{slipInsert + "'S1','a' ) ", slipInsert + "'S2','b' ) ", "COMMIT"}
                 << QStringList() << QStringList{"S1|a", "S2|b"} << QStringList();
             QTest::newRow(qPrintable(name + "a text that reads like SQL stays a text"))
                 << backend
                 << QStringList{"TABLECSV:OCHECK", "CheckNo,Remark", "'B1','x'' ); DROP TABLE OCHECK; --'"} << true
-                << QStringList{begins,
-                               "INSERT INTO OCHECK ( CheckNo,Remark )  Values ( 'B1','x'' ); DROP TABLE OCHECK; --' ) ",
-                               "COMMIT"}
+                << opens("OCHECK", "CheckNo,Remark")
+                       + QStringList{"INSERT INTO OCHECK ( CheckNo,Remark )  Values ( 'B1','x'' ); DROP TABLE OCHECK; "
+                                     "--' ) ",
+                                     "COMMIT"}
                 << QStringList{"B1|x' ); DROP TABLE OCHECK; --|true"} << QStringList() << QStringList();
             // A backup's tag is no marker: its first line is a data line of
             // a table without a name.
@@ -679,25 +689,27 @@ private slots:
                 << QStringList{"TABLECSV:OCHECK", "CheckNo,CheckAmt", "'A1',1", "'A2',1); DROP TABLE OCHECK; --",
                                "'A3',1"}
                 << false
-                << QStringList{begins, "INSERT INTO OCHECK ( CheckNo,CheckAmt )  Values ( 'A1',1 ) ", "COMMIT"}
+                << opens("OCHECK", "CheckNo,CheckAmt")
+                       + QStringList{"INSERT INTO OCHECK ( CheckNo,CheckAmt )  Values ( 'A1',1 ) ", "COMMIT"}
                 << QStringList{"A1||true"} << QStringList() << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "crafted value in the first column"))
                 << backend
                 << QStringList{"TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2' || (SELECT 'x'),'b'"}
-                << false << QStringList{begins, slipInsert + "'S1','a' ) ", "COMMIT"} << QStringList()
+                << false << slipOpens + QStringList{slipInsert + "'S1','a' ) ", "COMMIT"} << QStringList()
                 << QStringList{"S1|a"} << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "crafted header"))
                 << backend
                 << QStringList{"TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "TABLECSV:OCHECK",
                                "CheckNo) SELECT 'x' FROM M_SLIP; DROP TABLE OCHECK; --", "'A1'"}
-                << false << QStringList{begins, slipInsert + "'S1','a' ) ", "COMMIT"} << QStringList()
+                << false << slipOpens + QStringList{slipInsert + "'S1','a' ) ", "COMMIT"} << QStringList()
                 << QStringList{"S1|a"} << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "crafted table name"))
                 << backend << QStringList{"TABLECSV:OCHECK; DROP TABLE M_SLIP; --", "CheckNo", "'A1'"} << false
                 << QStringList() << QStringList() << QStringList() << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "a marker at the end"))
                 << backend << QStringList{"TABLECSV:M_SLIP", "SlipNo", "'S1'", "TABLECSV:OCHECK"} << false
-                << QStringList{begins, "INSERT INTO M_SLIP ( SlipNo )  Values ( 'S1' ) ", "COMMIT"} << QStringList()
+                << opens("M_SLIP", "SlipNo") + QStringList{"INSERT INTO M_SLIP ( SlipNo )  Values ( 'S1' ) ", "COMMIT"}
+                << QStringList()
                 << QStringList{"S1|"} << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "empty file")) << backend << QStringList() << true << QStringList()
                                                            << QStringList() << QStringList() << QStringList();
@@ -727,6 +739,41 @@ private slots:
             QVERIFY(seam().messages.first().text.contains("1); DROP TABLE OCHECK; --"));
     }
 
+    // A failed insert ends the load; the rows of its table before it stay,
+    // on PostgreSQL too, which undoes its whole transaction after a failure.
+    void loadKeepsTheRowsBeforeAFailedInsert_data()
+    {
+        addBackendRows();
+        QTest::newRow("postgresql-odbc") << Backend::PostgreSQLOdbc;
+    }
+    void loadKeepsTheRowsBeforeAFailedInsert()
+    {
+        QFETCH(Backend, backend);
+        openPos(backend);
+        const QString path = folder.filePath("load.txt");
+        fixture::writeCp950File(path, {"TABLECSV:OCHECK", "CheckNo", "'B1'", "TABLECSV:M_SLIP", "RNo,SlipNo,Amt",
+                                       "1,'S1',10", "2,'S2',20", "1,'S3',30", "3,'S4',40", "TABLECSV:INVOICE",
+                                       "CheckNo", "'B1'"});
+
+        QVERIFY(!LoadCSVtables(path, *gCnn));
+        QCOMPARE(reportedTags(), QStringList{"LoadCSVtables"});
+        QCOMPARE(db->column("SELECT CheckNo FROM OCHECK"), QStringList{"B1"});
+        QCOMPARE(db->column("SELECT SlipNo FROM M_SLIP ORDER BY RNo"), QStringList({"S1", "S2"}));
+        QCOMPARE(db->column("SELECT CheckNo FROM INVOICE"), QStringList());
+    }
+
+    // The same text in a number column, which PostgreSQL refuses.
+    void loadKeepsTheRowsBeforeARefusedNumber()
+    {
+        openPos(Backend::PostgreSQL);
+        const QString path = folder.filePath("load.txt");
+        fixture::writeCp950File(path, {"TABLECSV:M_SLIP", "SlipNo,Amt", "'S1',10", "'S2',20", "'S3','x'"});
+
+        QVERIFY(!LoadCSVtables(path, *gCnn));
+        QCOMPARE(reportedTags(), QStringList{"LoadCSVtables"});
+        QCOMPARE(db->column("SELECT SlipNo FROM M_SLIP ORDER BY RNo"), QStringList({"S1", "S2"}));
+    }
+
     void loadCsvTablesMissingFile()
     {
         openPos(Backend::SQLite);
@@ -734,6 +781,51 @@ private slots:
         QCOMPARE(reportedTags(), QStringList{"LoadCSVtables"});
         QVERIFY(seam().messages.first().text.contains("代碼: 53\r\n"));
         QVERIFY(gCnn->trace().isEmpty());
+    }
+
+    // A value with a line break or a comma would not read back as one
+    // value: its row is left out and named, every other row is written.
+    void saveRst2CsvLeavesOutRowsItCannotCarry_data() { addBackendRows(); }
+    void saveRst2CsvLeavesOutRowsItCannotCarry()
+    {
+        QFETCH(Backend, backend);
+        openPos(backend);
+        db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (1, 'C1', 'a')");
+        db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (2, 'C2', 'line one\r\nline two')");
+        db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (3, 'C3', '1,5')");
+        db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (4, 'C4', '１，５')");
+        const QString path = folder.filePath("a.txt");
+        Recordset rs = gCnn->executeStreaming("SELECT CardNo, Remark FROM VCardLog ORDER BY RNo");
+
+        QVERIFY(!SaveRST2CSV(rs, path, false));
+        QCOMPARE(reportedTags(), QStringList{"SaveRST2CSV"});
+        const QString report = seam().messages.first().text;
+        QVERIFY2(report.contains("2 row(s) left out") && report.contains("row 2, column " + columnName("Remark", backend))
+                     && report.contains("row 3, column " + columnName("Remark", backend) + ": 'C3','1,5'"),
+                 qPrintable(report));
+        QCOMPARE(fixture::readFile(path),
+                 cp950Lines({columnName("CardNo", backend) + "," + columnName("Remark", backend), "'C1','a'",
+                             "'C4','１，５'"}));
+    }
+
+    // A section cut off by a full disk or a file-size limit is never a
+    // finished backup.
+    void backupCutOffIsAFailure_data() { addBackendRows(); }
+    void backupCutOffIsAFailure()
+    {
+        QFETCH(Backend, backend);
+        openPos(backend);
+        db->exec(kCheckOfDay);
+        for (int i = 0; i < 60; ++i)
+            db->exec(bill(QString("B%1").arg(i, 3, 10, QChar('0')), kDay, "100"));
+        const QString path = folder.filePath("txn.txt");
+        {
+            const fixture::FileSizeLimit limit(2048);
+            QVERIFY(!fdQN3_DailTXNbackup(kDay, path));
+        }
+        QCOMPARE(reportedTags(), QStringList({"SaveRST2CSV", "fdQN3_DailTXNbackup"}));
+        QVERIFY(seam().messages.last().text.contains("TABLECSV_OCHECK"));
+        QVERIFY(QFileInfo(path).size() <= 2048);
     }
 
     void loadTextToDb_data()

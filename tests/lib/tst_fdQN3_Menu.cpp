@@ -443,6 +443,40 @@ private slots:
         QCOMPARE(fixture::readFile(path), cp950Lines(lines));
     }
 
+    // A section cut off by a full disk or a file-size limit is never a
+    // finished backup, in the master data and in the menu system's files.
+    void cutOffIsAFailure_data() { menuSystem_data(); }
+    void cutOffIsAFailure()
+    {
+        QFETCH(Backend, backend);
+        openPos(backend);
+        fillMasterData(*db);
+        openMenuSystem(backend);
+        fillMenuSystem(*menuDb);
+        for (int i = 0; i < 200; ++i) {
+            db->exec(QString("INSERT INTO TBLAREA (AreaNo, AreaName) VALUES (%1, '大廳區域')").arg(100 + i));
+            menuDb->exec(QString("INSERT INTO VX_MENU (APID, MenuNo, Caption) VALUES ('ZZ', %1, '報表選單')").arg(i));
+        }
+        const QString path = folder.filePath("MENU.TXT");
+        const QString target = folder.filePath("VXBAK");
+        bool master = true;
+        bool menuSystem = true;
+        {
+            const fixture::FileSizeLimit limit(2048);
+            master = fdQN3_DailyMenuBackup(QVariant(), path);
+            menuSystem = fdQN3_DailyVXMenuBackup(target);
+        }
+        QVERIFY(!master);
+        QVERIFY(!menuSystem);
+        QStringList tags;
+        for (const auto &message : seam().messages)
+            tags << message.text.section("\r\n", 0, 0);
+        QCOMPARE(tags, QStringList({"處理程序: (SaveRST2CSV)", "處理程序: (fdQN3_DailyMenuBackup)",
+                                    "處理程序: (SaveRST2CSV)", "處理程序: (fdQN3_DailyVXMenuBackup)"}));
+        QVERIFY(seam().messages.at(1).text.contains("TABLECSV_TBLAREA"));
+        QVERIFY(seam().messages.at(3).text.contains("VX_MENU.TXT"));
+    }
+
     // ------------------------------------------------------ menu system
 
     void menuSystem_data()

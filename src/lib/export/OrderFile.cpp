@@ -51,7 +51,7 @@ bool GenPOFile(const QString &folder, const QString &orderNo)
             return;
         }
         appendLine(path, "TABLECSV_PO_H");
-        SaveRST2CSV(rs, path, true);
+        bool everyRow = writeTableSection(rs, path, "TABLECSV_PO_H");
 
         gSQL =
             "Select SourceID , OrderType , OrderNo ," + QStringLiteral("OrderDate , AreaCode , ShipDate , ShipTime , ")
@@ -62,9 +62,9 @@ bool GenPOFile(const QString &folder, const QString &orderNo)
         rs = cnn.execute(gSQL);
         if (!rs.eof()) {
             appendLine(path, "TABLECSV_PO_I");
-            SaveRST2CSV(rs, path, true);
+            everyRow = writeTableSection(rs, path, "TABLECSV_PO_I") && everyRow;
         }
-        result = true;
+        result = everyRow;
     });
     return result;
 }

@@ -284,6 +284,7 @@ bool isIntegerType(int typeId)
 class LineBuffer {
 public:
     void clear() { text.clear(); }
+    qsizetype size() const { return qsizetype(text.size()); }
     QStringView view() const { return QStringView(text.data(), qsizetype(text.size())); }
     LineBuffer &operator+=(char16_t c)
     {
@@ -569,6 +570,41 @@ bool appendServerLiteral(LineBuffer &line, const DatabaseText &field, ColumnKind
     return false;
 }
 
+// The rows a report names one by one; it counts the rest.
+constexpr qsizetype kRowsNamed = 10;
+
+// The first value of a line, given where each value begins, that holds a
+// line break or a comma: a line is read back up to its end and split at
+// every comma. -1 when every value can be carried.
+int uncarriedValue(QStringView line, const QList<qsizetype> &starts)
+{
+    qsizetype commas = 0;
+    bool lineBreak = false;
+    for (const QChar c : line) {
+        if (c == u',')
+            ++commas;
+        else if (c == u'\r' || c == u'\n')
+            lineBreak = true;
+    }
+    if (!lineBreak && commas == starts.size() - 1)
+        return -1;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1] - 1 : line.size();
+        const QStringView value = line.sliced(starts[i], end - starts[i]);
+        if (value.contains(u',') || value.contains(u'\r') || value.contains(u'\n'))
+            return int(i);
+    }
+    return -1;
+}
+
+// The start of a line for a report, its line breaks shown as spaces.
+QString shortLine(QStringView line)
+{
+    QString text = line.first(std::min<qsizetype>(line.size(), 80)).toString();
+    text.replace(u'\r', u' ').replace(u'\n', u' ');
+    return line.size() > 80 ? text + "..." : text;
+}
+
 // Reads one line of a text file in CP950 without its line end; a read past
 // the end fails like the client's line input.
 QString readLine(QFile &file)
@@ -627,6 +663,42 @@ void requireLiterals(const QStringList &values, const QString &path, int lineNum
     for (const QString &value : values)
         if (!isSqlLiteral(value))
             throw refusal(path, lineNumber, "the value " + shortened(value) + " is not an SQL literal");
+}
+
+// Which columns of a load's header are date columns of an SQLite table;
+// empty on other databases, which turn a date text into a date themselves.
+QList<bool> sqliteDateColumns(Connection &cnn, const QString &table, const QString &header)
+{
+    QList<bool> dates;
+    if (cnn.provider() != "SQLite")
+        return dates;
+    // A table that cannot be read fails at its first insert, as anywhere else.
+    tolerant([&] {
+        Recordset rs = cnn.execute("SELECT " + header + " FROM " + table + " WHERE 1 <> 1");
+        bool any = false;
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            const int code = adoTypeCode(rs.fieldType(i));
+            dates.append(code == AdoType::DBDate || code == AdoType::DBTimeStamp);
+            any = any || dates.last();
+        }
+        if (!any)
+            dates.clear();
+    });
+    return dates;
+}
+
+// SQLite keeps a date as the text it is given, and the day's queries compare
+// it with "YYYY/MM/DD hh:mm:ss": a date that a file gives as a quoted text of
+// another form ('2024/03/05', the backup's OPDate) is written in that form.
+void storedDates(QStringList &values, const QList<bool> &dates)
+{
+    for (qsizetype i = 0; i < values.size() && i < dates.size(); ++i) {
+        QString &value = values[i];
+        if (!dates[i] || value.size() < 12 || !value.startsWith(u'\'') || !value.endsWith(u'\''))
+            continue;
+        if (const std::optional<QDateTime> date = readAsDate(value.mid(1, value.size() - 2)))
+            value = "'" + date->toString("yyyy/MM/dd HH:mm:ss") + "'";
+    }
 }
 
 } // namespace
@@ -705,64 +777,102 @@ bool fdQN3_DailTXNbackup(const QVariant &date, const QString &path)
         Recordset rs = cnn.executeStreaming(gSQL);
         if (rs.eof())
             return;
+        bool everyRow = true;
         for (int i = 0; i < sections.size(); ++i) {
-            auto writeSection = [&] {
-                if (i > 0) {
-                    gSQL = sections[i].sql;
+            if (i > 0) {
+                gSQL = sections[i].sql;
+                // A store may lack the tables of the optional sections.
+                if (i < kFirstOptionalSection)
                     rs = cnn.executeStreaming(gSQL);
-                }
-                if (rs.eof())
-                    return;
+                else
+                    tolerant([&] { rs = cnn.executeStreaming(gSQL); });
+            }
+            if (rs.isOpen() && !rs.eof()) {
                 platform::appendToFile(path, platform::toCp950(sections[i].tag + kLineEnd));
-                SaveRST2CSV(rs, path, true);
-            };
-            if (i < kFirstOptionalSection) {
-                writeSection();
-            } else {
-                tolerant(writeSection);
+                everyRow = writeTableSection(rs, path, sections[i].tag) && everyRow;
             }
             rs = Recordset();
         }
-        result = true;
+        result = everyRow;
     });
     return result;
 }
 
-bool SaveRST2CSV(Recordset &rs, const QString &path, bool append)
+SectionWrite writeSection(Recordset &rs, const QString &path, bool append)
 {
-    bool result = false;
+    SectionWrite written;
     std::unique_ptr<Cp950Writer> file;
+    QStringList header;
+    QStringList leftOut; // the rows left out, as the report names them
     guarded("SaveRST2CSV", [&] {
         if (rs.eof())
             return;
         file = std::make_unique<Cp950Writer>(path, append);
         const int count = rs.fieldCount();
         const int first = rs.fieldName(0).compare("RNo", Qt::CaseInsensitive) == 0 ? 1 : 0;
-        QStringList names;
         QList<ColumnKind> kinds;
         for (int i = first; i < count; ++i) {
-            names.append(rs.fieldName(i));
+            header.append(rs.fieldName(i));
             kinds.append(columnKind(adoTypeCode(rs.fieldType(i))));
         }
-        file->writeLine(names.join(u','));
+        file->writeLine(header.join(u','));
         LineBuffer line;
+        QList<qsizetype> starts; // where each value begins in the line
+        long row = 0;
         for (; !rs.eof(); rs.moveNext()) {
+            ++row;
             line.clear(); // keeps its capacity for the next row
+            starts.resize(0);
             for (int i = first; i < count; ++i) {
                 if (i > first)
                     line += u',';
+                starts.append(line.size());
                 const std::optional<DatabaseText> raw = rs.databaseText(i);
                 if (!raw || !appendServerLiteral(line, *raw, kinds[i - first]))
                     appendLiteral(line, rs, i, kinds[i - first]);
             }
+            if (const int column = uncarriedValue(line.view(), starts); column >= 0) {
+                ++written.rowsLeftOut;
+                if (leftOut.size() < kRowsNamed)
+                    leftOut.append(QString("row %1, column %2: %3")
+                                       .arg(row)
+                                       .arg(header[column], shortLine(line.view())));
+                continue;
+            }
             file->writeLine(line.view());
         }
         file->close();
-        result = true;
+        written.complete = true;
     });
     // Closing an unclosed writer keeps the lines written before a failure.
     file.reset();
-    return result;
+    if (written.rowsLeftOut > 0) {
+        QString text = QString("%1 row(s) left out of %2: a value holds a line break or a comma, which the "
+                               "file cannot carry.")
+                           .arg(written.rowsLeftOut)
+                           .arg(QDir::toNativeSeparators(path));
+        for (const QString &row : std::as_const(leftOut))
+            text += kLineEnd + row;
+        if (written.rowsLeftOut > leftOut.size())
+            text += kLineEnd + "...";
+        ErrReport("SaveRST2CSV", Failure{FailureCode::InvalidCall, text});
+    }
+    return written;
+}
+
+bool SaveRST2CSV(Recordset &rs, const QString &path, bool append)
+{
+    const SectionWrite written = writeSection(rs, path, append);
+    return written.complete && written.rowsLeftOut == 0;
+}
+
+bool writeTableSection(Recordset &rs, const QString &path, const QString &tag)
+{
+    const SectionWrite written = writeSection(rs, path, true);
+    if (!written.complete)
+        throw Failure{FailureCode::PathFileAccess,
+                      "The section " + tag + " of " + QDir::toNativeSeparators(path) + " was not written completely."};
+    return written.rowsLeftOut == 0;
 }
 
 bool fdQN3_ClearTxnData(const QVariant &date)
@@ -803,13 +913,39 @@ bool LoadCSVtables(const QString &path, Connection &cnn)
     bool result = false;
     QFile file(path);
     bool inTransaction = false;
+    bool insertFailed = false;
+    QString table;
+    QString header;
+    QList<bool> dates;
+    long rowCount = -1;
+    qint64 firstRow = 0; // where the data lines of the current table begin
+    int lineNumber = 0;
+    bool namesChecked = false;
+
+    // Inserts the data line at lineNumber into the current table.
+    auto insertRow = [&](const QString &line) {
+        QStringList values = line.split(u',');
+        const QString provider = cnn.provider().startsWith("MSDAORA") ? QStringLiteral("MSDAORA") : QString();
+        for (qsizetype i = 1; i < values.size(); ++i) {
+            if (values[i].isEmpty())
+                values[i] = QStringLiteral("NULL");
+            else if (readAsDate(values[i]))
+                values[i] = QuotDate(values[i], provider);
+        }
+        if (!namesChecked) // data before any marker: a table without a name
+            requireNames(table, header, path, lineNumber);
+        requireLiterals(values, path, lineNumber);
+        storedDates(values, dates);
+        try {
+            cnn.execute("INSERT INTO " + table + " ( " + header + " ) " + " Values ( " + values.join(u',') + " ) ");
+        } catch (const Failure &) {
+            insertFailed = true;
+            throw;
+        }
+    };
+
     guarded("LoadCSVtables", [&] {
         openForReading(file);
-        QString table;
-        QString header;
-        long rowCount = -1;
-        int lineNumber = 0;
-        bool namesChecked = false;
         while (!file.atEnd()) {
             QString line = readLine(file);
             ++lineNumber;
@@ -830,23 +966,14 @@ bool LoadCSVtables(const QString &path, Connection &cnn)
                     inTransaction = false;
                 }
                 rowCount = 0;
+                firstRow = file.pos();
+                dates = sqliteDateColumns(cnn, table, header);
                 cnn.beginTrans();
                 inTransaction = true;
                 continue;
             }
             ++rowCount;
-            QStringList values = line.split(u',');
-            const QString provider = cnn.provider().startsWith("MSDAORA") ? QStringLiteral("MSDAORA") : QString();
-            for (qsizetype i = 1; i < values.size(); ++i) {
-                if (values[i].isEmpty())
-                    values[i] = QStringLiteral("NULL");
-                else if (readAsDate(values[i]))
-                    values[i] = QuotDate(values[i], provider);
-            }
-            if (!namesChecked) // data before any marker: a table without a name
-                requireNames(table, header, path, lineNumber);
-            requireLiterals(values, path, lineNumber);
-            cnn.execute("INSERT INTO " + table + " ( " + header + " ) " + " Values ( " + values.join(u',') + " ) ");
+            insertRow(line);
         }
         file.close();
         // A file without any table has no transaction to end.
@@ -856,12 +983,29 @@ bool LoadCSVtables(const QString &path, Connection &cnn)
         }
         result = true;
     });
-    if (!result) {
+    if (!result && inTransaction) {
         // The rows of the current table inserted before the failure stay.
-        file.close();
-        if (inTransaction)
+        // PostgreSQL undoes the whole transaction after a failed statement:
+        // there the rows before the failed one are inserted again.
+        if (insertFailed && cnn.provider() == "PostgreSQL") {
+            tolerant([&] { cnn.rollbackTrans(); });
+            guarded("LoadCSVtables", [&] {
+                cnn.beginTrans();
+                if (!file.seek(firstRow))
+                    throw fileFailure(file, true);
+                const long before = rowCount - 1;
+                lineNumber -= int(rowCount);
+                for (long row = 0; row < before; ++row) {
+                    ++lineNumber;
+                    insertRow(readLine(file));
+                }
+                cnn.commitTrans();
+            });
+        } else {
             tolerant([&] { cnn.commitTrans(); });
+        }
     }
+    file.close();
     return result;
 }
 

@@ -14,8 +14,23 @@ class Recordset;
 // False when M_CHECK has no rows for the date (nothing written) or after a failure.
 bool fdQN3_DailTXNbackup(const QVariant &date, const QString &path);
 // Writes a header line and one line of SQL literals per row of rs into the
-// file (appended when append is true); false for an empty record set.
+// file (appended when append is true); false for an empty record set, after
+// a failure, or when a row was left out (see writeSection).
 bool SaveRST2CSV(Recordset &rs, const QString &path, bool append = false);
+
+// What became of a record set written as a section of a file.
+struct SectionWrite {
+    bool complete = false; // the header and the rows were written and the file closed
+    long rowsLeftOut = 0;  // rows holding a value the file cannot carry
+};
+// Writes rs as SaveRST2CSV does and tells what became of it. A row holding a
+// value with a line break or a comma, which a file of lines split at commas
+// cannot carry, is left out and named in a report; every other row is written.
+SectionWrite writeSection(Recordset &rs, const QString &path, bool append);
+// Appends rs as the section under the tag line just written; a section not
+// written completely fails with a Failure naming the tag. False when rows
+// were left out.
+bool writeTableSection(Recordset &rs, const QString &path, const QString &tag);
 // Deletes the transaction rows of date.
 bool fdQN3_ClearTxnData(const QVariant &date);
 // True when table can be read on an open connection; reports nothing.

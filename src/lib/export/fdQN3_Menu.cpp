@@ -157,6 +157,7 @@ bool writeMasterData(const QString &tag, const QString &path, Connection *given)
         Recordset rs = cnn.execute(gSQL);
         if (rs.eof())
             return;
+        bool everyRow = true;
         for (qsizetype i = 0; i < sections.size(); ++i) {
             const Section &section = sections[i];
             if (section.table == kMenuItemTable) {
@@ -181,9 +182,9 @@ bool writeMasterData(const QString &tag, const QString &path, Connection *given)
             if (rs.eof())
                 continue;
             appendTagLine(path, section.table);
-            SaveRST2CSV(rs, path, true);
+            everyRow = writeTableSection(rs, path, "TABLECSV_" + section.table) && everyRow;
         }
-        result = true;
+        result = everyRow;
     });
     return result;
 }
@@ -216,6 +217,7 @@ bool fdQN3_DailyVXMenuBackup(const QString &folder)
             WriteAPLog(programBaseName(), "DailyVXMenuBackup", "Connect_VXMENU_Fail");
             return;
         }
+        bool everyRow = true;
         for (const Section &section : menuSystemSections()) {
             const QString path = folder + "/" + section.table + ".TXT";
             gSQL = section.sql;
@@ -225,9 +227,13 @@ bool fdQN3_DailyVXMenuBackup(const QString &folder)
                 continue;
             }
             prepareOwnerOnlyFile(path);
-            SaveRST2CSV(rs, path, false);
+            const SectionWrite written = writeSection(rs, path, false);
+            if (!written.complete)
+                throw Failure{FailureCode::PathFileAccess,
+                              QDir::toNativeSeparators(path) + " was not written completely."};
+            everyRow = everyRow && written.rowsLeftOut == 0;
         }
-        result = true;
+        result = everyRow;
     });
     return result;
 }
