@@ -1,5 +1,7 @@
 #include "platform/Seam.h"
 
+#include "platform/SingleInstance.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -95,7 +97,12 @@ void Seam::sendKey(int key, Qt::KeyboardModifiers modifiers)
 QDateTime Seam::now() { return QDateTime::currentDateTime(); }
 
 // At once and without clean-up: connections are dropped with the process.
-void Seam::endProgram() { std::_Exit(0); }
+// The single-copy lock is given back first: _Exit skips the clean-up that would.
+void Seam::endProgram()
+{
+    releaseSingleInstance();
+    std::_Exit(0);
+}
 
 // The print system's (CUPS's) default queue.
 QString Seam::defaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTime>
 #include <optional>
 
 QString gCheckLOITEM, gInvAdjustIA, gSetOrderItemCode, gPrintCheckSort, gOpenTableFirst, gHideTimeMark,
@@ -48,14 +49,20 @@ double number(const QString &id, double fallback)
     return value ? leadingNumber(*value) : fallback;
 }
 
-// A business date typed as year, month and day separated by "/" or "-".
+// A business date typed as year, month and day separated by "/" or "-",
+// possibly with a time of day (as a date-time column gives it), which is
+// dropped: the business date is the day.
 std::optional<QDate> businessDate(const QString &value)
 {
-    static const QRegularExpression form("^(\\d{4})([/-])(\\d{1,2})\\2(\\d{1,2})$");
+    static const QRegularExpression form("^(\\d{4})([/-])(\\d{1,2})\\2(\\d{1,2})"
+                                         "(?:(?: +|T)(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?$");
     const QRegularExpressionMatch match = form.match(value.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
     const QDate date(match.captured(1).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+    if (match.hasCaptured(5)
+        && !QTime(match.captured(5).toInt(), match.captured(6).toInt(), match.captured(7).toInt()).isValid())
+        return std::nullopt;
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 

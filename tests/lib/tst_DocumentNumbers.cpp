@@ -9,6 +9,7 @@
 #include "startup/InitGlobal.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -269,7 +270,7 @@ private slots:
         const QString write =
             storedNext > 0
                 ? "Update xxNO Set UpdDate = " + kNowLiteral + ", NoNext = " + QString::number(number + 1)
-                      + " Where NoCode = 'BILL'   And NoBy = 'A'"
+                      + " Where NoCode = 'BILL'   And NoBy = 'A'   And NoType Is Null"
                 : "Insert Into xxNO (NoCode, NoBy, NoNext, FileDate, UpdDate) Values ('BILL', 'A', 2, " + kNowLiteral
                       + ", " + kNowLiteral + ")";
         QCOMPARE(gCnn->trace(), QStringList({beginText(backend), rowSelect(backend, select), write, "COMMIT"}));
@@ -335,6 +336,62 @@ private slots:
         QCOMPARE(gSQL, QString("untouched"));
         QCOMPARE(seriesRow("BILL", "A", type).value(0).section('|', 0, 0), QString::number(number + 1));
         QCOMPARE(seriesRow("BILL", "A", "T1").value(0).section('|', 0, 0), QString("5"));
+        verifyReports({});
+    }
+
+    // Series that share code and owner and differ by type are separate
+    // series: a draw steps only the row it read, so no series hands out a
+    // number twice, whichever of them getNoMDB happens to read.
+    void sharedCodeAndOwner_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QStringList>("series"); // type (NULL: none)|NoNext
+        for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL, Backend::PostgreSQLOdbc}) {
+            const QString name = fixture::backendName(backend);
+            QTest::newRow(qPrintable(name + ", two types")) << backend << QStringList{"T1|5", "T2|50"};
+            QTest::newRow(qPrintable(name + ", no type beside a type")) << backend << QStringList{"NULL|7", "T1|5"};
+            QTest::newRow(qPrintable(name + ", empty type beside a type")) << backend << QStringList{"|7", "T2|50"};
+        }
+    }
+    void sharedCodeAndOwner()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QStringList, series);
+        openPos(backend);
+        QMap<QString, long> next; // by type as stored; "NULL" for none
+        for (const QString &row : series) {
+            const QString type = row.section('|', 0, 0);
+            next[type] = row.section('|', 1).toLong();
+            db->exec("INSERT INTO xxNO (NoType, NoCode, NoBy, NoNext) VALUES ("
+                     + (type == "NULL" ? type : "'" + type + "'") + ", 'BILL', 'A', " + QString::number(next[type])
+                     + ")");
+        }
+        auto stored = [&] {
+            QMap<QString, long> rows;
+            Recordset rs = gCnn->execute("SELECT NoType, NoNext FROM xxNO WHERE NoCode = 'BILL' AND NoBy = 'A'");
+            for (; !rs.eof(); rs.moveNext())
+                rows[rs.value(0).isNull() ? QString("NULL") : rs.field(0)] = rs.field(1).toLong();
+            return rows;
+        };
+
+        long noNext = 0;
+        QString noNextStr;
+        QVERIFY(::getNoMDB("BILL", "A", noNext, &noNextStr));
+        const QString drawn = next.key(noNext);
+        QVERIFY2(next.contains(drawn) && next[drawn] == noNext, qPrintable(QString::number(noNext)));
+        next[drawn] = noNext + 1;
+        QCOMPARE(stored(), next);
+
+        // Each typed series goes on from its own row.
+        for (const QString &type : next.keys()) {
+            if (type == "NULL")
+                continue;
+            const long expected = next[type];
+            QVERIFY(::getNextNo(type, "BILL", "A", noNext, &noNextStr));
+            QCOMPARE(noNext, expected);
+            next[type] = expected + 1;
+            QCOMPARE(stored(), next);
+        }
         verifyReports({});
     }
 

@@ -3,6 +3,7 @@
 #include "platform/Failure.h"
 #include "platform/IniFile.h"
 #include "platform/Ports.h"
+#include "platform/Seam.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemNames.h"
 #include "platform/UserStore.h"
@@ -18,16 +19,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A second copy of this program started by the single-instance test: it
+// A second copy of this program started by the single-instance tests: it
 // claims the lock named in this variable and exits with 0 when it got it.
 const char *const kClaimVar = "AZ_TST_CLAIM";
-// Set as well: the copy keeps the lock until its standard input is closed.
+// Set as well: the copy says whether it got the lock and keeps it until its
+// standard input is closed.
 const char *const kHoldVar = "AZ_TST_HOLD";
+// Set as well: the copy then ends at once through the desktop's seam, as the
+// main window's exit does, instead of returning from main.
+const char *const kEndAtOnceVar = "AZ_TST_END_AT_ONCE";
 
 int claimingCopy()
 {
@@ -39,7 +46,15 @@ int claimingCopy()
         while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
         }
     }
+    if (qEnvironmentVariableIsSet(kEndAtOnceVar))
+        platform::seam().endProgram();
     return claimed ? 0 : 1;
+}
+
+// The files in a folder, hidden ones too.
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
 QString repeated(const QString &piece, int count) { return piece.repeated(count); }
@@ -72,9 +87,21 @@ private slots:
 
     void userStore();
     void singleInstance();
+    void singleInstanceWaysOut_data();
+    void singleInstanceWaysOut();
+    void singleInstanceLockFolder_data();
+    void singleInstanceLockFolder();
+    void singleInstanceOtherAccount_data();
+    void singleInstanceOtherAccount();
     void systemNames();
 
 private:
+    // A copy of this program that claims the lock of name in env; hold: it
+    // keeps the lock until its input is closed (started, "held" read).
+    bool startCopy(QProcess &copy, QProcessEnvironment env, const QString &name, bool hold);
+    // The exit code of a copy that only claims (0: it got the lock), -1 when it failed.
+    int claimInCopy(const QProcessEnvironment &env, const QString &name);
+
     QTemporaryDir configHome;
     QTemporaryDir dir;
 };
@@ -341,45 +368,223 @@ void TestPlatform::userStore()
     QCOMPARE(stored.value("CD/CDtype").toString(), "客顯 1");
 }
 
+bool TestPlatform::startCopy(QProcess &copy, QProcessEnvironment env, const QString &name, bool hold)
+{
+    env.insert(kClaimVar, name);
+    if (hold)
+        env.insert(kHoldVar, "1");
+    copy.setProcessEnvironment(env);
+    copy.start(QCoreApplication::applicationFilePath(), {});
+    if (!copy.waitForStarted())
+        return false;
+    if (!hold)
+        return true;
+    while (!copy.canReadLine())
+        if (!copy.waitForReadyRead())
+            return false;
+    return copy.readLine() == "held\n";
+}
+
+int TestPlatform::claimInCopy(const QProcessEnvironment &env, const QString &name)
+{
+    QProcess copy;
+    if (!startCopy(copy, env, name, false) || !copy.waitForFinished() || copy.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return copy.exitCode();
+}
+
+// Copies of one account: the first keeps the others out while it runs, in
+// the account's runtime folder.
 void TestPlatform::singleInstance()
 {
     const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
-    const QString lockFile = QDir::temp().filePath(name + ".lock");
-    auto copyEnvironment = [&](bool hold) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kClaimVar, name);
-        if (hold)
-            env.insert(kHoldVar, "1");
-        return env;
-    };
-    // Exit code of a copy that only claims: 0 when it got the lock.
-    auto claimInCopy = [&] {
-        QProcess copy;
-        copy.setProcessEnvironment(copyEnvironment(false));
-        copy.start(QCoreApplication::applicationFilePath(), {});
-        if (!copy.waitForFinished() || copy.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return copy.exitCode();
-    };
+    QTemporaryDir runtime;
+    QTemporaryDir temp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("TMPDIR", temp.path());
 
     QProcess holder;
-    holder.setProcessEnvironment(copyEnvironment(true));
-    holder.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(holder.waitForStarted());
-    QVERIFY(holder.waitForReadyRead());
-    QCOMPARE(holder.readLine(), QByteArray("held\n"));
-
-    QCOMPARE(claimInCopy(), 1);
+    QVERIFY(startCopy(holder, env, name, true));
+    QCOMPARE(filesIn(runtime.path()).size(), 1);
+    QVERIFY(filesIn(temp.path()).isEmpty());
+    QCOMPARE(claimInCopy(env, name), 1);
 
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished());
     QCOMPARE(holder.exitCode(), 0);
+    QCOMPARE(claimInCopy(env, name), 0);
 
-    // The lock of a copy that ended is taken over.
-    QCOMPARE(claimInCopy(), 0);
+    // This process's own claim keeps copies out too, until it gives it back.
+    const QByteArray ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QVERIFY(platform::claimSingleInstance(name));
-    QCOMPARE(claimInCopy(), 1);
-    QFile::remove(lockFile);
+    QCOMPARE(claimInCopy(env, name), 1);
+    platform::releaseSingleInstance();
+    QVERIFY(filesIn(runtime.path()).isEmpty());
+    QCOMPARE(claimInCopy(env, name), 0);
+    if (ownRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", ownRuntime);
+}
+
+void TestPlatform::singleInstanceWaysOut_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("returns from main") << "returns";
+    QTest::newRow("ends at once") << "ends at once";
+    QTest::newRow("is killed") << "killed";
+}
+// However a copy ends, the next start of the account runs: a copy that
+// ends by itself gives its lock back, a dead copy's lock is taken over.
+void TestPlatform::singleInstanceWaysOut()
+{
+    QFETCH(QString, way);
+    const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("TMPDIR", runtime.path());
+
+    QProcessEnvironment holderEnv = env;
+    if (way == "ends at once")
+        holderEnv.insert(kEndAtOnceVar, "1");
+    QProcess holder;
+    QVERIFY(startCopy(holder, holderEnv, name, true));
+    QCOMPARE(filesIn(runtime.path()).size(), 1);
+    if (way == "killed")
+        holder.kill();
+    else
+        holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished());
+    if (way != "killed") {
+        QCOMPARE(holder.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(holder.exitCode(), 0);
+        QCOMPARE(filesIn(runtime.path()), QStringList());
+    }
+    QCOMPARE(claimInCopy(env, name), 0);
+}
+
+void TestPlatform::singleInstanceLockFolder_data()
+{
+    QTest::addColumn<QString>("runtime"); // "usable", "unset", "missing", "a file", "relative", "nowhere"
+    QTest::newRow("runtime folder") << "usable";
+    QTest::newRow("no runtime folder") << "unset";
+    QTest::newRow("runtime folder missing") << "missing";
+    QTest::newRow("runtime folder is a file") << "a file";
+    QTest::newRow("runtime folder relative") << "relative";
+    QTest::newRow("no folder to lock in") << "nowhere";
+}
+// The lock lies in the account's runtime folder when it has a usable one,
+// else in the temporary folder under a name that carries the account's id;
+// where no lock can be made at all the copy runs without one.
+void TestPlatform::singleInstanceLockFolder()
+{
+    QFETCH(QString, runtime);
+    const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
+    QTemporaryDir folder;
+    const QString runtimeFolder = folder.filePath("run");
+    const QString temp = folder.filePath("tmp");
+    QVERIFY(QDir().mkpath(runtimeFolder) && QDir().mkpath(temp));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", runtime == "nowhere" ? folder.filePath("gone") : temp);
+    env.remove("XDG_RUNTIME_DIR");
+    if (runtime == "usable") {
+        env.insert("XDG_RUNTIME_DIR", runtimeFolder);
+    } else if (runtime == "missing") {
+        env.insert("XDG_RUNTIME_DIR", folder.filePath("gone"));
+    } else if (runtime == "a file") {
+        QFile file(folder.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        env.insert("XDG_RUNTIME_DIR", file.fileName());
+    } else if (runtime == "relative") {
+        env.insert("XDG_RUNTIME_DIR", "run");
+    }
+
+    QProcess holder;
+    holder.setWorkingDirectory(folder.path());
+    QVERIFY(startCopy(holder, env, name, true));
+    const QStringList inRuntime = filesIn(runtimeFolder);
+    const QStringList inTemp = filesIn(temp);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished());
+    const QStringList lock{name + "-" + QString::number(::geteuid()) + ".lock"};
+    QCOMPARE(inRuntime, runtime == "usable" ? lock : QStringList());
+    QCOMPARE(inTemp, runtime == "usable" || runtime == "nowhere" ? QStringList() : lock);
+}
+
+void TestPlatform::singleInstanceOtherAccount_data()
+{
+    QTest::addColumn<bool>("otherRunning"); // else it died and left its lock
+    QTest::newRow("another account's copy runs") << true;
+    QTest::newRow("another account's copy died") << false;
+}
+// Accounts that share a sticky temporary folder and have no runtime folder
+// never keep each other out, neither by a running copy nor by a dead one's
+// lock (which the other account may not remove there).
+void TestPlatform::singleInstanceOtherAccount()
+{
+    QFETCH(bool, otherRunning);
+    if (::geteuid() != 0)
+        QSKIP("running a copy as another account needs root");
+    const passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    const uid_t nobodyUid = nobody->pw_uid;
+    const gid_t nobodyGid = nobody->pw_gid;
+
+    // A copy of this program and a shared folder that nobody can reach.
+    QTemporaryDir folder;
+    QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ReadOther
+                                                     | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const QString program = folder.filePath("tst_platform");
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    const QString shared = folder.filePath("tmp");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+
+    const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("TMPDIR", shared);
+    env.insert(kClaimVar, name);
+    auto asNobody = [nobodyUid, nobodyGid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGid) != 0 || ::setuid(nobodyUid) != 0)
+            ::_exit(126);
+    };
+
+    // The other account is nobody while it runs; a dead copy is root's, whose
+    // lock nobody may not remove from the sticky folder.
+    QProcess other;
+    QProcessEnvironment otherEnv = env;
+    otherEnv.insert(kHoldVar, "1");
+    other.setProcessEnvironment(otherEnv);
+    if (otherRunning)
+        other.setChildProcessModifier(asNobody);
+    other.start(program, {});
+    QVERIFY(other.waitForStarted());
+    while (!other.canReadLine())
+        QVERIFY(other.waitForReadyRead());
+    QCOMPARE(other.readLine(), QByteArray("held\n"));
+    if (!otherRunning) {
+        other.kill();
+        QVERIFY(other.waitForFinished());
+    }
+
+    QProcess mine;
+    mine.setProcessEnvironment(env);
+    if (!otherRunning)
+        mine.setChildProcessModifier(asNobody);
+    mine.start(program, {});
+    QVERIFY(mine.waitForFinished());
+    QCOMPARE(mine.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(mine.exitCode(), 0);
+
+    if (otherRunning) {
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished());
+        QCOMPARE(other.exitCode(), 0);
+    }
 }
 
 void TestPlatform::systemNames()

@@ -57,8 +57,10 @@ struct StoreFolders {
 
     StoreFolders()
     {
-        for (const QString &folder : {bin(), dat(), log(), root.filePath("config"), root.filePath("tmp")})
+        for (const QString &folder :
+             {bin(), dat(), log(), root.filePath("config"), root.filePath("tmp"), root.filePath("run")})
             QDir().mkpath(folder);
+        QFile::setPermissions(root.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     // The POS database with a parameter table and a valid business date.
     void createPosDatabase() const
@@ -99,6 +101,7 @@ struct StoreFolders {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", root.filePath("config"));
         // The single-copy lock of these runs, away from any real one.
+        env.insert("XDG_RUNTIME_DIR", root.filePath("run"));
         env.insert("TMPDIR", root.filePath("tmp"));
         return env;
     }

@@ -184,6 +184,10 @@ private slots:
             const QByteArray name = fixture::backendName(backend).toLatin1();
             QTest::newRow(name + ", valid") << backend << "2024/04/30" << "2024/04/30" << false;
             QTest::newRow(name + ", dashes, one digit") << backend << "2024-5-1" << "2024/05/01" << false;
+            QTest::newRow(name + ", at midnight") << backend << "2026/12/10 00:00:00" << "2026/12/10" << false;
+            QTest::newRow(name + ", time of day") << backend << "2026/12/10 13:45:10" << "2026/12/10" << false;
+            QTest::newRow(name + ", dashes, short time") << backend << "2024-5-1 8:30" << "2024/05/01" << false;
+            QTest::newRow(name + ", no such hour") << backend << "2026/12/10 25:00:00" << "2024/05/01" << true;
             QTest::newRow(name + ", 30 February") << backend << "2024/02/30" << "2024/05/01" << true;
             QTest::newRow(name + ", empty") << backend << "" << "2024/05/01" << true;
             QTest::newRow(name + ", words") << backend << "yesterday" << "2024/05/01" << true;

@@ -40,6 +40,9 @@ namespace {
 // The workstation clock of every test: evening of the booking date.
 const QDateTime kNow(QDate(2024, 1, 5), QTime(18, 30, 12));
 const QString kNoRow = "<no row>";
+// A reservation server address that is never reached: no TCP connection can be
+// made to the broadcast address, whatever listens on this workstation's port 5432.
+const QString kUnreachableServer = "255.255.255.255";
 const QColor kRed(255, 0, 0);
 
 // The column part of every order-item insert.
@@ -210,9 +213,10 @@ class TestFmAutoZEL : public QObject {
     QString reservationSource(Backend backend) const
     {
         // PostgreSQL would be reached at port 5432 and database ZEL, which the
-        // test server does not offer: the window tries that address, and the
-        // test then opens the reservation connection on its own database.
-        return backend == Backend::SQLite ? fileOf(*rsv) : QStringLiteral("127.0.0.1");
+        // test server does not offer: the window tries an address it cannot
+        // reach, and the test then opens the reservation connection on its own
+        // database.
+        return backend == Backend::SQLite ? fileOf(*rsv) : kUnreachableServer;
     }
 
     // Creates and loads the window on the stores of the backend, active and
@@ -484,10 +488,11 @@ private slots:
                 << backend << "192.168.1.10/zel.MDB" << QStringList() << jet.arg("192.168.1.10/zel.MDB") << "#"
                 << false;
             QTest::newRow(qPrintable(name + "address: PostgreSQL, default login"))
-                << backend << "127.0.0.1" << QStringList() << pg.arg("127.0.0.1", "VXSA", "6053") << "'" << false;
+                << backend << kUnreachableServer << QStringList() << pg.arg(kUnreachableServer, "VXSA", "6053")
+                << "'" << false;
             QTest::newRow(qPrintable(name + "address: PostgreSQL, login from the settings"))
-                << backend << "127.0.0.1" << QStringList{"RsvPgUser=zel", "RsvPgPassword=s3cret"}
-                << pg.arg("127.0.0.1", "zel", "s3cret") << "'" << false;
+                << backend << kUnreachableServer << QStringList{"RsvPgUser=zel", "RsvPgPassword=s3cret"}
+                << pg.arg(kUnreachableServer, "zel", "s3cret") << "'" << false;
             QTest::newRow(qPrintable(name + "name: SQL Server"))
                 << backend << "(local)" << QStringList()
                 << "PROVIDER=SQLOLEDB;DATA SOURCE=(LOCAL);INITIAL CATALOG=ZEL;USER ID=SA;Password=;" << "'" << false;

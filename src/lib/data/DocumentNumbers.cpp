@@ -98,7 +98,15 @@ bool drawFromRow(const QString &tag, const QString *noType, const QString &noCod
             QString write;
             if (!rs.eof()) {
                 noNext = static_cast<long>(leadingNumber(rs.field("NoNext")));
-                write = "Update xxNO Set UpdDate = " + now + ", NoNext = " + QString::number(noNext + 1) + where;
+                // Only the row read is stepped: series of other types share
+                // its code and owner, so getNoMDB names the row's type too
+                // (where the table has types at all).
+                QString rowKey = where;
+                for (int i = 0; !noType && i < rs.fieldCount(); ++i)
+                    if (rs.fieldName(i).compare("NoType", Qt::CaseInsensitive) == 0)
+                        rowKey += rs.value(i).isNull() ? QString("   And NoType Is Null")
+                                                       : "   And NoType = " + QuotText(rs.field(i));
+                write = "Update xxNO Set UpdDate = " + now + ", NoNext = " + QString::number(noNext + 1) + rowKey;
             } else {
                 write = "Insert Into xxNO (" + QString(noType ? "NoType, " : "")
                         + "NoCode, NoBy, NoNext, FileDate, UpdDate) Values ("
