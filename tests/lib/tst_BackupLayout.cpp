@@ -259,26 +259,6 @@ const QList<Section> &masterSections()
     return sections;
 }
 
-// The menu and rights tables of the menu system database; its xx tables are
-// those of the POS schema. Dates are declared so on SQLite too.
-void createMenuSystemTables(TestDatabase &db)
-{
-    db.exec("CREATE TABLE VX_APSYS (APID VARCHAR(10), APName VARCHAR(40), ServerPath VARCHAR(120), "
-            "ClientPath VARCHAR(120), ClientEXEPath VARCHAR(120), ADOCntStr VARCHAR(255), DBPWD VARCHAR(40), "
-            "DBServer VARCHAR(40), DBName VARCHAR(40), Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_MENU (APID VARCHAR(10), MenuNo INTEGER, Caption VARCHAR(40), Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_MENUITEM (APID VARCHAR(10), MenuNo INTEGER, ItemNo INTEGER, ProgID VARCHAR(20), "
-            "Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_PROG (APID VARCHAR(10), ProgID VARCHAR(20), ProgName VARCHAR(40), ProgType VARCHAR(10), "
-            "Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_GRP (GrpID VARCHAR(10), GrpName VARCHAR(40), Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_USER (GrpID VARCHAR(10), UserID VARCHAR(10), UserName VARCHAR(40), UserPwd VARCHAR(40), "
-            "LoginWS VARCHAR(40), PwdUpdDate DATE, FreezeDate DATE, Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_RIGHT (GrpID VARCHAR(10), APID VARCHAR(10), ProgID VARCHAR(20), RFlag VARCHAR(1), "
-            "AFlag VARCHAR(1), DFlag VARCHAR(1), UFlag VARCHAR(1), QFlag VARCHAR(1), PFlag VARCHAR(1), "
-            "CFlag VARCHAR(1), Remark VARCHAR(60))");
-}
-
 // One file per table, named after it; no tag line.
 const QList<std::pair<QString, Section>> &menuSystemFiles()
 {
@@ -472,7 +452,7 @@ private slots:
         openPos(backend);
         menuDb = std::make_unique<TestDatabase>(backend);
         fixture::createPosSchema(*menuDb);
-        createMenuSystemTables(*menuDb);
+        fixture::createMenuSystemTables(*menuDb);
         QStringList expectedFiles;
         for (const auto &[table, section] : menuSystemFiles()) {
             fill(*menuDb, {section});

@@ -181,6 +181,24 @@ const QStringList kDayRows{
     "NULL, NULL, 100, NULL, 'N', NULL, NULL, '當日用')",
 };
 
+// The menu system's rights tables, each loaded back from its own file.
+const QList<Table> kMenuSystemTables{
+    {"VX_APSYS", "APID:t APName:t ServerPath:t ClientPath:t ClientEXEPath:t ADOCntStr:t DBPWD:t DBServer:t DBName:t "
+                 "Remark:t", ""},
+    {"VX_MENU", "APID:t MenuNo:n Caption:t Remark:t", ""},
+    {"VX_USER", "GrpID:t UserID:t UserName:t UserPwd:t LoginWS:t PwdUpdDate:d FreezeDate:d Remark:t", ""},
+};
+
+const QStringList kMenuSystemRows{
+    "INSERT INTO VX_APSYS VALUES ('POS', '前台', '/srv/pos', NULL, NULL, 'Provider=SQLite;Data Source=../DAT/POS.db', "
+    "'dbpw', NULL, NULL, 'O''Neil')",
+    "INSERT INTO VX_MENU VALUES ('POS', 2, '報表', NULL)",
+    "INSERT INTO VX_MENU VALUES ('POS', -1, '碁', '')",
+    "INSERT INTO VX_USER VALUES ('G1', 'boss', '老闆', 'pw''1', 'WS-07', '2024/04/01 00:00:00', NULL, NULL)",
+    "INSERT INTO VX_USER VALUES ('G1', 'amy', '小美', '1234', NULL, '2024/03/15 00:00:00', '2024/06/30 00:00:00', "
+    "'離職')",
+};
+
 const QStringList kMasterRows{
     "INSERT INTO TBLAREA (AreaNo, AreaName, Remark) VALUES (2, '包廂', NULL)",
     "INSERT INTO TBLAREA (AreaNo, AreaName, Remark) VALUES (1, '大廳', 'O''Neil')",
@@ -418,6 +436,36 @@ private slots:
         }
         for (const Table &table : kMasterTables)
             QCOMPARE(tableRows(target, table, false), tableRows(*db, table, true));
+    }
+
+    // The menu system's files of one database load into the other, one
+    // table from each file, with every value as it was.
+    void menuSystemAcrossDatabases_data() { acrossDatabases_data(); }
+    void menuSystemAcrossDatabases()
+    {
+        QFETCH(Backend, from);
+        QFETCH(Backend, to);
+        TestDatabase source(from);
+        fixture::createPosSchema(source);
+        fixture::createMenuSystemTables(source);
+        exec(source, kMenuSystemRows);
+        gMenuCntStr = source.connectionText();
+        const QString target = folder.filePath("VXBAK");
+        const bool written = fdQN3_DailyVXMenuBackup(target);
+        gMenuCntStr.clear();
+        QVERIFY(written);
+
+        TestDatabase other(to);
+        fixture::createPosSchema(other);
+        fixture::createMenuSystemTables(other);
+        std::unique_ptr<Connection> cnn;
+        QVERIFY(ConnectADO(other.connectionText(), cnn));
+        for (const Table &table : kMenuSystemTables) {
+            long count = 0;
+            QVERIFY(LoadTextToDB(target + "/" + table.name + ".TXT", table.name, *cnn, count));
+            QCOMPARE(tableRows(other, table, false), tableRows(source, table, true));
+        }
+        QCOMPARE(reportedTags(), QStringList());
     }
 
     void unloadableTextsAreLeftOut_data() { backupClearLoad_data(); }

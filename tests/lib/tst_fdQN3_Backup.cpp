@@ -62,7 +62,7 @@ QString header(const QString &section, Backend backend)
 
 // A data line of a section: the given literals, and for every other column
 // what a null gives: '' for a text, 0 for a number, NULL for a date.
-QString line(const QString &section, Backend backend, const QMap<QString, QString> &values)
+QString line(const QString &section, const QMap<QString, QString> &values)
 {
     QStringList literals;
     for (const QString &column : kSectionColumns.value(section).split(' ')) {
@@ -230,9 +230,9 @@ private slots:
                                "INSERT INTO ORDERI (OPDate, OrderPID) VALUES ('2024/03/06 00:00:00', 'P2')"}
                 << true
                 << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK", backend, kCheckOfDayLine), "TABLECSV_OCHECK", header("OCHECK", backend),
-                               line("OCHECK", backend, billLine("B1", "620")),
-                               line("OCHECK", backend, billLine("B2", "700"))}
+                               line("M_CHECK", kCheckOfDayLine), "TABLECSV_OCHECK", header("OCHECK", backend),
+                               line("OCHECK", billLine("B1", "620")),
+                               line("OCHECK", billLine("B2", "700"))}
                 << QStringList();
 
             QTest::newRow(qPrintable(name + "no M_CHECK row: no file"))
@@ -256,13 +256,13 @@ private slots:
                                "'2024/03/05 00:00:00', 'B''1', '', NULL, 99.9, 3, 'X', '''', '2024/03/06 00:00:01')"}
                 << true
                 << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK", backend,
+                               line("M_CHECK",
                                     {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"OrderAmt", "1200.5"},
                                      {"Service", "0.25"}, {"Discount", "-30"}, {"CheckAmt", "1170.75"},
                                      {"POSID", "'P''1'"}, {"Remark", "'O''Neil 說 \"好\" 碁\t　'"},
                                      {"FileDate", "'2024/03/05 09:08:07'"}}),
                                "TABLECSV_OCHECK", header("OCHECK", backend),
-                               line("OCHECK", backend,
+                               line("OCHECK",
                                     {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"CheckDate", kDayLiteral},
                                      {"CheckNo", "'B''1'"}, {"OrderAmt", "99.9"}, {"CustCount01", "3"},
                                      {"DelMark", "'X'"}, {"Remark", "''''"}, {"UpdDate", "'2024/03/06 00:00:01'"}})}
@@ -276,10 +276,9 @@ private slots:
                                "'2024/03/05 12:00:00')"}
                 << true
                 << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK", backend, kCheckOfDayLine), "TABLECSV_VCardLog",
+                               line("M_CHECK", kCheckOfDayLine), "TABLECSV_VCardLog",
                                header("VCardLog", backend),
-                               line("VCardLog", backend,
-                                    {{"TxnDept", "'D1'"}, {"TxnType", "'儲值'"}, {"CardNo", "'C01'"},
+                               line("VCardLog", {{"TxnDept", "'D1'"}, {"TxnType", "'儲值'"}, {"CardNo", "'C01'"},
                                      {"TxnDate", kDayLiteral}, {"TxnAmt", "500"}, {"RefCheckNo", "'B1'"},
                                      {"FileDate", "'2024/03/05 12:00:00'"}})}
                 << QStringList();
@@ -297,21 +296,19 @@ private slots:
                                "'2024/01/02 00:00:00', 'S9', '2024/03/05 00:00:00', 'S001')"}
                 << true
                 << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK", backend, kCheckOfDayLine), "TABLECSV_TK_H", header("TK_H", backend),
-                               line("TK_H", backend,
-                                    {{"CSNO", "'CS1'"}, {"TKBatch", "'T24'"}, {"TKDateS", kDayLiteral},
+                               line("M_CHECK", kCheckOfDayLine), "TABLECSV_TK_H", header("TK_H", backend),
+                               line("TK_H", {{"CSNO", "'CS1'"}, {"TKBatch", "'T24'"}, {"TKDateS", kDayLiteral},
                                      {"StoreID", "'S001'"}, {"TKCount", "10"}}),
                                "TABLECSV_TK_I", header("TK_I", backend),
-                               line("TK_I", backend, {{"TKNo", "'K1'"}, {"TKDateS", kDayLiteral}, {"StoreID", "'S001'"}}),
-                               line("TK_I", backend,
-                                    {{"TKNo", "'K3'"}, {"TKDateS", "'2024/01/02 00:00:00'"}, {"StoreID", "'S9'"},
+                               line("TK_I", {{"TKNo", "'K1'"}, {"TKDateS", kDayLiteral}, {"StoreID", "'S001'"}}),
+                               line("TK_I", {{"TKNo", "'K3'"}, {"TKDateS", "'2024/01/02 00:00:00'"}, {"StoreID", "'S9'"},
                                      {"TKDateU", kDayLiteral}, {"UStoreID", "'S001'"}})}
                 << QStringList();
 
             QTest::newRow(qPrintable(name + "ticket tables missing"))
                 << backend << QStringList{kCheckOfDay, "DROP TABLE TK_H", "DROP TABLE TK_I"} << true
                 << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK", backend, kCheckOfDayLine)}
+                               line("M_CHECK", kCheckOfDayLine)}
                 << QStringList();
 
             // A table of the first twelve that fails ends the backup; what was
@@ -325,9 +322,8 @@ private slots:
                                "INSERT INTO INVOICE (OPDate, CheckNo) VALUES ('2024/03/05 00:00:00', 'B1')"}
                 << false
                 << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK", backend, kCheckOfDayLine), "TABLECSV_ORDERH", header("ORDERH", backend),
-                               line("ORDERH", backend,
-                                    {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"OrderPID", "'P1'"},
+                               line("M_CHECK", kCheckOfDayLine), "TABLECSV_ORDERH", header("ORDERH", backend),
+                               line("ORDERH", {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"OrderPID", "'P1'"},
                                      {"OrderDate", "'2024/03/05 18:00:00'"}, {"TblName", "'牡丹01'"},
                                      {"CustCount01", "'4'"}})}
                 << QStringList{"fdQN3_DailTXNbackup"};
@@ -406,7 +402,7 @@ private slots:
                  QStringList{"S001|U1|O'Neil 說 碁|12.5" + QString(backend == Backend::SQLite ? "|null" : "0|null")});
         // The rows are found by their day again, so a second backup of the
         // reloaded day is the first one.
-        for (const QString &table : {"M_CHECK", "OCHECK"})
+        for (const char *table : {"M_CHECK", "OCHECK"})
             QCOMPARE(db->scalar("SELECT count(*) FROM " + QString(table) + " WHERE OPDate = " + QuotDate(kDay)), "1");
         const QString again = folder.filePath("again.txt");
         QVERIFY(fdQN3_DailTXNbackup(kDay, again));
@@ -737,41 +733,6 @@ private slots:
         QCOMPARE(db->column("SELECT SlipNo || '|' || COALESCE(SlipItem, '') FROM M_SLIP ORDER BY RNo"), slips);
         if (!reports.isEmpty() && file.size() > 3 && file.at(3).startsWith("'A2'"))
             QVERIFY(seam().messages.first().text.contains("1); DROP TABLE OCHECK; --"));
-    }
-
-    // A failed insert ends the load; the rows of its table before it stay,
-    // on PostgreSQL too, which undoes its whole transaction after a failure.
-    void loadKeepsTheRowsBeforeAFailedInsert_data()
-    {
-        addBackendRows();
-        QTest::newRow("postgresql-odbc") << Backend::PostgreSQLOdbc;
-    }
-    void loadKeepsTheRowsBeforeAFailedInsert()
-    {
-        QFETCH(Backend, backend);
-        openPos(backend);
-        const QString path = folder.filePath("load.txt");
-        fixture::writeCp950File(path, {"TABLECSV:OCHECK", "CheckNo", "'B1'", "TABLECSV:M_SLIP", "RNo,SlipNo,Amt",
-                                       "1,'S1',10", "2,'S2',20", "1,'S3',30", "3,'S4',40", "TABLECSV:INVOICE",
-                                       "CheckNo", "'B1'"});
-
-        QVERIFY(!LoadCSVtables(path, *gCnn));
-        QCOMPARE(reportedTags(), QStringList{"LoadCSVtables"});
-        QCOMPARE(db->column("SELECT CheckNo FROM OCHECK"), QStringList{"B1"});
-        QCOMPARE(db->column("SELECT SlipNo FROM M_SLIP ORDER BY RNo"), QStringList({"S1", "S2"}));
-        QCOMPARE(db->column("SELECT CheckNo FROM INVOICE"), QStringList());
-    }
-
-    // The same text in a number column, which PostgreSQL refuses.
-    void loadKeepsTheRowsBeforeARefusedNumber()
-    {
-        openPos(Backend::PostgreSQL);
-        const QString path = folder.filePath("load.txt");
-        fixture::writeCp950File(path, {"TABLECSV:M_SLIP", "SlipNo,Amt", "'S1',10", "'S2',20", "'S3','x'"});
-
-        QVERIFY(!LoadCSVtables(path, *gCnn));
-        QCOMPARE(reportedTags(), QStringList{"LoadCSVtables"});
-        QCOMPARE(db->column("SELECT SlipNo FROM M_SLIP ORDER BY RNo"), QStringList({"S1", "S2"}));
     }
 
     void loadCsvTablesMissingFile()

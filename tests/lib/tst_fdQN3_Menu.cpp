@@ -172,27 +172,6 @@ QStringList masterSection(Backend backend, const QString &table, bool shortMenuI
 const QStringList kMenuSystemTables{"VX_APSYS", "VX_MENU", "VX_MENUITEM", "VX_PROG", "xxCODETYPE",
                                     "xxCODE",   "xxPARAM", "VX_GRP",      "VX_USER", "VX_RIGHT"};
 
-// The menu and rights tables of the menu system database (the xx tables come
-// from the POS schema).
-void createMenuSystemTables(TestDatabase &db)
-{
-    const QString day = db.backend() == Backend::SQLite ? "VARCHAR(19)" : "DATE";
-    db.exec("CREATE TABLE VX_APSYS (APID VARCHAR(10), APName VARCHAR(40), ServerPath VARCHAR(120), "
-            "ClientPath VARCHAR(120), ClientEXEPath VARCHAR(120), ADOCntStr VARCHAR(255), DBPWD VARCHAR(40), "
-            "DBServer VARCHAR(40), DBName VARCHAR(40), Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_MENU (APID VARCHAR(10), MenuNo INTEGER, Caption VARCHAR(40), Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_MENUITEM (APID VARCHAR(10), MenuNo INTEGER, ItemNo INTEGER, ProgID VARCHAR(20), "
-            "Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_PROG (APID VARCHAR(10), ProgID VARCHAR(20), ProgName VARCHAR(40), ProgType VARCHAR(10), "
-            "Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_GRP (GrpID VARCHAR(10), GrpName VARCHAR(40), Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_USER (GrpID VARCHAR(10), UserID VARCHAR(10), UserName VARCHAR(40), UserPwd VARCHAR(40), "
-            "LoginWS VARCHAR(40), PwdUpdDate " + day + ", FreezeDate " + day + ", Remark VARCHAR(60))");
-    db.exec("CREATE TABLE VX_RIGHT (GrpID VARCHAR(10), APID VARCHAR(10), ProgID VARCHAR(20), RFlag VARCHAR(1), "
-            "AFlag VARCHAR(1), DFlag VARCHAR(1), UFlag VARCHAR(1), QFlag VARCHAR(1), PFlag VARCHAR(1), "
-            "CFlag VARCHAR(1), Remark VARCHAR(60))");
-}
-
 void fillMenuSystem(TestDatabase &db)
 {
     db.exec("INSERT INTO VX_APSYS VALUES ('POS', '前台', '/srv/pos', '/opt/pos', '/opt/pos/bin', "
@@ -238,11 +217,10 @@ QByteArray menuSystemFile(Backend backend, const QString &table)
         return file("ParamID,ParamName,ParamValue,Remark", {"'AA','最先','1',''", "'ZZ','最後','9',''"});
     if (table == "VX_GRP")
         return file("GrpID,GrpName,Remark", {"'G1','管理者',''"});
-    if (table == "VX_USER") // SQLite keeps its dates as text
+    if (table == "VX_USER")
         return file("GrpID,UserID,UserName,UserPwd,LoginWS,PwdUpdDate,FreezeDate,Remark",
                     {"'G1','amy','小美','1234','','2024/03/15 00:00:00','2024/06/30 00:00:00','離職'",
-                     "'G1','boss','老闆','pw''1','WS-07','2024/04/01 00:00:00',"
-                         + QString(backend == Backend::SQLite ? "''" : "NULL") + ",''"});
+                     "'G1','boss','老闆','pw''1','WS-07','2024/04/01 00:00:00',NULL,''"});
     if (table == "VX_RIGHT")
         return file("GrpID,APID,ProgID,RFlag,AFlag,DFlag,UFlag,QFlag,PFlag,CFlag,Remark",
                     {"'G1','POS','ORDER','Y','Y','N','Y','Y','N','N',''"});
@@ -279,7 +257,7 @@ class TestFdQN3Menu : public QObject {
     {
         menuDb = std::make_unique<TestDatabase>(backend);
         fixture::createPosSchema(*menuDb);
-        createMenuSystemTables(*menuDb);
+        fixture::createMenuSystemTables(*menuDb);
         gMenuCntStr = menuDb->connectionText();
     }
 
