@@ -15,7 +15,8 @@ namespace platform {
 inline const QString kAppTitle = QStringLiteral("AutoZEL");
 
 enum class Icon { None, Information, Warning, Critical, Question };
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNoDefaultNo: a question whose safe answer is No; Enter and Escape give No.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class Answer { Ok, Cancel, Yes, No };
 enum class Pointer { Default, Busy };
 

@@ -43,15 +43,21 @@ QString orderItemInsertSql(const OrderIRec &r)
     return sql;
 }
 
-bool ADD_ORDERI(OrderIRec &record, Connection &cnn)
+bool ADD_ORDERI(OrderIRec &record, Connection &cnn, QString *reason)
 {
     bool result = false;
     guarded("ADD_ORDERI", [&] {
-        const QString sql = orderItemInsertSql(record);
-        cnn.execute(sql);
-        Recordset key = cnn.execute(gIdentitySQL);
-        record.RNo = leadingNumber(key.field(0));
-        key.close();
+        try {
+            const QString sql = orderItemInsertSql(record);
+            cnn.execute(sql);
+            Recordset key = cnn.execute(gIdentitySQL);
+            record.RNo = leadingNumber(key.field(0));
+            key.close();
+        } catch (const Failure &failure) {
+            if (reason)
+                *reason = failure.description;
+            throw;
+        }
         result = true;
     });
     return result;

@@ -19,8 +19,9 @@ QString numberLiteral(const QVariant &field);
 // The INSERT statement that ADD_ORDERI sends for a record.
 QString orderItemInsertSql(const OrderIRec &record);
 // Inserts the record as one ORDERI row on cnn and stores the key the
-// database generated in RNo. False after a reported failure.
-bool ADD_ORDERI(OrderIRec &record, Connection &cnn);
+// database generated in RNo. False after a reported failure, whose
+// description goes into reason when one is given.
+bool ADD_ORDERI(OrderIRec &record, Connection &cnn, QString *reason = nullptr);
 // Writes the record over the ORDERI row with its RNo, keeping FileDate and
 // stamping UpdDate with the database's clock. True when the statement ran,
 // also when no row has that RNo.

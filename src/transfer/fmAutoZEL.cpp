@@ -32,10 +32,13 @@ using platform::twips;
 
 namespace {
 
+const QString kCrLf = QStringLiteral("\r\n");
 const QColor kGreyText(0x80, 0x80, 0x80);
 const QColor kPink(0xFF, 0xC0, 0xC0);
 const QColor kLightCyan(0xC0, 0xFF, 0xFF);
 const QColor kTransferred(255, 0, 0); // RGB value 255: red
+// A row of which a dish could not be written: never red, so it never reads as done.
+const QColor kFailed(192, 0, 192); // magenta
 
 // Places a control at left, top, width and height given in twips.
 template <class W>
@@ -448,6 +451,7 @@ void fmAutoZEL::cmdQry_Click()
                                         QString(), numberText(count)});
             rs.moveNext();
         }
+        mListedDate = DBDateSave(txtBookDate->text());
         fgList->autoSize(0, fgList->cols() - 1);
     });
 }
@@ -550,6 +554,69 @@ void fmAutoZEL::cmdUpdTblCount_Click()
     });
 }
 
+bool fmAutoZEL::confirmListedDate()
+{
+    const QString boxDate = DBDateSave(txtBookDate->text());
+    if (mListedDate.isEmpty() || boxDate == mListedDate)
+        return true;
+    // The run finds the orders by the date in the box: bookings of another
+    // day would go into that day's orders.
+    const QString question = "查詢日期已變更：" + kCrLf + "列出的是 " + DBDateDisp(mListedDate) + " 的訂席，"
+                             + "日期欄是 " + DBDateDisp(boxDate) + "。" + kCrLf + "仍要轉入嗎?";
+    if (platform::messageBox(question, platform::Icon::Question, platform::Buttons::YesNoDefaultNo)
+        == platform::Answer::Yes) {
+        WriteLog("轉檔日期已變更，操作員仍要轉入：訂席 " + mListedDate + "，日期欄 " + boxDate);
+        return true;
+    }
+    return false;
+}
+
+bool fmAutoZEL::alreadyCarried(int row, const QString &code, const QString &orderId)
+{
+    if (fgList->cellForeColor(row, 0) == kTransferred)
+        return true;
+    // Dishes of the booking that are items of the order already, as the run writes them.
+    Recordset written = useConnection(gCnn).execute("Select ItemCode , ItemName From ORDERI "
+                                                    " Where OrderPID = " + QuotText(orderId) + "   And TypeNo = 999");
+    QSet<QString> items;
+    for (; !written.eof(); written.moveNext())
+        items.insert(written.field(0).trimmed() + u'\t' + written.field(1).trimmed());
+    if (items.isEmpty())
+        return false;
+    Recordset dishes = useConnection(mRsvCnn).execute("Select ItemName , ItemType , ItemCode , KPType From RsvTRItem "
+                                                      " Where Rsvcode = " + QuotText(code) + " Order by ItemNo ");
+    for (; !dishes.eof(); dishes.moveNext())
+        if (items.contains(dishes.field("ItemCode").trimmed() + u'\t' + dishes.field("ItemName").trimmed()))
+            return true;
+    return false;
+}
+
+QSet<int> fmAutoZEL::rowsToSkip()
+{
+    QStringList carried;
+    QSet<int> rows;
+    for (int r = 1; r < fgList->rows(); ++r) {
+        const QString code = fgList->textMatrix(r, 0);
+        const QString orderId = fgList->textMatrix(r, 3);
+        if (orderId.isEmpty() || leadingNumber(fgList->textMatrix(r, 5)) <= 0)
+            continue;
+        if (alreadyCarried(r, code, orderId)) {
+            carried << code + " → " + orderId;
+            rows.insert(r);
+        }
+    }
+    if (rows.isEmpty())
+        return rows;
+    const QString question = "下列訂席已轉入過：" + kCrLf + carried.join(kCrLf) + kCrLf + "仍要再轉入一次嗎?";
+    if (platform::messageBox(question, platform::Icon::Question, platform::Buttons::YesNoDefaultNo)
+        == platform::Answer::Yes) {
+        WriteLog("已轉入過的訂席再轉入一次：" + carried.join("，"));
+        return {};
+    }
+    WriteLog("略過已轉入過的訂席：" + carried.join("，"));
+    return rows;
+}
+
 void fmAutoZEL::cmdExec_Click()
 {
     // A press while a run is still going (between its rows) is ignored.
@@ -560,10 +627,17 @@ void fmAutoZEL::cmdExec_Click()
         elaMsg->setCaption(QString());
         if (fgList->rows() <= 1)
             return;
+        // The two questions come before anything is written; No is the safe answer.
+        if (!confirmListedDate())
+            return;
+        const QSet<int> skipped = rowsToSkip();
+        const QString bookDate = DBDateSave(txtBookDate->text());
         gMsg = "轉檔開始";
         DispElaMsg(elaMsg, gMsg);
+        WriteLog("轉檔開始：訂席日期 " + bookDate + "，操作員 " + gUserID + "，工作站 " + gPOSID);
 
         int count = 0;
+        int failed = 0;
         const int lastRow = fgList->rows() - 1;
         OrderIRec record;
         for (int r = 1; r <= lastRow; ++r) {
@@ -572,14 +646,23 @@ void fmAutoZEL::cmdExec_Click()
             const QString code = fgList->textMatrix(r, 0);
             const QString waiter = fgList->textMatrix(r, 1);
             const QString orderId = fgList->textMatrix(r, 3);
-            if (orderId.isEmpty() || tables <= 0)
+            if (orderId.isEmpty() || tables <= 0 || skipped.contains(r))
                 continue;
 
             gSQL = "Select * from OrderH " + QStringLiteral(" Where OrderPID = ") + QuotText(orderId)
                    + "   And OrderDate = " + QuotDate(DBDateSave(txtBookDate->text()));
             Recordset header = useConnection(gCnn).execute(gSQL);
-            if (header.eof())
+            if (header.eof()) {
+                // The run ends here; the operator is told what was not carried over.
+                gMsg = "找不到桌次點單 " + orderId + "（" + DBDateDisp(bookDate) + "），轉檔中止";
+                const QString counted = "轉入資料筆數：" + QString::number(count)
+                                        + (failed > 0 ? "，失敗：" + QString::number(failed) : QString());
+                WriteLog("轉檔中止：訂席 " + code + "，" + gMsg + "；" + counted);
+                DispElaMsg(elaMsg, counted + "，" + gMsg);
+                platform::messageBox("訂席 " + code + "：" + gMsg + kCrLf + counted, platform::Icon::Warning,
+                                     platform::Buttons::Ok);
                 return;
+            }
             record.Amt = 0;
             record.ListNo = 0;
             record.OPDate = header.field("OPDate");
@@ -603,6 +686,8 @@ void fmAutoZEL::cmdExec_Click()
             Recordset dishes = useConnection(mRsvCnn).execute(gSQL);
             if (dishes.eof())
                 continue;
+            int written = 0;
+            int notWritten = 0;
             while (!dishes.eof()) {
                 const QString itemName = dishes.field("ItemName");
                 const QString itemType = dishes.field("ItemType");
@@ -615,20 +700,38 @@ void fmAutoZEL::cmdExec_Click()
                 record.RefKPType = kpType;
                 record.KPort = "G" + kpType;
                 record.ListNo = record.ListNo.toInt() + 1;
-                ADD_ORDERI(record, useConnection(gCnn));
+                QString reason;
+                if (ADD_ORDERI(record, useConnection(gCnn), &reason)) {
+                    ++written;
+                } else {
+                    ++notWritten;
+                    WriteLog("轉入失敗：訂席 " + code + " → " + orderId + "，菜式 " + itemCode + " " + itemName + "："
+                             + QString(maskPasswords(reason)).replace(QRegularExpression("[\\r\\n]+"), " "));
+                }
                 dishes.moveNext();
             }
 
             gSQL = "Update OrderH set ServID = " + QuotText(waiter) + "Where orderpid = " + QuotText(orderId)
                    + "   And OrderDate = " + QuotDate(DBDateSave(txtBookDate->text()));
             useConnection(gCnn).execute(gSQL);
-            ++count;
-            fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kTransferred);
+            if (notWritten > 0) {
+                // A booking with a dish missing is no transferred booking.
+                ++failed;
+                fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kFailed);
+            } else {
+                ++count;
+                fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kTransferred);
+                WriteLog("轉入：訂席 " + code + " → " + orderId + "，菜式 " + QString::number(written) + " 道，桌數 "
+                         + numberText(tables));
+            }
             platform::processEvents();
             basBase_Pause(1);
         }
         gMsg = "轉入資料筆數：" + QString::number(count);
+        if (failed > 0)
+            gMsg += "，失敗：" + QString::number(failed);
         DispElaMsg(elaMsg, gMsg);
+        WriteLog("轉檔結束：" + gMsg);
     });
     running = false;
 }

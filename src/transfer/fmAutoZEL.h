@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -76,6 +77,15 @@ private:
     void cmdSetCheckNo_Click();
     void cmdUpdTblCount_Click();
     void cmdExec_Click();
+    // Before a run: asks whether to go on when the date box no longer holds
+    // the date of the listed bookings; false when the operator says No.
+    bool confirmListedDate();
+    // Before a run: the rows whose bookings were carried over already and
+    // that the operator chose not to carry over again.
+    QSet<int> rowsToSkip();
+    // Whether the booking of a row was carried into its order already: the
+    // row is painted so, or the order holds its dishes as items.
+    bool alreadyCarried(int row, const QString &code, const QString &orderId);
     void txtBookDate_DblClick();
     // The date box's check when the focus leaves it; false refuses the move.
     bool txtBookDate_Validate();
@@ -88,6 +98,8 @@ private:
 
     bool loaded = false;
     bool running = false;
+    // The date of the bookings listed in the grid ("YYYY/MM/DD").
+    QString mListedDate;
     // The date box's check refused a focus move in the event being handled.
     bool dateMoveRefused = false;
     QMetaObject::Connection focusWatch; // the application-wide focus watch of the date box

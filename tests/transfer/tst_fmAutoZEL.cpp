@@ -44,6 +44,13 @@ const QString kNoRow = "<no row>";
 // made to the broadcast address, whatever listens on this workstation's port 5432.
 const QString kUnreachableServer = "255.255.255.255";
 const QColor kRed(255, 0, 0);
+const QColor kMagenta(192, 0, 192); // a row with a dish not written
+
+// The check before a run of whether an order holds its booking's dishes already.
+QString carriedCheck(const QString &orderId)
+{
+    return "Select ItemCode , ItemName From ORDERI  Where OrderPID = '" + orderId + "'   And TypeNo = 999";
+}
 
 // The column part of every order-item insert.
 const QString kInsertColumns =
@@ -246,6 +253,15 @@ class TestFmAutoZEL : public QObject {
 
     QString errFileText() const { return platform::fromCp950(fixture::readFile(gErrFile)); }
 
+    // The run log's lines without their time stamps.
+    QStringList logLines() const
+    {
+        QStringList lines = platform::fromCp950(fixture::readFile(gLogFile)).split("\r\n", Qt::SkipEmptyParts);
+        for (QString &line : lines)
+            line = line.section(" => ", 1);
+        return lines;
+    }
+
     // Types text into the emptied date box, which has the focus.
     void typeDate(const QString &text)
     {
@@ -400,6 +416,7 @@ private slots:
         gLogFile = folder.filePath("AutoZEL.LOG");
         fixture::writeCp950File(gIniFile, {"[PARAM]", "Calendar=YYYY/MM/DD", "DateSep=/"});
         QFile::remove(gErrFile);
+        QFile::remove(gLogFile);
         gUserID = "U01";
         gOPDate = "2024/01/05";
         gPOSID = "WS07";
@@ -631,7 +648,11 @@ private slots:
         auto insert = [&](const QStringList &values) { return kInsertColumns + values.join(", ") + ") "; };
         const QStringList p1{"NULL", "'P0001'", "'2024/01/05 00:00:00'", "'18:30'", "'牡丹廳01'", "1", "999"};
         const QStringList p3{"NULL", "'P0003'", "'2024/01/05 00:00:00'", "'18:30'", "'包廂V1'", "3", "999"};
+        // The run's own statements come after the checks for bookings carried over already.
         QStringList expected{
+            carriedCheck("P0001"),
+            carriedCheck("P0003"),
+            carriedCheck("P0002"),
             "Select * from OrderH  Where OrderPID = 'P0001'   And OrderDate = '2024/01/05 00:00:00'",
             insert(p1 + QStringList{"1", "'鴻運拼盤'", "'S1'", "0", "4", "0", "'4'", "''", "'G2'", "'WS07'", "''",
                                     "''", "''", "'B101'", "'陳美玲'", "'A0001'", "'2'", "''", "''", "NULL", now}),
@@ -681,6 +702,10 @@ private slots:
         QCOMPARE(servId("P0003"), QString("O'Brien"));
         QCOMPARE(servId("P0002"), QString(""));
         QCOMPARE(servId("P0004"), QString(""));
+        QCOMPARE(logLines(), (QStringList{"轉檔開始：訂席日期 2024/01/05，操作員 U01，工作站 WS07",
+                                          "轉入：訂席 R0001 → P0001，菜式 3 道，桌數 4",
+                                          "轉入：訂席 R0002 → P0003，菜式 2 道，桌數 2.5",
+                                          "轉檔結束：轉入資料筆數：2"}));
     }
 
     void nothingAssigned_data()
@@ -774,7 +799,7 @@ private slots:
         QVERIFY(seam().messages.isEmpty());
         QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：1"));
         QVERIFY(!gCnn->trace().isEmpty());
-        QCOMPARE(gCnn->trace().first(),
+        QCOMPARE(gCnn->trace().filter("from OrderH").first(),
                  QString("Select * from OrderH  Where OrderPID = 'P0003'   And OrderDate = '2024/01/05 00:00:00'"));
         QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI WHERE OrderPID = 'P0001'"), QString("0"));
         QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI WHERE OrderPID = 'P0003'"), QString("2"));
@@ -784,7 +809,8 @@ private slots:
     }
 
     void missingHeaderStopsRun_data() { addBackendRows(); }
-    // Row 2's order has no header on the booking date: rows 3 and 4 are never reached.
+    // Row 2's order has no header on the booking date: rows 3 and 4 are never
+    // reached, and the operator is told so.
     void missingHeaderStopsRun()
     {
         QFETCH(Backend, backend);
@@ -801,8 +827,12 @@ private slots:
 
         QTest::mouseClick(w().cmdExec, Qt::LeftButton);
 
-        QVERIFY(seam().messages.isEmpty());
-        QCOMPARE(w().elaMsg->caption(), QString("轉檔開始"));
+        QCOMPARE(texts(seam().messages),
+                 QStringList{"訂席 R0002：找不到桌次點單 P0004（2024/01/05），轉檔中止\r\n轉入資料筆數：1"});
+        QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：1，找不到桌次點單 P0004（2024/01/05），轉檔中止"));
+        QCOMPARE(logLines().last(),
+                 QString("轉檔中止：訂席 R0002，找不到桌次點單 P0004（2024/01/05），轉檔中止；轉入資料筆數：1"));
         QCOMPARE(gCnn->trace().last(),
                  QString("Select * from OrderH  Where OrderPID = 'P0004'   And OrderDate = '2024/01/05 00:00:00'"));
         QCOMPARE(w().mRsvCnn->trace().size(), 1);
@@ -812,11 +842,12 @@ private slots:
         QCOMPARE(rowColour(grid, 1), kRed);
         for (int r = 2; r <= 4; ++r)
             QCOMPARE(rowColour(grid, r), plainText(grid));
-        QCOMPARE(seam().pauses, (QList<int>{200, 1000}));
+        QCOMPARE(seam().pauses, (QList<int>{200, 1000, 200}));
     }
 
     void refusedDish_data() { addBackendRows(); }
-    // One dish the POS refuses: reported, and the rest of the row goes on.
+    // One dish the POS refuses: reported, and the rest of the row goes on;
+    // the row is not counted or painted as transferred, and the log says why.
     void refusedDish()
     {
         QFETCH(Backend, backend);
@@ -838,8 +869,102 @@ private slots:
         QCOMPARE(pos->column("SELECT ItemName FROM ORDERI ORDER BY ListNo"), (QStringList{"鴻運拼盤", "壽桃"}));
         QCOMPARE(pos->column("SELECT ListNo FROM ORDERI ORDER BY ListNo"), (QStringList{"1", "3"}));
         QCOMPARE(servId("P0001"), QString("陳美玲"));
-        QCOMPARE(rowColour(grid, 1), kRed);
-        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：1"));
+        QCOMPARE(rowColour(grid, 1), kMagenta);
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：0，失敗：1"));
+        const QStringList log = logLines();
+        QCOMPARE(log.size(), 3);
+        QVERIFY2(log[1].startsWith("轉入失敗：訂席 R0001 → P0001，菜式 B204 蒜蓉龍蝦：")
+                     && log[1].contains(backend == Backend::SQLite ? "no lobster today" : "no_lobster"),
+                 qPrintable(log[1]));
+        QCOMPARE(log[2], QString("轉檔結束：轉入資料筆數：0，失敗：1"));
+    }
+
+    void changedDate_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<platform::Answer>("answer");
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(name + "no")) << backend << platform::Answer::No;
+            QTest::newRow(qPrintable(name + "yes")) << backend << platform::Answer::Yes;
+        }
+    }
+    // Bookings of 2024/01/06 listed, 2024/01/05 typed into the date box: the
+    // operator is asked first; No writes nothing, Yes runs as ever.
+    void changedDate()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(platform::Answer, answer);
+        openWindow(backend);
+        query("2024/01/06");
+        w().fgList->setTextMatrix(1, 3, "P0001");
+        typeDate("2024/01/05");
+        gCnn->clearTrace();
+        seam().answers = {answer};
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QCOMPARE(texts(seam().messages), QStringList{"查詢日期已變更：\r\n列出的是 2024/01/06 的訂席，日期欄是 "
+                                                     "2024/01/05。\r\n仍要轉入嗎?"});
+        QCOMPARE(seam().messages.first().buttons, platform::Buttons::YesNoDefaultNo);
+        const bool yes = answer == platform::Answer::Yes;
+        QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI"), QString(yes ? "1" : "0"));
+        QCOMPARE(w().elaMsg->caption(), QString(yes ? "轉入資料筆數：1" : ""));
+        if (!yes)
+            QVERIFY(gCnn->trace().isEmpty());
+        else
+            QCOMPARE(logLines().first(), QString("轉檔日期已變更，操作員仍要轉入：訂席 2024/01/06，日期欄 2024/01/05"));
+    }
+
+    void repeatedRun_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<bool>("newWindow");
+        QTest::addColumn<platform::Answer>("answer");
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(name + "same window, no")) << backend << false << platform::Answer::No;
+            QTest::newRow(qPrintable(name + "same window, yes")) << backend << false << platform::Answer::Yes;
+            QTest::newRow(qPrintable(name + "new window, no")) << backend << true << platform::Answer::No;
+            QTest::newRow(qPrintable(name + "new window, yes")) << backend << true << platform::Answer::Yes;
+        }
+    }
+    // A second run over bookings carried over already, in the same window (the
+    // rows are red) or in a new one (their dishes are items of the orders):
+    // the operator is asked once; No skips just those rows, Yes writes them again.
+    void repeatedRun()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(bool, newWindow);
+        QFETCH(platform::Answer, answer);
+        openWindow(backend);
+        prepareTwoBookings();
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
+        if (newWindow) {
+            window = std::make_unique<fmAutoZEL>();
+            window->load();
+            if (backend != Backend::SQLite)
+                QVERIFY(ConnectADO(rsv->connectionText(), window->mRsvCnn));
+            activate();
+            prepareTwoBookings();
+        }
+        // R0003 (P0002) was not carried over yet: it has no dishes, but is asked about by nobody.
+        w().fgList->setTextMatrix(3, 3, "P0002");
+        QFile::remove(gLogFile);
+        seam().messages.clear();
+        seam().answers = {answer};
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QCOMPARE(texts(seam().messages),
+                 QStringList{"下列訂席已轉入過：\r\nR0001 → P0001\r\nR0002 → P0003\r\n仍要再轉入一次嗎?"});
+        QCOMPARE(seam().messages.first().buttons, platform::Buttons::YesNoDefaultNo);
+        const bool yes = answer == platform::Answer::Yes;
+        QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI"), QString(yes ? "10" : "5"));
+        QCOMPARE(w().elaMsg->caption(), QString(yes ? "轉入資料筆數：2" : "轉入資料筆數：0"));
+        QCOMPARE(logLines().first(), QString(yes ? "已轉入過的訂席再轉入一次：R0001 → P0001，R0002 → P0003"
+                                                 : "略過已轉入過的訂席：R0001 → P0001，R0002 → P0003"));
     }
 
     // Nothing to run over: only the status line is emptied.
