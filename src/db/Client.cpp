@@ -33,67 +33,7 @@ const QString kProviderNotFound = "Provider cannot be found. It may not be prope
 const QString kNulInStatement =
     "The statement holds a NUL character, which no text column can store; it was not sent to the database.";
 
-// One key=value clause of a connection text, located in the text so that it
-// can be dropped or masked without touching the rest.
-struct Clause {
-    qsizetype start = 0;      // first character of the clause
-    qsizetype end = 0;        // the ";" that ends it, or the end of the text
-    QString key;              // trimmed, in upper case; empty for a clause without "="
-    qsizetype valueStart = 0; // the value as written (braces or quotes included,
-    qsizetype valueEnd = 0;   // surrounding blanks left out)
-    QString value;            // the value itself, braces or quotes removed
-};
-
-// The clauses of a connection text. A value that starts with a brace or a
-// quote runs to the matching close, so it may hold ";"; a doubled close
-// character inside it stands for itself.
-QList<Clause> parseClauses(const QString &text)
-{
-    QList<Clause> clauses;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        Clause clause;
-        clause.start = i;
-        const qsizetype eq = text.indexOf(u'=', i);
-        const qsizetype semi = text.indexOf(u';', i);
-        if (eq < 0 || (semi >= 0 && semi < eq)) {
-            clause.end = semi < 0 ? text.size() : semi;
-            clause.valueStart = clause.valueEnd = clause.end;
-        } else {
-            clause.key = text.mid(i, eq - i).trimmed().toUpper();
-            qsizetype j = eq + 1;
-            while (j < text.size() && text.at(j).isSpace())
-                ++j;
-            clause.valueStart = j;
-            const QChar open = j < text.size() ? text.at(j) : QChar();
-            qsizetype k = j;
-            if (open == u'{' || open == u'"' || open == u'\'') {
-                const QChar close = open == u'{' ? QChar(u'}') : open;
-                for (++k; k < text.size(); ++k) {
-                    if (text.at(k) != close) {
-                        clause.value += text.at(k);
-                    } else if (k + 1 < text.size() && text.at(k + 1) == close) {
-                        clause.value += close;
-                        ++k;
-                    } else {
-                        ++k;
-                        break;
-                    }
-                }
-                clause.valueEnd = k;
-            } else {
-                const qsizetype semiAfter = text.indexOf(u';', j);
-                clause.value = text.mid(j, (semiAfter < 0 ? text.size() : semiAfter) - j).trimmed();
-                clause.valueEnd = j + clause.value.size();
-            }
-            const qsizetype semiAfter = text.indexOf(u';', clause.valueEnd);
-            clause.end = semiAfter < 0 ? text.size() : semiAfter;
-        }
-        clauses.append(clause);
-        i = clause.end + 1;
-    }
-    return clauses;
-}
+using Clause = platform::ConnectionClause;
 
 QString clauseValue(const QList<Clause> &clauses, std::initializer_list<const char *> keys)
 {
@@ -319,7 +259,7 @@ QString sqliteStatement(const QString &sql)
 
 ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolder)
 {
-    const auto clauses = parseClauses(text);
+    const auto clauses = platform::parseConnectionClauses(text);
     const QString provider = clauseValue(clauses, {"PROVIDER"});
     const QString dataSource = clauseValue(clauses, {"DATA SOURCE"});
     ConnectionTarget target;
@@ -378,18 +318,6 @@ ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolde
         throw Failure{FailureCode::ProviderNotFound, kProviderNotFound};
     }
     return target;
-}
-
-QString maskPasswords(const QString &connectionText)
-{
-    // Driver messages go through here too: their text outside key=value
-    // clauses is left as it is.
-    QString masked = connectionText;
-    const auto clauses = parseClauses(connectionText);
-    for (auto clause = clauses.crbegin(); clause != clauses.crend(); ++clause)
-        if ((clause->key == "PASSWORD" || clause->key == "PWD") && clause->valueEnd > clause->valueStart)
-            masked.replace(clause->valueStart, clause->valueEnd - clause->valueStart, "****");
-    return masked;
 }
 
 QString fieldText(const QVariant &value, QMetaType columnType)

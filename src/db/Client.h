@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ConnectionText.h"
 #include "platform/Failure.h"
 
 #include <QByteArrayView>
@@ -33,8 +34,9 @@ struct ConnectionTarget {
 // this workstation cannot serve.
 ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolder);
 
-// The connection text with every password value replaced by "****".
-QString maskPasswords(const QString &connectionText);
+// The connection text with every password value replaced by "****"; it lives
+// with the platform so that the error reporters below this layer can use it.
+using platform::maskPasswords;
 
 class Connection;
 class PgStream;

@@ -1,7 +1,10 @@
 #include "diag/ErrReport.h"
 
+#include "platform/ConnectionText.h"
 #include "platform/Cp950.h"
 #include "platform/Seam.h"
+
+#include <QRegularExpression>
 
 QString gErrFile;
 QString gLogFile;
@@ -20,6 +23,27 @@ void appendReport(const QString &reportText)
     tolerant([&] { platform::appendToFile(gErrFile, platform::toCp950(timeLine + reportText)); });
 }
 
+// One line of a run log, as it is appended.
+QByteArray runLogLine(const QString &text)
+{
+    return platform::toCp950(platform::now().toString("yyyy-MM-dd HH:mm:ss") + " => " + text + kCrLf);
+}
+
+// A failure of the database client also leaves the driver's own reason in
+// the run log, on one line and without passwords, where the store's IT
+// person looks first. Written directly rather than through WriteLog: a log
+// that cannot be written must not add a report of its own.
+void logDatabaseReason(const QString &tag, const Failure &failure)
+{
+    if (!isDatabaseFailure(failure.code))
+        return;
+    tolerant([&] {
+        static const QRegularExpression lineBreak("\\r\\n|[\\r\\n]");
+        const QString reason = platform::maskPasswords(QString(failure.description).replace(lineBreak, " "));
+        platform::appendToFile(gLogFile, runLogLine("資料庫錯誤 (" + tag + "): " + reason));
+    });
+}
+
 } // namespace
 
 QString failureReportText(const QString &tag, long code, const QString &message)
@@ -33,6 +57,7 @@ void ErrReport(const QString &tag, const Failure &failure)
     platform::beep();
     const QString text = failureReportText(tag, failure.code, failure.description);
     appendReport(text);
+    logDatabaseReason(tag, failure);
     tolerant([&] { platform::messageBox(text, platform::Icon::Warning, platform::Buttons::Ok); });
     tolerant([] { platform::seam().setPointer(platform::Pointer::Default); });
 }
@@ -40,14 +65,14 @@ void ErrReport(const QString &tag, const Failure &failure)
 void ErrLog(const QString &tag, const Failure &failure)
 {
     appendReport(failureReportText(tag, failure.code, standardMessage(failure.code)));
+    logDatabaseReason(tag, failure);
 }
 
 void WriteLog(const QString &text, const QString &file)
 {
     const QString target = file.isEmpty() ? gLogFile : file;
     try {
-        const QString line = platform::now().toString("yyyy-MM-dd HH:mm:ss") + " => " + text + kCrLf;
-        platform::appendToFile(target, platform::toCp950(line));
+        platform::appendToFile(target, runLogLine(text));
     } catch (const Failure &failure) {
         ErrLog("WriteLog", failure);
     }

@@ -13,9 +13,11 @@ extern QString gMsg;
 
 // Beeps, appends the six-line report of the failure to gErrFile and shows it
 // to the operator in a warning box; then restores the normal mouse pointer.
+// A database failure also puts its reason on one line of the run log.
 void ErrReport(const QString &tag, const Failure &failure);
 // Appends the report to gErrFile only, with the standard message of the
-// failure code in place of its description.
+// failure code in place of its description; a database failure also puts
+// its reason on one line of the run log.
 void ErrLog(const QString &tag, const Failure &failure);
 // Appends "YYYY-MM-DD hh:mm:ss => text" to the run log (or the given file).
 void WriteLog(const QString &text, const QString &file = QString());

@@ -33,3 +33,9 @@ QString standardMessage(long code)
     // no standard message of their own.
     return messages.value(code, "Application-defined or object-defined error");
 }
+
+bool isDatabaseFailure(long code)
+{
+    return code == FailureCode::DatabaseError || code == FailureCode::CommandError
+           || code == FailureCode::ProviderNotFound || code == FailureCode::ConnectionClosed;
+}

@@ -32,3 +32,7 @@ constexpr long ConnectionClosed = 3709;
 constexpr long DatabaseError = -2147467259; // failure reported by a database driver
 constexpr long CommandError = -2147217900;  // a statement the database refused
 }
+
+// True for the codes of a connection or statement that the database client
+// could not carry out; their description is the driver's own reason.
+bool isDatabaseFailure(long code);

@@ -98,6 +98,16 @@ QString setting(const QString &key, const QString &fallback)
     return value.isEmpty() ? fallback : value;
 }
 
+// The port of a PostgreSQL reservation server. A value that is no port
+// number (not a whole number from 1 to 65535) would make the connection fail
+// for a typing slip: the standard port is taken instead.
+QString reservationPgPort()
+{
+    bool ok = false;
+    const int port = setting("RsvPgPort", "5432").toInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? QString::number(port) : QStringLiteral("5432");
+}
+
 } // namespace
 
 fmAutoZEL::fmAutoZEL(QWidget *parent) : QWidget(parent)
@@ -298,8 +308,9 @@ void fmAutoZEL::InitForm()
                 text = "Provider=SQLite;Data Source=" + source;
                 mRsvDateDelim = "'";
             } else if (leadingNumber.match(value.left(3)).hasMatch()) {
-                text = "DRIVER={PostgreSQL Unicode};DATABASE=ZEL;SERVER=" + value + ";PORT=5432;UID="
-                       + setting("RsvPgUser", "VXSA") + ";PWD=" + setting("RsvPgPassword", "6053") + ";";
+                text = "DRIVER={PostgreSQL Unicode};DATABASE=" + setting("RsvPgDatabase", "ZEL") + ";SERVER=" + value
+                       + ";PORT=" + reservationPgPort() + ";UID=" + setting("RsvPgUser", "VXSA")
+                       + ";PWD=" + setting("RsvPgPassword", "6053") + ";";
                 mRsvDateDelim = "'";
             } else {
                 text = "PROVIDER=SQLOLEDB;DATA SOURCE=" + value + ";INITIAL CATALOG=ZEL;USER ID="

@@ -1,4 +1,6 @@
 #include "Fixture.h"
+#include "db/Client.h"
+#include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
 
@@ -24,7 +26,18 @@ QString reportBody(const QString &tag, const QString &code, const QString &messa
     return "處理程序: (" + tag + ")\r\n執行錯誤, 代碼: " + code + "\r\n訊息: \r\n     " + message + "\r\n\r\n";
 }
 
+// The run log as it should read: one line per text, at the test's clock.
+QByteArray runLog(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += "2024-05-01 13:45:10 => " + line + "\r\n";
+    return platform::toCp950(text);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(fixture::Backend)
 
 class TestErrReport : public QObject {
     Q_OBJECT
@@ -41,6 +54,9 @@ private slots:
     void logFolderMissing();
     void fullDisk_data();
     void fullDisk();
+    void databaseLineLost();
+    void databaseReasonLogged_data();
+    void databaseReasonLogged();
 
     void writeLog();
     void writeLogToGivenFile();
@@ -87,14 +103,32 @@ void TestErrReport::errReport_data()
     QTest::addColumn<long>("code");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("logLine"); // empty: the run log is not touched
 
     QTest::newRow("file not found") << "InitGlobal" << 53L << "File not found"
-                                    << "處理程序: (InitGlobal)\r\n執行錯誤, 代碼: 53\r\n訊息: \r\n     File not found\r\n\r\n";
+                                    << "處理程序: (InitGlobal)\r\n執行錯誤, 代碼: 53\r\n訊息: \r\n     File not found\r\n\r\n"
+                                    << "";
     QTest::newRow("negative code, driver text")
         << "sub_Main" << -2147467259L << "[FreeTDS][SQL Server]Login failed"
-        << "處理程序: (sub_Main)\r\n執行錯誤, 代碼: -2147467259\r\n訊息: \r\n     [FreeTDS][SQL Server]Login failed\r\n\r\n";
+        << "處理程序: (sub_Main)\r\n執行錯誤, 代碼: -2147467259\r\n訊息: \r\n     [FreeTDS][SQL Server]Login failed\r\n\r\n"
+        << "資料庫錯誤 (sub_Main): [FreeTDS][SQL Server]Login failed";
     QTest::newRow("Chinese description") << "cmdOK_Click" << 5L << "日期錯誤"
-                                         << "處理程序: (cmdOK_Click)\r\n執行錯誤, 代碼: 5\r\n訊息: \r\n     日期錯誤\r\n\r\n";
+                                         << "處理程序: (cmdOK_Click)\r\n執行錯誤, 代碼: 5\r\n訊息: \r\n     日期錯誤\r\n\r\n"
+                                         << "";
+    const QString failedOpen = "[unixODBC]FATAL:  password authentication failed for user \"VXSA\" "
+                               "(DRIVER={PostgreSQL Unicode};SERVER=10.0.0.7;UID=VXSA;PWD=6053;)";
+    QTest::newRow("connection text of a failed open")
+        << "fmAutoZEL_InitForm" << -2147467259L << failedOpen
+        << "處理程序: (fmAutoZEL_InitForm)\r\n執行錯誤, 代碼: -2147467259\r\n訊息: \r\n     " + failedOpen + "\r\n\r\n"
+        << "資料庫錯誤 (fmAutoZEL_InitForm): [unixODBC]FATAL:  password authentication failed for user \"VXSA\" "
+           "(DRIVER={PostgreSQL Unicode};SERVER=10.0.0.7;UID=VXSA;PWD=****;)";
+    const QString lines = "ERROR:  relation \"rsvbook\" does not exist\nLINE 1: Select * From RsvBook\n"
+                          "                      ^\r\n(42P01) QPSQL: Unable to create query";
+    QTest::newRow("driver text of several lines")
+        << "fmAutoZEL_cmdQry_Click" << -2147217900L << lines
+        << "處理程序: (fmAutoZEL_cmdQry_Click)\r\n執行錯誤, 代碼: -2147217900\r\n訊息: \r\n     " + lines + "\r\n\r\n"
+        << "資料庫錯誤 (fmAutoZEL_cmdQry_Click): ERROR:  relation \"rsvbook\" does not exist LINE 1: Select * From "
+           "RsvBook                       ^ (42P01) QPSQL: Unable to create query";
 }
 
 void TestErrReport::errReport()
@@ -103,6 +137,7 @@ void TestErrReport::errReport()
     QFETCH(long, code);
     QFETCH(QString, description);
     QFETCH(QString, body);
+    QFETCH(QString, logLine);
     recorder().pointers.clear();
 
     ErrReport(tag, Failure{code, description});
@@ -114,7 +149,10 @@ void TestErrReport::errReport()
     QCOMPARE(recorder().messages[0].icon, platform::Icon::Warning);
     QCOMPARE(recorder().messages[0].buttons, platform::Buttons::Ok);
     QCOMPARE(recorder().pointers, QList<Pointer>{Pointer::Default});
-    QVERIFY(!QFileInfo::exists(gLogFile));
+    if (logLine.isEmpty())
+        QVERIFY(!QFileInfo::exists(gLogFile));
+    else
+        QCOMPARE(fixture::readFile(gLogFile), runLog({logLine}));
 }
 
 void TestErrReport::errLog_data()
@@ -122,11 +160,21 @@ void TestErrReport::errLog_data()
     QTest::addColumn<long>("code");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logLine"); // empty: the run log is not touched
 
     QTest::newRow("database failure") << -2147467259L << "ERROR: relation \"ORDERI\" does not exist"
-                                      << "Application-defined or object-defined error";
-    QTest::newRow("file not found") << 53L << "No such file or directory" << "File not found";
-    QTest::newRow("path not found") << 76L << "" << "Path not found";
+                                      << "Application-defined or object-defined error"
+                                      << "資料庫錯誤 (getParamValue): ERROR: relation \"ORDERI\" does not exist";
+    QTest::newRow("no driver for the provider")
+        << 3706L << "Provider cannot be found. It may not be properly installed. (QODBC)"
+        << "Application-defined or object-defined error"
+        << "資料庫錯誤 (getParamValue): Provider cannot be found. It may not be properly installed. (QODBC)";
+    QTest::newRow("closed connection") << 3709L << "The connection cannot be used to perform this operation."
+                                       << "Application-defined or object-defined error"
+                                       << "資料庫錯誤 (getParamValue): The connection cannot be used to perform "
+                                          "this operation.";
+    QTest::newRow("file not found") << 53L << "No such file or directory" << "File not found" << "";
+    QTest::newRow("path not found") << 76L << "" << "Path not found" << "";
 }
 
 void TestErrReport::errLog()
@@ -134,6 +182,7 @@ void TestErrReport::errLog()
     QFETCH(long, code);
     QFETCH(QString, description);
     QFETCH(QString, message);
+    QFETCH(QString, logLine);
 
     ErrLog("getParamValue", Failure{code, description});
 
@@ -142,6 +191,10 @@ void TestErrReport::errLog()
     QCOMPARE(recorder().beeps, 0);
     QVERIFY(recorder().messages.isEmpty());
     QVERIFY(recorder().pointers.isEmpty());
+    if (logLine.isEmpty())
+        QVERIFY(!QFileInfo::exists(gLogFile));
+    else
+        QCOMPARE(fixture::readFile(gLogFile), runLog({logLine}));
 }
 
 void TestErrReport::reportsAppend()
@@ -247,6 +300,66 @@ void TestErrReport::fullDisk()
     QCOMPARE(recorder().messages[0].text,
              reportBody("fmAutoZEL_cmdExec_Click", "-2147467259", "could not write block"));
     QCOMPARE(recorder().pointers, QList<Pointer>{Pointer::Default});
+}
+
+// A run log that cannot be written loses the database line and nothing else:
+// no report about it is added to the error file.
+void TestErrReport::databaseLineLost()
+{
+    gLogFile = dir->filePath("missing/AutoZEL.LOG");
+
+    ErrReport("fmAutoZEL_cmdQry_Click", Failure{-2147467259, "no such table: RsvBook"});
+    ErrLog("getParamValue", Failure{3709, "closed"});
+
+    QCOMPARE(fixture::readFile(gErrFile),
+             platform::toCp950(kTimeLine + reportBody("fmAutoZEL_cmdQry_Click", "-2147467259", "no such table: RsvBook")
+                               + kTimeLine
+                               + reportBody("getParamValue", "3709", "Application-defined or object-defined error")));
+    QCOMPARE(recorder().messages.size(), 1);
+    QVERIFY(!QFileInfo::exists(dir->filePath("missing")));
+}
+
+void TestErrReport::databaseReasonLogged_data()
+{
+    QTest::addColumn<fixture::Backend>("backend");
+    QTest::addColumn<bool>("wrongPassword"); // else a statement on a missing table
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("sqlite: missing table") << fixture::Backend::SQLite << false << "no such table: RsvBook";
+    QTest::newRow("postgresql: missing table")
+        << fixture::Backend::PostgreSQL << false << "ERROR:  relation \"rsvbook\" does not exist";
+    QTest::newRow("postgresql: wrong password")
+        << fixture::Backend::PostgreSQL << true << "password authentication failed for user";
+}
+
+// What the driver said reaches the run log from a real database, through a
+// guarded procedure (a statement) or the quiet connection opener.
+void TestErrReport::databaseReasonLogged()
+{
+    QFETCH(fixture::Backend, backend);
+    QFETCH(bool, wrongPassword);
+    QFETCH(QString, reason);
+    fixture::TestDatabase db(backend);
+
+    QString tag;
+    if (wrongPassword) {
+        tag = "ConnectADO";
+        std::unique_ptr<Connection> cnn;
+        const QString text = db.connectionText().section("Password=", 0, 0) + "Password=Wr0ngSecret";
+        QVERIFY(!ConnectADO(text, cnn));
+    } else {
+        tag = "fmAutoZEL_cmdQry_Click";
+        std::unique_ptr<Connection> cnn;
+        QVERIFY(ConnectADO(db.connectionText(), cnn));
+        guarded(tag, [&] { cnn->execute("Select RsvCode From RsvBook Where BookDate = '2024/01/05'"); });
+        QCOMPARE(recorder().messages.size(), 1);
+    }
+
+    const QString log = platform::fromCp950(fixture::readFile(gLogFile));
+    const QString prefix = "2024-05-01 13:45:10 => 資料庫錯誤 (" + tag + "): ";
+    QVERIFY2(log.startsWith(prefix) && log.contains(reason), qPrintable(log));
+    QVERIFY2(log.endsWith("\r\n") && log.count('\n') == 1 && log.count('\r') == 1, qPrintable(log));
+    QVERIFY(!log.contains("Wr0ngSecret"));
 }
 
 // ------------------------------------------------------------------- run log

@@ -494,7 +494,7 @@ private slots:
         QTest::addColumn<bool>("opened");
 
         const QString jet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Password=;";
-        const QString pg = "DRIVER={PostgreSQL Unicode};DATABASE=ZEL;SERVER=%1;PORT=5432;UID=%2;PWD=%3;";
+        const QString pg = "DRIVER={PostgreSQL Unicode};DATABASE=%1;SERVER=%2;PORT=%3;UID=%4;PWD=%5;";
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend) + ": ";
             QTest::newRow(qPrintable(name + "no row")) << backend << kNoRow << QStringList() << "" << "" << false;
@@ -504,12 +504,27 @@ private slots:
             QTest::newRow(qPrintable(name + "digits and .MDB: Access first"))
                 << backend << "192.168.1.10/zel.MDB" << QStringList() << jet.arg("192.168.1.10/zel.MDB") << "#"
                 << false;
-            QTest::newRow(qPrintable(name + "address: PostgreSQL, default login"))
-                << backend << kUnreachableServer << QStringList() << pg.arg(kUnreachableServer, "VXSA", "6053")
-                << "'" << false;
+            QTest::newRow(qPrintable(name + "address: PostgreSQL, defaults"))
+                << backend << kUnreachableServer << QStringList()
+                << pg.arg("ZEL", kUnreachableServer, "5432", "VXSA", "6053") << "'" << false;
             QTest::newRow(qPrintable(name + "address: PostgreSQL, login from the settings"))
                 << backend << kUnreachableServer << QStringList{"RsvPgUser=zel", "RsvPgPassword=s3cret"}
-                << pg.arg(kUnreachableServer, "zel", "s3cret") << "'" << false;
+                << pg.arg("ZEL", kUnreachableServer, "5432", "zel", "s3cret") << "'" << false;
+            QTest::newRow(qPrintable(name + "address: PostgreSQL, port and database from the settings"))
+                << backend << kUnreachableServer << QStringList{"RsvPgPort=5433", "RsvPgDatabase=Zel_2"}
+                << pg.arg("Zel_2", kUnreachableServer, "5433", "VXSA", "6053") << "'" << false;
+            QTest::newRow(qPrintable(name + "address: PostgreSQL, port out of range"))
+                << backend << kUnreachableServer << QStringList{"RsvPgPort=65536"}
+                << pg.arg("ZEL", kUnreachableServer, "5432", "VXSA", "6053") << "'" << false;
+            QTest::newRow(qPrintable(name + "address: PostgreSQL, port not a number"))
+                << backend << kUnreachableServer << QStringList{"RsvPgPort=5433a"}
+                << pg.arg("ZEL", kUnreachableServer, "5432", "VXSA", "6053") << "'" << false;
+            // The test server: reached only through the port and database the settings name.
+            QTest::newRow(qPrintable(name + "address: the PostgreSQL test server"))
+                << backend << "<host>"
+                << QStringList{"RsvPgPort=<port>", "RsvPgDatabase=<database>", "RsvPgUser=<user>",
+                               "RsvPgPassword=<password>"}
+                << pg.arg("<database>", "<host>", "<port>", "<user>", "<password>") << "'" << true;
             QTest::newRow(qPrintable(name + "name: SQL Server"))
                 << backend << "(local)" << QStringList()
                 << "PROVIDER=SQLOLEDB;DATA SOURCE=(LOCAL);INITIAL CATALOG=ZEL;USER ID=SA;Password=;" << "'" << false;
@@ -525,15 +540,27 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, delimiter);
         QFETCH(bool, opened);
+        // A reservation database of its own, beside a POS database of either
+        // kind: an SQLite file, or a database on the PostgreSQL test server.
+        std::unique_ptr<TestDatabase> zel;
+        QList<std::pair<QString, QString>> places;
+        if (value.contains("<sqlite>")) {
+            zel = std::make_unique<TestDatabase>(Backend::SQLite);
+            places = {{"<sqlite>", fileOf(*zel)}};
+        } else if (value.contains("<host>")) {
+            zel = std::make_unique<TestDatabase>(Backend::PostgreSQL);
+            const fixture::PgServer server = fixture::pgServer();
+            const QString database = zel->connectionText().section("Database=", 1).section(';', 0, 0);
+            places = {{"<host>", server.host}, {"<port>", QString::number(server.port)}, {"<database>", database},
+                      {"<user>", server.user}, {"<password>", server.password}};
+        }
+        for (const auto &[place, filled] : places) {
+            value.replace(place, filled);
+            text.replace(place, filled);
+            settings.replaceInStrings(place, filled);
+        }
         fixture::writeCp950File(gIniFile, QStringList{"[PARAM]"} + settings);
         makeStores(backend);
-        // An SQLite reservation file, beside a POS database of either kind.
-        std::unique_ptr<TestDatabase> zelFile;
-        if (value.contains("<sqlite>")) {
-            zelFile = std::make_unique<TestDatabase>(Backend::SQLite);
-            value.replace("<sqlite>", fileOf(*zelFile));
-            text.replace("<sqlite>", fileOf(*zelFile));
-        }
         setReservationSource(value);
         window = std::make_unique<fmAutoZEL>();
         window->load();
