@@ -48,6 +48,7 @@ public:
     QLineEdit *txtCheckNo;
     ElasticPanel *vsElastic2;
     FlexGrid *fgItemList;
+    QPushButton *cmdDishSheet; // the kitchen's dish sheet of the listed bookings
     ElasticPanel *elaSBar;
     QLabel *lblMode;
     ElasticPanel *elaMsg;
@@ -76,6 +77,7 @@ private:
     void cmdSetCheckNo_Click();
     void cmdUpdTblCount_Click();
     void cmdExec_Click();
+    void cmdDishSheet_Click();
     void txtBookDate_DblClick();
     // The date box's check when the focus leaves it; false refuses the move.
     bool txtBookDate_Validate();
