@@ -1,24 +1,24 @@
 // Renders the program's windows to PNG files: the main window after a query,
-// on its dishes page and after a transfer run, the three dialogs it opens,
-// and the library's confirmation window, report preview (both pages of a
-// grid report), alphanumeric keypad and date list picker. Run from the BIN
-// folder of a demo installation (scripts/screenshots lays one out), usually
-// on the offscreen platform; the only argument is the folder that receives
-// the pictures.
+// on its dishes page and after a transfer run, the three dialogs it opens and
+// the kitchen's dish sheet, and the library's confirmation window, report
+// preview (both pages of a grid report), alphanumeric keypad and date list
+// picker. Run from the BIN folder of a demo installation (scripts/screenshots
+// lays one out), usually on the offscreen platform; the only argument is the
+// folder that receives the pictures.
 
 #include "dialogs/ElasticPanel.h"
 #include "dialogs/FlexGrid.h"
 #include "dialogs/IndexTab.h"
+#include "dialogs/PrintDocument.h"
 #include "dialogs/frmCode.h"
 #include "dialogs/frmFgDate.h"
 #include "dialogs/frmNumKey.h"
+#include "dialogs/frmPrint.h"
+#include "dialogs/frmSure.h"
 #include "lib/reports/GridReport.h"
-#include "lib/reports/PrintDocument.h"
-#include "platform/Screen.h"
 #include "lib/reports/fmCodeDate.h"
 #include "lib/reports/frmANumKey.h"
-#include "lib/reports/frmPrint.h"
-#include "lib/reports/frmSure.h"
+#include "platform/Screen.h"
 #include "platform/Seam.h"
 #include "startup/InitGlobal.h"
 #include "startup/bmMain.h"
@@ -285,6 +285,30 @@ void shootSure(fmAutoZEL &main)
         problem("the confirmation window did not answer with its confirm button");
 }
 
+// The kitchen's dish sheet of the listed bookings, opened with 菜式統計 on
+// the dish page and shown in the report preview.
+void shootDishSheet(fmAutoZEL &main)
+{
+    clickTab(main.tabPage, 1);
+    frmPrint &report = frmPrint::instance();
+    bool shown = false;
+    whenShown(&report, "the dish sheet", [&report, &shown] {
+        shown = true;
+        if (report.fvHeader != "菜式統計")
+            problem("the preview shows '" + report.fvHeader + "', expected the dish sheet");
+        if (report.vsp->pageCount() != 1)
+            problem(QString("the dish sheet has %1 pages, expected 1").arg(report.vsp->pageCount()));
+        save(&report, "dish-sheet.png");
+        QTest::mouseClick(report.cmdExit, Qt::LeftButton);
+    });
+    QTest::mouseClick(main.cmdDishSheet, Qt::LeftButton);
+    if (!shown)
+        fail("the dish sheet did not open");
+    if (report.isVisible())
+        fail("the dish sheet is still open");
+    clickTab(main.tabPage, 0);
+}
+
 // Report preview: a day's bills, one grid row each, printed as a grid report
 // of all but the last column; two pages, the second reached with the
 // window's next-page button.
@@ -469,6 +493,7 @@ void run(fmAutoZEL &main)
         problem("status line after the run: " + main.elaMsg->caption());
     save(&main, "main-after-run.png");
 
+    shootDishSheet(main);
     shootSure(main);
     shootReport();
     shootAlphaKeypad();

@@ -16,6 +16,7 @@
 #include "platform/Seam.h"
 #include "startup/InitGlobal.h"
 #include "startup/fdQN3.h"
+#include "transfer/DishSheet.h"
 #include "transfer/fdORDERI.h"
 
 #include <QApplication>
@@ -166,7 +167,10 @@ void fmAutoZEL::buildControls()
     txtCheckNo = place(new QLineEdit(vsElastic1), 1620, 5610, 1470, 360);
     txtCheckNo->hide();
 
-    fgItemList = place(new FlexGrid(vsElastic2), 90, 60, 9615, 5745);
+    // The dish grid leaves a band at the bottom for the sheet's button, placed
+    // as 確定 is on the first page.
+    fgItemList = place(new FlexGrid(vsElastic2), 90, 60, 9615, 4995);
+    cmdDishSheet = place(new QPushButton("菜式統計", vsElastic2), 7740, 5130, 2025, 675);
 
     elaSBar = place(new ElasticPanel(this), 0, 6900, 10470, 555);
     lblMode = place(label(elaSBar, "作業模式", Qt::AlignHCenter), 90, 105, 1290, 360);
@@ -192,6 +196,7 @@ void fmAutoZEL::buildControls()
     connect(cmdSetCheckNo, &QPushButton::clicked, this, [this] { cmdSetCheckNo_Click(); });
     connect(cmdUpdTblCount, &QPushButton::clicked, this, [this] { cmdUpdTblCount_Click(); });
     connect(cmdExec, &QPushButton::clicked, this, [this] { cmdExec_Click(); });
+    connect(cmdDishSheet, &QPushButton::clicked, this, [this] { cmdDishSheet_Click(); });
     connect(fgList, &FlexGrid::keyDown, this, [this](int &key, Qt::KeyboardModifiers shift) { fgList_KeyDown(key, shift); });
     connect(fgList, &FlexGrid::keyPress, this, [this](int &key) { fgList_KeyPress(key); });
     connect(fgList, &FlexGrid::validateEdit, this,
@@ -745,4 +750,21 @@ void fmAutoZEL::cmdExec_Click()
         WriteLog("轉檔結束：" + gMsg);
     });
     running = false;
+}
+
+void fmAutoZEL::cmdDishSheet_Click()
+{
+    guarded("fmAutoZEL_cmdDishSheet_Click", [&] {
+        if (fgList->rows() <= 1) {
+            gMsg = "沒有訂席資料";
+            platform::messageBox(gMsg, platform::Icon::Information, platform::Buttons::Ok);
+            return;
+        }
+        QList<DishSheetBooking> bookings;
+        for (int r = 1; r < fgList->rows(); ++r)
+            bookings.append(DishSheetBooking{fgList->textMatrix(r, 0), fgList->textMatrix(r, 1),
+                                             fgList->textMatrix(r, 2), fgList->textMatrix(r, 5)});
+        // The date of the listed bookings, whatever the date box holds now.
+        showDishSheet(useConnection(mRsvCnn), bookings, mListedDate);
+    });
 }

@@ -49,6 +49,7 @@ public:
     QLineEdit *txtCheckNo;
     ElasticPanel *vsElastic2;
     FlexGrid *fgItemList;
+    QPushButton *cmdDishSheet; // the kitchen's dish sheet of the listed bookings
     ElasticPanel *elaSBar;
     QLabel *lblMode;
     ElasticPanel *elaMsg;
@@ -86,6 +87,7 @@ private:
     // Whether the booking of a row was carried into its order already: the
     // row is painted so, or the order holds its dishes as items.
     bool alreadyCarried(int row, const QString &code, const QString &orderId);
+    void cmdDishSheet_Click();
     void txtBookDate_DblClick();
     // The date box's check when the focus leaves it; false refuses the move.
     bool txtBookDate_Validate();

@@ -1,7 +1,7 @@
 #include "Fixture.h"
 #include "db/Client.h"
 #include "dialogs/ElasticPanel.h"
-#include "lib/reports/frmSure.h"
+#include "dialogs/frmSure.h"
 #include "platform/Screen.h"
 
 #include <QGuiApplication>

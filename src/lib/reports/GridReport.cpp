@@ -2,8 +2,8 @@
 
 #include "diag/ErrReport.h"
 #include "dialogs/FlexGrid.h"
-#include "lib/reports/PrintDocument.h"
-#include "lib/reports/frmPrint.h"
+#include "dialogs/PrintDocument.h"
+#include "dialogs/frmPrint.h"
 #include "platform/Screen.h"
 #include "platform/Seam.h"
 

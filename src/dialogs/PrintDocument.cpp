@@ -1,4 +1,4 @@
-#include "lib/reports/PrintDocument.h"
+#include "dialogs/PrintDocument.h"
 
 #include "platform/Screen.h"
 

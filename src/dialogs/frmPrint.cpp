@@ -1,8 +1,8 @@
-#include "lib/reports/frmPrint.h"
+#include "dialogs/frmPrint.h"
 
 #include "diag/ErrReport.h"
-#include "lib/reports/PrintDocument.h"
-#include "lib/reports/frmSure.h"
+#include "dialogs/PrintDocument.h"
+#include "dialogs/frmSure.h"
 #include "platform/Cp950.h"
 #include "platform/Screen.h"
 #include "startup/InitGlobal.h"

@@ -1,9 +1,9 @@
-#include "lib/reports/frmSure.h"
+#include "dialogs/frmSure.h"
 
 #include "db/Client.h"
 #include "diag/ErrReport.h"
 #include "dialogs/ElasticPanel.h"
-#include "lib/reports/PrintDocument.h"
+#include "dialogs/PrintDocument.h"
 #include "platform/Screen.h"
 #include "platform/Seam.h"
 

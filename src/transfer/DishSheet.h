@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class Connection;
+
+// One booking of the reservation grid, as the kitchen's dish sheet reads it.
+struct DishSheetBooking {
+    QString code;      // reservation code
+    QString waiter;
+    QString tableName;
+    QString countText; // table count as the grid shows it; its leading number counts
+};
+
+// The kitchen's dish sheet (菜式統計) of the bookings of one date: reads
+// their dishes from RsvTRItem on the reservation connection rsv and shows,
+// per kitchen routing, each dish with the number of bookings that reserved
+// it and their tables, a subtotal per routing and a grand total, in the
+// report preview (modal). A booking without a positive table count or
+// without dishes is left out of the totals and listed apart with the reason.
+// date is the booking date as stored ("YYYY/MM/DD"). Throws Failure when the
+// dishes cannot be read.
+void showDishSheet(Connection &rsv, const QList<DishSheetBooking> &bookings, const QString &date);

@@ -1,0 +1,348 @@
+// The kitchen's dish sheet, pressed on the main window's dish page after a
+// query on real POS and reservation databases (SQLite and PostgreSQL), and
+// read back from the PDF of its report preview.
+#include "Fixture.h"
+#include "db/SqlLiterals.h"
+#include "db/basADODB.h"
+#include "dialogs/FlexGrid.h"
+#include "dialogs/IndexTab.h"
+#include "dialogs/PrintDocument.h"
+#include "dialogs/frmNumKey.h"
+#include "dialogs/frmPrint.h"
+#include "diag/ErrReport.h"
+#include "platform/Cp950.h"
+#include "startup/InitGlobal.h"
+#include "startup/fdQN3.h"
+#include "transfer/fmAutoZEL.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using fixture::Backend;
+using fixture::TestDatabase;
+
+Q_DECLARE_METATYPE(fixture::Backend)
+
+namespace {
+
+const QString kStore = "測試餐廳";
+const QDateTime kNow(QDate(2024, 1, 5), QTime(16, 20, 5));
+// A reservation server address that is never reached; the PostgreSQL tests
+// then open the reservation connection on their own database.
+const QString kUnreachableServer = "255.255.255.255";
+
+QStringList posSchema(Backend backend)
+{
+    const QString text = backend == Backend::SQLite ? "TEXT" : "VARCHAR(40)";
+    const QString stamp = backend == Backend::SQLite ? "TEXT" : "TIMESTAMP";
+    return {
+        fixture::createParamTableSql(backend),
+        QString("CREATE TABLE OrderH (OrderPID %1 PRIMARY KEY, CheckNo %1, TblSeq INTEGER, TblName %1, OPDate %2, "
+                "OrderDate %2, ServID %1)")
+            .arg(text, stamp),
+        QString("CREATE TABLE OCheck (CheckNo %1 PRIMARY KEY, OrderPID %1)").arg(text),
+    };
+}
+
+QStringList reservationSchema(Backend backend)
+{
+    const bool lite = backend == Backend::SQLite;
+    const QString text = lite ? "TEXT" : "VARCHAR(40)";
+    return {
+        QString("CREATE TABLE RsvBook (RsvCode %1 PRIMARY KEY, RsvName %1, TblName %1, RsvCount NUMERIC, "
+                "BookDate %2)")
+            .arg(text, lite ? "TEXT" : "DATE"),
+        QString("CREATE TABLE RsvTRItem (Rsvcode %1, ItemNo INTEGER, ItemName %1, ItemType %1, ItemCode %1, "
+                "KPType %1, PRIMARY KEY (Rsvcode, ItemNo))")
+            .arg(text),
+        // R0004's table count is unknown; R0005 has no dishes; R0009 is of
+        // another day.
+        "INSERT INTO RsvBook (RsvCode, RsvName, TblName, RsvCount, BookDate) VALUES "
+        "('R0001', '陳美玲', '牡丹廳', 3, '2024/01/05'), "
+        "('R0002', 'O''Brien', '包廂V1', 2, '2024/01/05'), "
+        "('R0003', '張雅婷', '大廳', 2, '2024/01/05'), "
+        "('R0004', '林志豪', '芙蓉廳', NULL, '2024/01/05'), "
+        "('R0005', '陳美玲', '大廳', 1, '2024/01/05'), "
+        "('R0009', '陳美玲', '牡丹廳', 5, '2024/01/06')",
+        // R0001 reserves 壽桃 twice; 甜湯 has no kitchen routing.
+        "INSERT INTO RsvTRItem (Rsvcode, ItemNo, ItemName, ItemType, ItemCode, KPType) VALUES "
+        "('R0001', 1, '鴻運拼盤', 'S1', 'B101', '2'), "
+        "('R0001', 2, '蒜蓉龍蝦', 'S2', 'B204', '1'), "
+        "('R0001', 3, '佛跳牆', 'S1', 'B201', '1'), "
+        "('R0001', 4, '壽桃', 'A1', 'B301', '3'), "
+        "('R0001', 5, '壽桃', 'A1', 'B301', '3'), "
+        "('R0002', 1, '鴻運拼盤', 'S1', 'B101', '2'), "
+        "('R0002', 2, '阿''嬤滷肉', 'S1', 'B210', '1'), "
+        "('R0002', 3, '佛跳牆', 'S1', 'B201', '1'), "
+        "('R0002', 4, '甜湯 50%;加料', 'A1', 'B304', ''), "
+        "('R0003', 1, '清蒸石斑', 'S1', 'B203', '1'), "
+        "('R0004', 1, '佛跳牆', 'S1', 'B201', '1'), "
+        "('R0009', 1, '清蒸石斑', 'S1', 'B203', '1')",
+    };
+}
+
+QString fileOf(const TestDatabase &db) { return db.connectionText().section("Data Source=", 1); }
+
+// The text of each page of a PDF file, as a reader sees it.
+QStringList pdfPages(const QString &pdf)
+{
+    QProcess process;
+    process.start("pdftotext", {"-layout", pdf, "-"});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// A line of a table as pdftotext lays it out: the cells given, in order,
+// apart by blanks (an empty cell leaves only blanks).
+QRegularExpression tableLine(const QStringList &cells)
+{
+    QStringList parts;
+    for (const QString &cell : cells)
+        parts.append(QRegularExpression::escape(cell));
+    return QRegularExpression("^\\s*" + parts.join("\\s+") + "\\s*$", QRegularExpression::MultilineOption);
+}
+
+} // namespace
+
+class TestDishSheet : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<TestDatabase> pos;
+    std::unique_ptr<TestDatabase> rsv;
+    std::unique_ptr<fmAutoZEL> window;
+    bool previewModal = false;
+
+    fixture::RecordingSeam &seam() { return scope->seam; }
+    fmAutoZEL &w() { return *window; }
+
+    // The main window loaded on the POS and reservation databases of the backend.
+    void openWindow(Backend backend)
+    {
+        pos = std::make_unique<TestDatabase>(backend);
+        for (const QString &sql : posSchema(backend))
+            pos->exec(sql);
+        rsv = std::make_unique<TestDatabase>(backend);
+        for (const QString &sql : reservationSchema(backend))
+            rsv->exec(sql);
+        QVERIFY(fixture::openPosConnection(*pos));
+        const QString source = backend == Backend::SQLite ? fileOf(*rsv) : kUnreachableServer;
+        pos->exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ZEL_DBSource', " + QuotText(source) + ")");
+        window = std::make_unique<fmAutoZEL>();
+        window->load();
+        if (backend != Backend::SQLite)
+            QVERIFY(ConnectADO(rsv->connectionText(), window->mRsvCnn));
+        QVERIFY(window->mRsvCnn && window->mRsvCnn->isOpen());
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        seam().messages.clear();
+    }
+
+    void query(const QString &date)
+    {
+        w().txtBookDate->setText(date);
+        QTest::mouseClick(w().cmdQry, Qt::LeftButton);
+    }
+
+    void selectRow(int row)
+    {
+        FlexGrid &grid = *w().fgList;
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          grid.visualRect(grid.model()->index(row - 1, 0)).center());
+        QCOMPARE(grid.row(), row);
+    }
+
+    // Gives the booking of a row a new table count with 修改桌數 and the keypad.
+    void enterTableCount(int row, const QString &keys)
+    {
+        selectRow(row);
+        frmNumKey &pad = w().numberPad();
+        QTimer::singleShot(0, &pad, [&pad, keys] {
+            if (QApplication::activeModalWidget() != &pad)
+                return;
+            for (const QChar key : keys)
+                QTest::mouseClick(key == u'.' ? pad.cmdDot : pad.cmdNum[key.digitValue()], Qt::LeftButton);
+            QTest::mouseClick(pad.cmdEnter, Qt::LeftButton);
+        });
+        QTest::mouseClick(w().cmdUpdTblCount, Qt::LeftButton);
+        QCOMPARE(w().fgList->textMatrix(row, 5), keys);
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+    }
+
+    void showDishPage()
+    {
+        QTabBar *bar = w().tabPage->findChild<QTabBar *>();
+        QVERIFY(bar);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(w().tabPage->currentPage(), 1);
+        QVERIFY(w().cmdDishSheet->isVisible());
+        QVERIFY(!w().cmdDishSheet->geometry().intersects(w().fgItemList->geometry()));
+    }
+
+    // Presses 菜式統計; the preview, once shown, saves its pages as PDF and is
+    // left with 離開. The text of the pages, none when no preview showed.
+    QStringList pressDishSheet()
+    {
+        frmPrint &report = frmPrint::instance();
+        const QString pdf = folder.filePath("sheet.pdf");
+        QFile::remove(pdf);
+        previewModal = false;
+        QTimer::singleShot(0, &report, [&] {
+            if (!report.isVisible())
+                return;
+            previewModal = report.isModal();
+            report.vsp->exportPdf(pdf);
+            QTest::mouseClick(report.cmdExit, Qt::LeftButton);
+        });
+        QTest::mouseClick(w().cmdDishSheet, Qt::LeftButton);
+        // A timer left over from a preview that never showed must not fire later.
+        QCoreApplication::processEvents();
+        return QFile::exists(pdf) ? pdfPages(pdf) : QStringList();
+    }
+
+    QString errFileText() const { return platform::fromCp950(fixture::readFile(gErrFile)); }
+
+private slots:
+    void init()
+    {
+        QVERIFY(folder.isValid());
+        scope = std::make_unique<fixture::SeamScope>();
+        seam().fixedNow = kNow;
+        gIniFile = folder.filePath("VXPARAM.INI");
+        gErrFile = folder.filePath("AutoZEL.ERR");
+        gLogFile = folder.filePath("AutoZEL.LOG");
+        fixture::writeCp950File(gIniFile, {"[PARAM]", "Calendar=YYYY/MM/DD", "DateSep=/"});
+        QFile::remove(gErrFile);
+        gCustName = kStore;
+        gUserID = "U01";
+        gOPDate = "2024/01/05";
+        gCalendarFmt = "YYYY/MM/DD";
+        gDateSep = "/";
+        gMsg.clear();
+    }
+    void cleanup()
+    {
+        frmPrint::unloadInstance();
+        window.reset();
+        fixture::resetPosConnection();
+        pos.reset();
+        rsv.reset();
+        scope.reset();
+    }
+
+    void totals_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        for (const Backend backend : fixture::databaseBackends())
+            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
+    }
+    // Per kitchen routing each dish with its bookings and tables, a subtotal
+    // per routing and the grand total; bookings without tables or dishes apart.
+    void totals()
+    {
+        QFETCH(Backend, backend);
+        openWindow(backend);
+        query("2024/01/05");
+        QCOMPARE(w().fgList->rows(), 6);
+        enterTableCount(2, "2.5");
+        enterTableCount(3, "0");
+        showDishPage();
+        w().mRsvCnn->setTracing(true);
+
+        const QStringList pages = pressDishSheet();
+
+        QVERIFY2(seam().messages.isEmpty(), qPrintable(errFileText()));
+        QVERIFY(previewModal);
+        QCOMPARE(w().mRsvCnn->trace(),
+                 QStringList{"Select Rsvcode , ItemName , ItemCode , KPType From RsvTRItem  Where Rsvcode In ( "
+                             "'R0001' , 'R0002' , 'R0003' , 'R0004' , 'R0005' ) Order by Rsvcode , ItemNo "});
+        QCOMPARE(pages.size(), 1);
+        const QString &page = pages.first();
+        for (const QString &title : {kStore, QString("菜式統計"), QString("訂席日期：2024/01/05"),
+                                     QString("列印時間: 2024/01/05 16:20:05"), QString("頁次:1/1")})
+            QVERIFY2(page.contains(title), qPrintable(title + "\n" + page));
+
+        // In this order: routings by their code, those without one last,
+        // each dish by its code. R0001 lists 壽桃 twice and counts once.
+        const QList<QStringList> lines = {
+            {"送廚別", "菜式名稱", "菜式編號", "訂席數", "桌數"},
+            {"1", "佛跳牆", "B201", "2", "5.5"},
+            {"1", "蒜蓉龍蝦", "B204", "1", "3"},
+            {"1", "阿'嬤滷肉", "B210", "1", "2.5"},
+            {"1", "小計", "2", "5.5"},
+            {"2", "鴻運拼盤", "B101", "2", "5.5"},
+            {"2", "小計", "2", "5.5"},
+            {"3", "壽桃", "B301", "1", "3"},
+            {"3", "小計", "1", "3"},
+            {"（未指定）", "甜湯 50%;加料", "B304", "1", "2.5"},
+            {"（未指定）", "小計", "1", "2.5"},
+            {"總計", "2", "5.5"},
+            {"未計入統計的訂席"},
+            {"訂席編號", "服務員", "桌名", "桌數", "說明"},
+            {"R0003", "張雅婷", "大廳", "0", "沒有桌數"},
+            {"R0004", "林志豪", "芙蓉廳", "0", "沒有桌數"},
+            {"R0005", "陳美玲", "大廳", "1", "沒有菜式"},
+        };
+        qsizetype at = 0;
+        for (const QStringList &cells : lines) {
+            const QRegularExpressionMatch match = tableLine(cells).match(page, at);
+            QVERIFY2(match.hasMatch(), qPrintable(cells.join(" | ") + "\n" + page));
+            at = match.capturedEnd();
+        }
+        // The dishes of bookings left out are not counted anywhere.
+        QVERIFY(!page.contains("清蒸石斑"));
+    }
+
+    // Without listed bookings the operator is told and nothing is read.
+    void nothingListed()
+    {
+        openWindow(Backend::SQLite);
+        showDishPage();
+        w().mRsvCnn->setTracing(true);
+
+        QVERIFY(pressDishSheet().isEmpty());
+
+        QCOMPARE(seam().messages.size(), 1);
+        QCOMPARE(seam().messages.first().text, QString("沒有訂席資料"));
+        QCOMPARE(seam().messages.first().icon, platform::Icon::Information);
+        QVERIFY(w().mRsvCnn->trace().isEmpty());
+        QVERIFY(!frmPrint::instance().isVisible());
+    }
+
+    void unreadableDishes_data() { totals_data(); }
+    // The dishes cannot be read: reported under the button's own tag, no sheet.
+    void unreadableDishes()
+    {
+        QFETCH(Backend, backend);
+        openWindow(backend);
+        query("2024/01/05");
+        rsv->exec("DROP TABLE RsvTRItem");
+        showDishPage();
+        seam().messages.clear();
+
+        QVERIFY(pressDishSheet().isEmpty());
+
+        QCOMPARE(seam().messages.size(), 1);
+        const QString report = seam().messages.first().text;
+        QVERIFY2(report.startsWith("處理程序: (fmAutoZEL_cmdDishSheet_Click)\r\n"), qPrintable(report));
+        QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
+        QVERIFY(errFileText().contains(report));
+        QVERIFY(!frmPrint::instance().isVisible());
+    }
+};
+
+QTEST_MAIN(TestDishSheet)
+#include "tst_DishSheet.moc"
