@@ -243,6 +243,8 @@ class TestFmAutoZEL : public QObject {
         gCnn->setTracing(true);
         window->mRsvCnn->setTracing(true);
         QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
+        // What loading logged (the unreachable reservation address) is not the tests' concern.
+        QFile::remove(gLogFile);
     }
 
     void activate()
@@ -898,12 +900,14 @@ private slots:
         QCOMPARE(servId("P0001"), QString("陳美玲"));
         QCOMPARE(rowColour(grid, 1), kMagenta);
         QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：0，失敗：1"));
+        // The database's own reason, logged by the reporter, then the run's line.
         const QStringList log = logLines();
-        QCOMPARE(log.size(), 3);
-        QVERIFY2(log[1].startsWith("轉入失敗：訂席 R0001 → P0001，菜式 B204 蒜蓉龍蝦：")
-                     && log[1].contains(backend == Backend::SQLite ? "no lobster today" : "no_lobster"),
-                 qPrintable(log[1]));
-        QCOMPARE(log[2], QString("轉檔結束：轉入資料筆數：0，失敗：1"));
+        QCOMPARE(log.size(), 4);
+        QVERIFY2(log[1].startsWith("資料庫錯誤 (ADD_ORDERI): "), qPrintable(log[1]));
+        QVERIFY2(log[2].startsWith("轉入失敗：訂席 R0001 → P0001，菜式 B204 蒜蓉龍蝦：")
+                     && log[2].contains(backend == Backend::SQLite ? "no lobster today" : "no_lobster"),
+                 qPrintable(log[2]));
+        QCOMPARE(log[3], QString("轉檔結束：轉入資料筆數：0，失敗：1"));
     }
 
     void changedDate_data()
