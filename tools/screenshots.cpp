@@ -6,6 +6,7 @@
 // lays one out), usually on the offscreen platform; the only argument is the
 // folder that receives the pictures.
 
+#include "db/DateDisplay.h"
 #include "dialogs/ElasticPanel.h"
 #include "dialogs/FlexGrid.h"
 #include "dialogs/IndexTab.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -66,13 +68,29 @@ void problem(const QString &text)
     std::_Exit(1);
 }
 
+void save(QWidget *window, const QString &name);
+
 // Answers for the operator: every message box with its first button, pauses
 // return at once. Messages are echoed, so a refusal of the program shows.
+// The run's questions are shown for real, pictured and answered No, their
+// safe answer.
 class ShotSeam : public platform::Seam {
 public:
-    platform::Answer messageBox(const QString &text, platform::Icon, platform::Buttons buttons, const QString &) override
+    platform::Answer messageBox(const QString &text, platform::Icon icon, platform::Buttons buttons,
+                                const QString &title) override
     {
         say("message box: " + text);
+        if (buttons == platform::Buttons::YesNoDefaultNo) {
+            const QString name = text.startsWith("查詢日期已變更") ? "question-date.png" : "question-repeat.png";
+            QTimer::singleShot(100, [name] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    fail("the question for " + name + " did not open");
+                save(box, name);
+                box->button(QMessageBox::No)->click();
+            });
+            return platform::Seam::messageBox(text, icon, buttons, title);
+        }
         return buttons == platform::Buttons::Ok || buttons == platform::Buttons::OkCancel ? platform::Answer::Ok
                                                                                           : platform::Answer::Yes;
     }
@@ -492,6 +510,16 @@ void run(fmAutoZEL &main)
     if (!main.elaMsg->caption().startsWith("轉入資料筆數："))
         problem("status line after the run: " + main.elaMsg->caption());
     save(&main, "main-after-run.png");
+
+    // A second press asks about the bookings carried over; another date in
+    // the box asks about the date. Both are answered No: nothing is written.
+    QTest::mouseClick(main.cmdExec, Qt::LeftButton);
+    if (main.elaMsg->caption() != "轉入資料筆數：0")
+        problem("status line after the repeat was declined: " + main.elaMsg->caption());
+    const QString listed = main.txtBookDate->text();
+    main.txtBookDate->setText(DBDateDisp(QDate::currentDate().addDays(1)));
+    QTest::mouseClick(main.cmdExec, Qt::LeftButton);
+    main.txtBookDate->setText(listed);
 
     shootDishSheet(main);
     shootSure(main);

@@ -1,5 +1,6 @@
 #include "platform/Seam.h"
 
+#include "platform/Screen.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -27,6 +28,9 @@ void installSeam(Seam *replacement) { current = replacement ? replacement : &des
 Answer Seam::messageBox(const QString &text, Icon icon, Buttons buttons, const QString &title)
 {
     QMessageBox box;
+    // The suite's Ming face, as the windows use, not whatever face the
+    // system would fall back to for Chinese text.
+    box.setFont(suiteFont("新細明體", box.font().pointSizeF()));
     box.setWindowTitle(title.isEmpty() ? kAppTitle : title);
     box.setText(text);
     switch (icon) {
@@ -64,6 +68,7 @@ std::optional<QString> Seam::inputBox(const QString &prompt, const QString &titl
                                       const QString &defaultText, bool masked)
 {
     QInputDialog dialog;
+    dialog.setFont(suiteFont("新細明體", dialog.font().pointSizeF()));
     dialog.setWindowTitle(title.isEmpty() ? kAppTitle : title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
