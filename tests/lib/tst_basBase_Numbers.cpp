@@ -127,6 +127,10 @@ private slots:
         QTest::newRow("zero") << QVariant(0) << "零零零零零零零零" << false;
         QTest::newRow("sign appends nothing") << QVariant(-12) << "零零零零零壹貳" << false;
         QTest::newRow("whole number as double") << QVariant(250.0) << "零零零零零貳伍零" << false;
+        // Sums that binary fractions miss by a last bit are written with 15
+        // significant digits: 0.3 and 3.3.
+        QTest::newRow("0.1 + 0.2") << QVariant(0.1 + 0.2) << "零零零零零零參" << false;
+        QTest::newRow("1.1 * 3") << QVariant(1.1 * 3) << "零零零零零參參" << false;
         QTest::newRow("nine digits") << QVariant(123456789) << "" << true;
         QTest::newRow("not numeric") << QVariant("12a") << "" << false;
         QTest::newRow("null") << QVariant() << "" << false;
@@ -215,7 +219,28 @@ private slots:
         QTest::newRow("letter") << "12a" << "#,##0" << 1 << "";
         QTest::newRow("empty format") << "12" << "" << 1 << "";
         QTest::newRow("format without places") << "1" << "," << 1 << "";
-        QTest::newRow("more decimals than the pattern's digits") << "1.250" << "0.0# 元" << 0 << "1.250 元";
+        QTest::newRow("more decimals than the pattern's digits") << "1.250" << "0.0# 元" << 0 << "1.25 元";
+        // Worked values of the classic Format function.
+        QTest::newRow("rounded half away from zero") << "1.25" << "0.0 元" << 0 << "1.3 元";
+        QTest::newRow("point kept without decimals") << "5" << "0.##" << 0 << "5.";
+        QTest::newRow("below 1 without a leading 0") << ".5" << "#.##" << 0 << ".5";
+        QTest::newRow("zero in #,##0") << "0" << "#,##0" << 0 << "0";
+        QTest::newRow("negative section") << "-5" << "0;(0)" << 0 << "(5)";
+        QTest::newRow("positive in two sections") << "5" << "0;(0)" << 0 << "5";
+        QTest::newRow("zero in two sections") << "0" << "0;(0)" << 0 << "0";
+        QTest::newRow("zero section") << "0" << "0;-0;零" << 0 << "零";
+        QTest::newRow("negative of three sections") << "-3" << "0;-0;零" << 0 << "-3";
+        QTest::newRow("empty negative section") << "-5" << "0;;零" << 0 << "-5";
+        QTest::newRow("zero after an empty section") << "0" << "0;;零" << 0 << "零";
+        QTest::newRow("percent") << "0.25" << "0.0%" << 0 << "25.0%";
+        QTest::newRow("percent, two decimals") << "0.256" << "0.00%" << 0 << "25.60%";
+        QTest::newRow("percent, decimals beyond the places") << "0.256" << "0.0%" << 1 << "";
+        QTest::newRow("quoted literal") << "12" << "\"NT$\"#,##0" << 0 << "NT$12";
+        QTest::newRow("minus in front of a literal") << "-1234" << "\"NT$\"#,##0" << 0 << "-NT$1,234";
+        QTest::newRow("quoted placeholders") << "19" << "\"##\"###\"##\"" << 0 << "##19##";
+        QTest::newRow("escaped placeholder") << "7" << "\\#0" << 0 << "#7";
+        QTest::newRow("literal between digits") << "1234567" << "000-0000" << 0 << "123-4567";
+        QTest::newRow("comma in front of the point scales") << "1234" << "#,##0," << 0 << "1";
     }
     void idCkNum()
     {

@@ -41,6 +41,16 @@ QString twoDigits(int number)
 
 QString rocYear(const QDate &date) { return twoDigits(date.year() - 1911); }
 
+// A double as the suite's platform writes numbers: at most 15 significant
+// digits (so 0.1 + 0.2 is 0.3; 7 for single precision), in scientific form
+// outside the usual range.
+QString doubleText(double value, int digits)
+{
+    if (value == 0.0)
+        return QStringLiteral("0"); // never "-0"
+    return QString::number(value, 'G', digits);
+}
+
 // Numbers written plainly: digits with an optional sign and one optional
 // point, blanks around them allowed.
 bool isNumericText(const QString &text)
@@ -61,8 +71,8 @@ QString numericText(const QVariant &value)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort: return value.toString();
-    case QMetaType::Double:
-    case QMetaType::Float: return numberText(value.toDouble());
+    case QMetaType::Double: return doubleText(value.toDouble(), 15);
+    case QMetaType::Float: return doubleText(value.toDouble(), 7);
     case QMetaType::QString: {
         const QString text = value.toString();
         return isNumericText(text) ? text.trimmed() : QString();
@@ -71,12 +81,196 @@ QString numericText(const QVariant &value)
     }
 }
 
-bool isPlaceholder(QChar ch) { return ch == u'#' || ch == u'0' || ch == u',' || ch == u'.'; }
+// One part of a section of a display format.
+struct FormatToken {
+    enum Kind { Digit, Point, Comma, Percent, Literal } kind;
+    QString text; // the placeholder ("0" or "#") or the literal text
+};
+
+// The sections of a display format (positive;negative;zero), split at
+// semicolons that are neither quoted nor escaped.
+QStringList formatSections(const QString &format)
+{
+    QStringList sections{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar ch = format[i];
+        if (ch == u';' && !quoted) {
+            sections << QString();
+            continue;
+        }
+        sections.last() += ch;
+        if (ch == u'"')
+            quoted = !quoted;
+        else if (ch == u'\\' && !quoted && i + 1 < format.size())
+            sections.last() += format[++i];
+    }
+    return sections;
+}
+
+QList<FormatToken> formatTokens(const QString &section)
+{
+    QList<FormatToken> tokens;
+    bool point = false;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar ch = section[i];
+        if (ch == u'\\') {
+            if (i + 1 < section.size())
+                tokens.append({FormatToken::Literal, section[++i]});
+        } else if (ch == u'"') {
+            const qsizetype end = section.indexOf(u'"', i + 1);
+            const qsizetype stop = end < 0 ? section.size() : end;
+            tokens.append({FormatToken::Literal, section.mid(i + 1, stop - i - 1)});
+            i = stop;
+        } else if (ch == u'0' || ch == u'#') {
+            tokens.append({FormatToken::Digit, ch});
+        } else if (ch == u'.' && !point) {
+            point = true;
+            tokens.append({FormatToken::Point, ch});
+        } else if (ch == u',') {
+            tokens.append({FormatToken::Comma, ch});
+        } else if (ch == u'%') {
+            tokens.append({FormatToken::Percent, ch});
+        } else {
+            tokens.append({FormatToken::Literal, ch});
+        }
+    }
+    return tokens;
+}
+
+// Moves the point of a number held as integer and decimal digits by places
+// to the right (to the left when negative).
+void movePoint(QString &intDigits, QString &decDigits, int places)
+{
+    if (places > 0) {
+        decDigits = decDigits.leftJustified(places, u'0');
+        intDigits += decDigits.left(places);
+        decDigits.remove(0, places);
+    } else if (places < 0) {
+        intDigits = intDigits.rightJustified(-places, u'0');
+        decDigits.prepend(intDigits.right(-places));
+        intDigits.chop(-places);
+    }
+}
+
+// Rounds the digits to the given decimals, half away from zero, as the
+// typed digits stand (no binary fraction comes in between).
+void roundDigits(QString &intDigits, QString &decDigits, qsizetype decimals)
+{
+    if (decDigits.size() <= decimals)
+        return;
+    const bool up = decDigits[decimals] >= u'5';
+    decDigits.truncate(decimals);
+    if (!up)
+        return;
+    QString all = intDigits + decDigits;
+    qsizetype at = all.size() - 1;
+    for (; at >= 0 && all[at] == u'9'; --at)
+        all[at] = u'0';
+    if (at < 0)
+        all.prepend(u'1');
+    else
+        all[at] = QChar(all[at].unicode() + 1);
+    intDigits = all.left(all.size() - decimals);
+    decDigits = all.right(decimals);
+}
+
+// The magnitude of a number in one section of a display format, as the
+// classic Format function writes it: "0" a digit always shown, "#" a digit
+// shown when needed (digits beyond the placeholders go to the leftmost one),
+// "," between digit placeholders thousands separators and in front of the
+// point (or at the end) a division by 1000, "%" a percentage, "\" and quotes
+// literal text, any other character itself.
+QString formatSection(QString intDigits, QString decDigits, const QList<FormatToken> &tokens)
+{
+    qsizetype point = tokens.size();
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind == FormatToken::Point) {
+            point = i;
+            break;
+        }
+    }
+    QList<qsizetype> intPlaces;
+    QString decPattern;
+    bool percent = false;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind == FormatToken::Digit && i < point)
+            intPlaces << i;
+        else if (tokens[i].kind == FormatToken::Digit)
+            decPattern += tokens[i].text;
+        percent = percent || tokens[i].kind == FormatToken::Percent;
+    }
+    bool grouped = false;
+    int scale = 0;
+    for (qsizetype i = 0; i < point; ++i) {
+        if (tokens[i].kind != FormatToken::Comma || intPlaces.isEmpty() || i < intPlaces.first())
+            continue;
+        if (i > intPlaces.last())
+            ++scale;
+        else
+            grouped = true;
+    }
+
+    movePoint(intDigits, decDigits, (percent ? 2 : 0) - 3 * scale);
+    roundDigits(intDigits, decDigits, decPattern.size());
+    while (intDigits.startsWith(u'0'))
+        intDigits.remove(0, 1);
+    // Zeros are shown from the leftmost "0" placeholder on.
+    qsizetype shownPlaces = 0;
+    for (qsizetype k = intPlaces.size() - 1; k >= 0; --k) {
+        if (tokens[intPlaces[k]].text == u"0")
+            shownPlaces = intPlaces.size() - k;
+    }
+    intDigits = intDigits.rightJustified(shownPlaces, u'0');
+    decDigits = decDigits.leftJustified(decPattern.size(), u'0');
+    while (!decDigits.isEmpty() && decPattern[decDigits.size() - 1] == u'#' && decDigits.endsWith(u'0'))
+        decDigits.chop(1);
+
+    // The integer digits that the placeholder at place k (from the left) shows.
+    const auto digitsAt = [&](qsizetype k) {
+        const qsizetype fromRight = intPlaces.size() - 1 - k;
+        const qsizetype last = intDigits.size() - 1 - fromRight;
+        const qsizetype first = k == 0 ? 0 : last;
+        QString text;
+        for (qsizetype at = first; at <= last; ++at) {
+            if (at < 0)
+                continue;
+            text += intDigits[at];
+            const qsizetype position = intDigits.size() - at;
+            if (grouped && position > 1 && (position - 1) % 3 == 0)
+                text += u',';
+        }
+        return text;
+    };
+
+    QString result;
+    qsizetype intPlace = 0;
+    qsizetype decPlace = 0;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const FormatToken &token = tokens[i];
+        // No integer placeholder: the integer digits stand before the point.
+        if (i == point && intPlaces.isEmpty())
+            result += intDigits;
+        switch (token.kind) {
+        case FormatToken::Digit:
+            if (i < point)
+                result += digitsAt(intPlace++);
+            else if (decPlace < decDigits.size())
+                result += decDigits[decPlace++];
+            break;
+        case FormatToken::Point:
+        case FormatToken::Percent:
+        case FormatToken::Literal: result += token.text; break;
+        case FormatToken::Comma: break;
+        }
+    }
+    return result;
+}
 
 // A number text (optional sign, digits, at most one point) in a display
-// format of digit placeholders: "0" a digit always shown, "#" a digit shown
-// when needed, "," thousands separators, "." the decimal point. The number
-// is known to fit, so no digit is rounded away.
+// format of one to three sections: positive;negative;zero. An empty section
+// falls back to the first, which writes a negative number with a minus in
+// front.
 QString formatNumber(const QString &text, const QString &format)
 {
     QString body = text;
@@ -88,41 +282,21 @@ QString formatNumber(const QString &text, const QString &format)
     if (body.count(u'.') > 1)
         throw Failure{FailureCode::TypeMismatch, standardMessage(FailureCode::TypeMismatch)};
     const qsizetype point = body.indexOf(u'.');
-    QString intDigits = point < 0 ? body : body.left(point);
+    const QString intDigits = point < 0 ? body : body.left(point);
     const QString decDigits = point < 0 ? QString() : body.mid(point + 1);
+    const bool zero = !body.contains(QRegularExpression("[1-9]"));
+    negative = negative && !zero;
 
-    qsizetype first = 0;
-    while (first < format.size() && !isPlaceholder(format[first]))
-        ++first;
-    qsizetype last = format.size();
-    while (last > first && !isPlaceholder(format[last - 1]))
-        --last;
-    const QString prefix = format.left(first);
-    const QString suffix = format.mid(last);
-    const QString pattern = format.mid(first, last - first);
-    const qsizetype formatPoint = pattern.indexOf(u'.');
-    const QString intPattern = formatPoint < 0 ? pattern : pattern.left(formatPoint);
-    QString decPattern = formatPoint < 0 ? QString() : pattern.mid(formatPoint + 1);
-    decPattern.remove(u',').remove(u'.');
-
-    while (intDigits.startsWith(u'0'))
-        intDigits.remove(0, 1);
-    intDigits = intDigits.rightJustified(intPattern.count(u'0'), u'0');
-    if (intPattern.contains(u',')) {
-        for (qsizetype at = intDigits.size() - 3; at > 0; at -= 3)
-            intDigits.insert(at, u',');
+    const QStringList sections = formatSections(format);
+    QString section = sections[0];
+    bool minus = negative;
+    if (negative && sections.size() > 1 && !sections[1].isEmpty()) {
+        section = sections[1];
+        minus = false;
+    } else if (zero && sections.size() > 2 && !sections[2].isEmpty()) {
+        section = sections[2];
     }
-
-    // The caller counts decimal places up to the format's end, suffix
-    // included, so more decimals than the pattern's digits may come: those
-    // are kept.
-    QString decimals = decDigits.leftJustified(decPattern.size(), u'0');
-    while (!decimals.isEmpty() && decimals.size() <= decPattern.size() && decPattern[decimals.size() - 1] == u'#'
-           && decimals.endsWith(u'0'))
-        decimals.chop(1);
-
-    const bool zero = !(intDigits + decimals).contains(QRegularExpression("[1-9]"));
-    return (negative && !zero ? "-" : "") + prefix + intDigits + (decimals.isEmpty() ? "" : "." + decimals) + suffix;
+    return (minus ? "-" : "") + formatSection(intDigits, decDigits, formatTokens(section));
 }
 
 // Integer and decimal places of a number text or a format: the characters in

@@ -30,5 +30,7 @@ QString basBase_CWeekDay(const QVariant &value);
 // True when number is a valid eight-digit unified business number.
 bool basBase_CheckBNO(const QString &number);
 // 0 when the typed number text fits the display format (such as #,##0.00),
-// with formatted holding it formatted; 1 otherwise, formatted then empty.
+// with formatted holding it written as the classic Format function writes it
+// (sections positive;negative;zero, thousands separators, percent, literal
+// text with \ and quotes); 1 otherwise, formatted then empty.
 int IdCkNum(const QString &text, const QString &format, QString &formatted);
