@@ -6,16 +6,24 @@
 
 namespace platform {
 
-QString readIniValue(const QString &file, const QString &section, const QString &key)
+QString readIniValue(const QString &file, const QString &section, const QString &key, bool *utf8)
 {
+    if (utf8)
+        *utf8 = false;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return {};
-    const QList<QByteArray> lines = in.readAll().split('\n');
+    QByteArray bytes = in.readAll();
+    const bool isUtf8 = bytes.startsWith("\xEF\xBB\xBF");
+    if (isUtf8)
+        bytes.remove(0, 3);
+    if (utf8)
+        *utf8 = isUtf8;
+    const QList<QByteArray> lines = bytes.split('\n');
 
     bool inSection = false;
     for (const QByteArray &raw : lines) {
-        const QString line = fromCp950(raw).trimmed();
+        const QString line = (isUtf8 ? QString::fromUtf8(raw) : fromCp950(raw)).trimmed();
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');
             const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();

@@ -57,7 +57,12 @@ void InitGlobal(const QString &fileName, const QString &folder)
         LimitLogSize(100);
         LimitErrSize(100);
 
-        gCustName = GetIniValue(gIniFile, "PARAM", "CustName");
+        // A file saved as UTF-8 is read as such; the first read tells, and
+        // the run log keeps it, so a garbled setting can be traced.
+        bool utf8 = false;
+        gCustName = platform::readIniValue(gIniFile, "PARAM", "CustName", &utf8);
+        if (utf8)
+            WriteLog("設定檔 " + gIniFile + " 為 UTF-8（有 BOM），以 UTF-8 讀取");
         gCorpName = GetIniValue(gIniFile, "PARAM", "CorpName");
         gCalendarFmt = GetIniValue(gIniFile, "PARAM", "Calendar");
         if (gCalendarFmt.isEmpty())

@@ -69,6 +69,8 @@ private slots:
 
     void iniValue_data();
     void iniValue();
+    void iniValueUtf8_data();
+    void iniValueUtf8();
 
     void cp950RoundTrip_data();
     void cp950RoundTrip();
@@ -191,6 +193,41 @@ void TestPlatform::iniValue()
     const QString value = platform::readIniValue(file, section, key);
     QCOMPARE(value, expected);
     QVERIFY(platform::cp950Length(value) <= platform::kIniValueMaxBytes);
+}
+
+// A file saved as UTF-8 with a byte-order mark is read as UTF-8 and the
+// reader says so; the 127-byte cut still counts the value's CP950 bytes.
+void TestPlatform::iniValueUtf8_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("utf8");
+
+    const QString text = "[PARAM]\r\nGCNT=Provider=SQLite;Data Source=pos.db\r\nCustName=台北店 許功蓋\r\nLong="
+                         + repeated("中", 64) + "\r\n";
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("UTF-8, first section") << bom + text.toUtf8() << "GCNT" << "Provider=SQLite;Data Source=pos.db"
+                                          << true;
+    QTest::newRow("UTF-8, Chinese") << bom + text.toUtf8() << "CustName" << "台北店 許功蓋" << true;
+    QTest::newRow("UTF-8, cut in CP950 bytes") << bom + text.toUtf8() << "Long" << repeated("中", 63) << true;
+    QTest::newRow("UTF-8, only the mark") << bom << "GCNT" << "" << true;
+    QTest::newRow("CP950") << platform::toCp950(text) << "CustName" << "台北店 許功蓋" << false;
+}
+
+void TestPlatform::iniValueUtf8()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    const QString file = dir.filePath("UTF8.INI");
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(out.write(content), content.size());
+    }
+    bool utf8 = false;
+    QTEST(platform::readIniValue(file, "PARAM", key, &utf8), "expected");
+    QTEST(utf8, "utf8");
 }
 
 // ----------------------------------------------------------------- code page

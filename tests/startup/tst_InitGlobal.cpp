@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "diag/ErrReport.h"
+#include "platform/Cp950.h"
 #include "platform/SystemNames.h"
 #include "startup/InitGlobal.h"
 
@@ -56,6 +57,8 @@ private slots:
     void everyKey();
     void settingValue_data();
     void settingValue();
+    void settingsFileEncoding_data();
+    void settingsFileEncoding();
     void logTrimming_data();
     void logTrimming();
     void paths_data();
@@ -173,6 +176,41 @@ void TestInitGlobal::settingValue()
     fixture::writeCp950File(dir->filePath("VXPARAM.INI"), lines);
     InitGlobal("", dir->path());
     QCOMPARE(*globalOf(name), expected);
+}
+
+// A settings file saved as UTF-8 with a byte-order mark is read as UTF-8,
+// and the run log says so; a CP950 file leaves the log alone.
+void TestInitGlobal::settingsFileEncoding_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("logged");
+
+    const QString text = "[PARAM]\r\nCustName=欣葉台菜 忠孝店\r\nCorpName=" + QString("欣").repeated(65)
+                         + "\r\nGCNT=Provider=SQLite;Data Source=pos.db\r\n";
+    QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8() << true;
+    QTest::newRow("CP950") << platform::toCp950(text) << false;
+}
+
+void TestInitGlobal::settingsFileEncoding()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, logged);
+    QFile file(dir->filePath("VXPARAM.INI"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+
+    InitGlobal("", dir->path());
+
+    QCOMPARE(gCustName, "欣葉台菜 忠孝店");
+    QCOMPARE(gCorpName, QString("欣").repeated(63)); // 127 bytes of CP950
+    QCOMPARE(GetIniValue(gIniFile, "PARAM", "GCNT"), "Provider=SQLite;Data Source=pos.db");
+    QCOMPARE(QFileInfo::exists(gLogFile), logged);
+    if (logged) {
+        const QStringList lines = platform::fromCp950(fixture::readFile(gLogFile)).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].endsWith(" => 設定檔 " + gIniFile + " 為 UTF-8（有 BOM），以 UTF-8 讀取"), qPrintable(lines[0]));
+    }
 }
 
 void TestInitGlobal::logTrimming_data()
