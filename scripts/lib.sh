@@ -14,6 +14,7 @@ AZ_PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   unixodbc-dev odbc-postgresql tdsodbc odbc-mdbtools
   libsqlite3-dev sqlite3 libpq-dev postgresql fonts-arphic-uming fonts-arphic-ukai poppler-utils
+  qt6-translations-l10n
 )
 
 az_say() { printf '==> %s\n' "$*" >&2; }

@@ -8,7 +8,10 @@
 #include "startup/fdQN3.h"
 #include "transfer/fmAutoZEL.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstdlib>
 #include <memory>
 
@@ -25,12 +28,24 @@ void EndMain()
     releaseDatabases();
 }
 
+bool loadQtTranslations(const QString &folder)
+{
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    const QString from = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    if (!translator->load("qtbase_zh_TW", from))
+        return false;
+    QCoreApplication::installTranslator(translator.release());
+    return true;
+}
+
 void Main()
 {
     guarded("sub_Main", [&] {
         if (!platform::claimSingleInstance(programBaseName()))
             std::exit(0);
         QDir::setCurrent(programFolder());
+        // After the single-copy check, which comes before any file is read.
+        loadQtTranslations();
         InitGlobal("VXPARAM.INI");
         InitMsgDB();
         basADODB_InitINIgCNT();

@@ -4,10 +4,12 @@
 #include "platform/Cp950.h"
 #include "startup/bmMain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -37,6 +39,10 @@ int runMainAsChild(int argc, char **argv)
     for (const auto &message : scope.seam.messages)
         out << "MESSAGE " << static_cast<int>(message.icon) << " "
             << QString(message.text).replace("\r\n", "|") << "\n";
+    // Qt's own texts, as a message box's Yes button shows them.
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes);
+    out << "QT_YES " << box.button(QMessageBox::Yes)->text() << "\n";
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     out << "SCREEN " << screen.width() << " " << screen.height() << "\n";
     if (QWidget *form = mainForm())
@@ -206,6 +212,18 @@ private slots:
         QCOMPARE(window[3].toInt(), screen[2].toInt() - window[5].toInt() - 25);
         QCOMPARE(window[6], QString("fmAutoZEL"));
         QVERIFY(!QFile::exists(store.log() + "/AutoZEL.ERR"));
+        // Qt's own buttons speak Chinese too.
+        QCOMPARE(lines.filter("QT_YES").value(0), "QT_YES 是(&Y)");
+    }
+
+    // Without Qt's translation file its texts stay English and nothing is reported.
+    void qtTranslationsMissing()
+    {
+        fixture::SeamScope scope;
+        QTemporaryDir empty;
+        QVERIFY(!loadQtTranslations(empty.path()));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Yes");
+        QVERIFY(scope.seam.messages.isEmpty());
     }
 
     // Without a settings file every step reports and the main window still opens.
