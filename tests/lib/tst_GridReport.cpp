@@ -73,12 +73,13 @@ void mark(FlexGrid &grid, const QList<int> &columns)
 }
 
 // The columns of the report tests: together 4 to 6 fit portrait pages (390
-// pixels, 5850 twips), 0, 1, 4 and 5 need landscape ones (850 pixels, 12750
-// twips), 0, 4 and 7 fit on neither (1100 pixels, 16500 twips).
+// pixels, 5850 twips), 0, 1, 3, 4 and 5 need landscape ones (910 pixels,
+// 13650 twips), 0, 4 and 7 fit on neither (1100 pixels, 16500 twips). 6 is hidden
+// and 8 has no width: how screens hide a column.
 const QList<GridColumn> kReportColumns = {
     {"代碼", 100, {}, false},  {"品名", 150, {}, false},        {"單價", 80, Qt::AlignRight, false},
     {"數量", 60, Qt::AlignCenter, false}, {"備註", 300, {}, false}, {"說明", 300, {}, false},
-    {"秘密", 100, {}, true},   {"大欄", 700, {}, false},
+    {"秘密", 100, {}, true},   {"大欄", 700, {}, false},  {"隱藏", 0, {}, false},
 };
 
 } // namespace
@@ -153,6 +154,9 @@ void TestGridReport::tableFormat_data()
         << QList<GridColumn>{{"甲", 100, {}, false}, {"乙", 100, {}, true}, {"丙", 100, {}, false},
                              {"丁", 80, Qt::AlignRight, false}}
         << QList<int>{1, 3} << ">1200;" << "丁;" << 1200;
+    QTest::newRow("column without width left out")
+        << QList<GridColumn>{{"甲", 100, {}, false}, {"乙", 0, {}, false}, {"丙", 80, Qt::AlignRight, false}}
+        << QList<int>{0, 1, 2} << "<1500|>1200;" << "甲|丙;" << 2700;
     QTest::newRow("nothing marked") << QList<GridColumn>{{"甲", 100, {}, false}} << QList<int>{} << "" << "" << 0;
 }
 
@@ -227,14 +231,18 @@ void TestGridReport::printReport_data()
     QTest::addColumn<bool>("landscape");
     QTest::addColumn<QStringList>("headers");
     QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<QString>("pageTitle");
 
-    QTest::newRow("portrait") << QList<int>{0, 1, 2, 3, 6} << std::optional<QString>("銷售明細") << false
+    QTest::newRow("portrait") << QList<int>{0, 1, 2, 3, 6, 8} << std::optional<QString>("銷售明細") << false
                               << QStringList{"代碼", "品名", "單價", "數量"}
-                              << QStringList{"秘密", "備註", "說明", "大欄"};
-    QTest::newRow("landscape") << QList<int>{0, 1, 4, 5} << std::optional<QString>("銷售明細") << true
-                               << QStringList{"代碼", "品名", "備註", "說明"} << QStringList{"秘密", "單價", "大欄"};
+                              << QStringList{"秘密", "備註", "說明", "大欄", "隱藏"} << "";
+    // Printed at a width of its own, the column without width would run past
+    // the right margin.
+    QTest::newRow("landscape") << QList<int>{0, 1, 3, 4, 5, 8} << std::optional<QString>("銷售明細") << true
+                               << QStringList{"代碼", "品名", "數量", "備註", "說明"}
+                               << QStringList{"秘密", "單價", "大欄", "隱藏"} << "營業月報";
     QTest::newRow("the program's title") << QList<int>{0, 3} << std::optional<QString>() << false
-                                         << QStringList{"代碼", "數量"} << QStringList{"品名", "秘密"};
+                                         << QStringList{"代碼", "數量"} << QStringList{"品名", "秘密"} << "";
 }
 
 void TestGridReport::printReport()
@@ -244,6 +252,7 @@ void TestGridReport::printReport()
     QFETCH(bool, landscape);
     QFETCH(QStringList, headers);
     QFETCH(QStringList, absent);
+    QFETCH(QString, pageTitle);
 
     constexpr int kRows = 80;
     FlexGrid grid;
@@ -251,6 +260,8 @@ void TestGridReport::printReport()
     mark(grid, marked);
     frmPrint &report = frmPrint::instance();
     report.fvProgID = "PAY401";
+    // The caller's title of the pages, which the report leaves alone.
+    report.fvHeader = pageTitle;
     const QString pdf = folder->filePath("report.pdf");
     bool shown = false, modal = false;
     PrintDocument::Orientation orientation{};
@@ -275,7 +286,7 @@ void TestGridReport::printReport()
     QString all;
     for (int p = 1; p <= pages.size(); ++p) {
         const QString &page = pages[p - 1];
-        QVERIFY2(page.contains(heading), qPrintable(page));
+        QVERIFY(page.contains(pageTitle));
         for (const QString &header : headers)
             QVERIFY2(page.contains(header), qPrintable(header));
         QVERIFY(page.contains(kStore));
@@ -285,6 +296,16 @@ void TestGridReport::printReport()
         all += page;
     }
     QVERIFY(pages[0].contains("2024/05/01 - 2024/05/31"));
+    // The title heads the report once.
+    QVERIFY(pages[0].contains(heading));
+    QCOMPARE(all.count(heading), 1);
+    QCOMPARE(report.fvHeader, pageTitle);
+    // Nothing runs past the right margin of 1440 twips (72 points).
+    double pageWidth = 0;
+    const QList<fixture::PdfWord> words = fixture::pdfWords(pdf, &pageWidth);
+    QVERIFY(!words.isEmpty());
+    for (const fixture::PdfWord &word : words)
+        QVERIFY2(word.box.right() <= pageWidth - 72 + 0.5, qPrintable(word.text));
     // Every row once, in order, with the cells of its printed columns only.
     qsizetype at = 0;
     for (int r = 1; r <= kRows; ++r) {

@@ -39,7 +39,8 @@ GridReportColumns fmPAY401_Columns(const FlexGrid &grid)
 {
     GridReportColumns layout;
     for (int c = 0; c < grid.cols(); ++c) {
-        if (grid.isColumnHidden(c) || grid.colKey(c) != kMark)
+        // A column without width is hidden on the screen, so it is on paper too.
+        if (grid.isColumnHidden(c) || grid.columnWidth(c) <= 0 || grid.colKey(c) != kMark)
             continue;
         const int width = grid.columnWidth(c) * platform::kTwipsPerPixel;
         layout.format += alignmentSign(grid, c) + QString::number(width) + u'|';
@@ -98,8 +99,6 @@ bool fmPAY401_PrintReport(FlexGrid &grid, const std::optional<QString> &title, c
         PrintDocument &vsp = *report.vsp;
         vsp.setTableSeparators("|;");
         report.ResetPage(grid.cols());
-        // The title heads every page and names the saved file.
-        report.fvHeader = heading;
 
         vsp.setOrientation(PrintDocument::Orientation::Portrait);
         if (layout.totalWidth > vsp.pageWidth() - vsp.marginLeft() - vsp.marginRight()) {

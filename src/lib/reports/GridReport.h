@@ -12,8 +12,9 @@ class FlexGrid;
 
 // Column layout of a grid report: the table format (per printed column its
 // alignment sign and width in twips, separated by "|", ended by ";"), the
-// header row built the same way, and the total width in twips. Hidden and
-// unmarked columns are left out; both texts are empty without a printed column.
+// header row built the same way, and the total width in twips. Hidden
+// columns, columns of width 0 and unmarked columns are left out; both texts
+// are empty without a printed column.
 struct GridReportColumns {
     QString format;
     QString header;
@@ -30,7 +31,8 @@ void fmPAY204_SetPrintField(FlexGrid &grid, int col, bool all);
 void fmPAY101_ReturnPrintField(FlexGrid &grid);
 // Prints the marked columns of grid into frmPrint (landscape when portrait
 // is too narrow) and shows it modally. title (default: the program's title)
-// heads the report, subtitle below it; size is the table's font size. False
+// heads the report once, subtitle below it; the page title of frmPrint
+// (fvHeader) stays as the caller set it. size is the table's font size. False
 // when the columns are too wide for landscape pages, when no column is
 // marked, or when a failure stopped it.
 bool fmPAY401_PrintReport(FlexGrid &grid, const std::optional<QString> &title = std::nullopt,
