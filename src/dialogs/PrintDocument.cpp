@@ -200,6 +200,30 @@ void PrintDocument::paragraph(const QString &text)
         openTableFormat.clear();
 }
 
+void PrintDocument::textLine(const QString &text, double x, double y, double width)
+{
+    Page &page = target();
+    QFont measureFont;
+    applyFont(measureFont, font.name, font.points, font.bold);
+    const QFontMetricsF metrics(measureFont, &measureDevice());
+    Item item;
+    item.kind = Item::Text;
+    item.rect = QRectF(x, y, qMax(0.0, width), metrics.lineSpacing());
+    item.text = metrics.elidedText(text, Qt::ElideRight, qMax(0.0, width), Qt::TextSingleLine);
+    item.font = font;
+    item.flags = static_cast<int>(alignment | Qt::AlignTop) | Qt::TextSingleLine;
+    page.append(item);
+    if (overlayPage == 0)
+        openTableFormat.clear();
+}
+
+double PrintDocument::textWidth(const QString &text) const
+{
+    QFont measureFont;
+    applyFont(measureFont, font.name, font.points, font.bold);
+    return QFontMetricsF(measureFont, &measureDevice()).horizontalAdvance(text);
+}
+
 QList<PrintDocument::Column> PrintDocument::parseFormat(const QString &format) const
 {
     QString text = format;

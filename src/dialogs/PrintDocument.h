@@ -78,6 +78,12 @@ public:
     // startOverlay and endOverlay) the text is drawn where the current
     // position is, without page breaks.
     void paragraph(const QString &text);
+    // Adds text on one line of the box that starts at x, y and is width
+    // wide, in the current font and alignment; text too long for the box is
+    // cut and ends in "…". The current position stays.
+    void textLine(const QString &text, double x, double y, double width);
+    // Width that text takes on one line in the current font.
+    double textWidth(const QString &text) const;
     // Vertical position of the next line.
     double currentY() const { return cursorY; }
     void setCurrentY(double twips) { cursorY = twips; }

@@ -27,6 +27,8 @@ namespace {
 QPointer<frmPrint> sharedWindow;
 
 const QColor kDarkBlue(0, 0, 128);
+// Room in twips between the end of the title and the print time.
+constexpr double kTitleGap = 200;
 
 } // namespace
 
@@ -305,16 +307,20 @@ void frmPrint::vsp_EndDoc()
             vsp->setTextAlign(Qt::AlignHCenter);
             vsp->paragraph(gCustName);
 
-            vsp->setFontSize(15);
-            vsp->setFontBold(true);
-            vsp->setCurrentY(700);
-            vsp->paragraph(fvHeader);
-
             vsp->setFontSize(8);
             vsp->setFontBold(false);
             vsp->setCurrentY(vsp->marginTop() - 300);
             vsp->setTextAlign(Qt::AlignRight);
             vsp->paragraph(printedAt);
+
+            // The print time ends the title's line: the title runs from the
+            // left margin and is cut short of it.
+            const double titleWidth = vsp->pageWidth() - vsp->marginRight() - vsp->textWidth(printedAt)
+                                      - kTitleGap - vsp->marginLeft();
+            vsp->setFontSize(15);
+            vsp->setFontBold(true);
+            vsp->setTextAlign(Qt::AlignLeft);
+            vsp->textLine(fvHeader, vsp->marginLeft(), 700, titleWidth);
 
             vsp->setFontBold(true);
             vsp->setFontSize(8);

@@ -120,6 +120,8 @@ private slots:
 
     void decoration_data();
     void decoration();
+    void titleLine_data();
+    void titleLine();
     void navigation_data();
     void navigation();
     void zoomByToolBar();
@@ -243,6 +245,73 @@ void TestFrmPrint::decoration()
     QCOMPARE(rowTexts(*report.fgList, 1), (QStringList{"A001", "品項001", "001"}));
     const int last = report.fgList->rowCount() - 1;
     QVERIFY(texts.last().contains(QString("A%1").arg(last, 3, 10, QChar(u'0'))));
+    QVERIFY(scope->seam.messages.isEmpty());
+}
+
+void TestFrmPrint::titleLine_data()
+{
+    QTest::addColumn<bool>("bare");
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("title");
+
+    const QString shortTitle = "甲乙丙丁";
+    // Wider than the line, even on landscape pages.
+    const QString longTitle = QString("甲乙丙丁戊己庚辛壬癸").repeated(5);
+    for (const bool bare : {false, true}) {
+        const char *window = bare ? "frmVSP7" : "frmPrint";
+        QTest::addRow("%s, short title", window) << bare << "" << shortTitle;
+        QTest::addRow("%s, long title", window) << bare << "" << longTitle;
+        QTest::addRow("%s, long title, landscape", window) << bare << "Landscape" << longTitle;
+    }
+}
+
+void TestFrmPrint::titleLine()
+{
+    QFETCH(bool, bare);
+    QFETCH(QString, paper);
+    QFETCH(QString, title);
+
+    QPlainTextEdit text;
+    text.setPlainText("本文 text");
+    PrintDocument *vsp = nullptr;
+    if (bare) {
+        frmVSP7 &window = frmVSP7::instance();
+        window.fvHeader = title;
+        window.PrintTXT(&text, paper);
+        window.hide();
+        vsp = window.vsp;
+    } else {
+        frmPrint &window = frmPrint::instance();
+        window.fvHeader = title;
+        window.PrintTXT(&text, paper);
+        window.hide();
+        vsp = window.vsp;
+    }
+    // Twips to points.
+    const double margin = vsp->marginLeft() / 20.0;
+    double pageWidth = 0;
+    const QList<fixture::PdfWord> words = fixture::pdfWords(exportPdf(*vsp), &pageWidth);
+
+    // One line from the left margin, the title's start, cut short of the
+    // right margin and of every other text.
+    QList<fixture::PdfWord> titleWords;
+    for (const fixture::PdfWord &word : words) {
+        if (word.text.contains(QRegularExpression("[甲乙丙丁戊己庚辛壬癸]")))
+            titleWords.append(word);
+    }
+    QCOMPARE(titleWords.size(), 1);
+    const fixture::PdfWord line = titleWords[0];
+    QVERIFY2(qAbs(line.box.left() - margin) < 1, qPrintable(QString::number(line.box.left())));
+    QVERIFY(line.box.right() <= pageWidth - margin + 0.5);
+    QString shown = line.text;
+    if (shown.endsWith(u'…'))
+        shown.chop(1);
+    QVERIFY2(shown.size() >= 4 && title.startsWith(shown), qPrintable(line.text));
+    QVERIFY(std::any_of(words.cbegin(), words.cend(), [](const fixture::PdfWord &word) { return word.text == "13:45:10"; }));
+    for (const fixture::PdfWord &word : words) {
+        if (word.text != line.text)
+            QVERIFY2(!word.box.intersects(line.box), qPrintable(word.text));
+    }
     QVERIFY(scope->seam.messages.isEmpty());
 }
 

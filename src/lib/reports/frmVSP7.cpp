@@ -20,6 +20,8 @@ using platform::twips;
 namespace {
 
 QPointer<frmVSP7> sharedWindow;
+// Room in twips between the end of the title and the print time.
+constexpr double kTitleGap = 200;
 
 } // namespace
 
@@ -121,11 +123,14 @@ void frmVSP7::vsp_EndDoc()
             vsp->setTextAlign(Qt::AlignRight);
             vsp->paragraph(printedAt);
 
+            // The title reaches down beside the print time: it runs from the
+            // left margin and is cut short of it.
+            const double titleWidth = vsp->pageWidth() - vsp->marginRight() - vsp->textWidth(printedAt)
+                                      - kTitleGap - vsp->marginLeft();
             vsp->setFontSize(15);
             vsp->setFontBold(true);
-            vsp->setCurrentY(700);
-            vsp->setTextAlign(Qt::AlignHCenter);
-            vsp->paragraph(fvHeader);
+            vsp->setTextAlign(Qt::AlignLeft);
+            vsp->textLine(fvHeader, vsp->marginLeft(), 700, titleWidth);
 
             vsp->setFontBold(false);
             vsp->setFontSize(8);
