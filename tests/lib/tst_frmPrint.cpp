@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -307,7 +308,8 @@ void TestFrmPrint::titleLine()
     if (shown.endsWith(u'…'))
         shown.chop(1);
     QVERIFY2(shown.size() >= 4 && title.startsWith(shown), qPrintable(line.text));
-    QVERIFY(std::any_of(words.cbegin(), words.cend(), [](const fixture::PdfWord &word) { return word.text == "13:45:10"; }));
+    QVERIFY(std::any_of(words.cbegin(), words.cend(),
+                        [](const fixture::PdfWord &word) { return word.text == "13:45:10"; }));
     for (const fixture::PdfWord &word : words) {
         if (word.text != line.text)
             QVERIFY2(!word.box.intersects(line.box), qPrintable(word.text));
