@@ -139,12 +139,15 @@ QString chineseShown(QWidget *w)
     return chineseOf(text);
 }
 
+// A title the pages carry in their body (a grid report's), not as the page title.
+QString bodyTitle;
+
 // The Chinese characters a report preview draws on its pages: the table
 // rows (kept in the window's companion list), the title and the page
 // decoration.
 QString chineseOnPages(const frmPrint &report)
 {
-    QString text = report.fvHeader + gCustName + "列印時間程式編號頁次";
+    QString text = report.fvHeader + bodyTitle + gCustName + "列印時間程式編號頁次";
     for (int r = 0; r < report.fgList->rowCount(); ++r)
         for (int c = 0; c < report.fgList->columnCount(); ++c)
             if (report.fgList->item(r, c))
@@ -368,6 +371,9 @@ void shootReport()
 
     frmPrint &report = frmPrint::instance();
     report.fvProgID = "PAY401";
+    // The grid report heads its body with its title and keeps the page
+    // title its caller set; the dish sheet before it left its own there.
+    report.fvHeader.clear();
     whenShown(&report, "the report preview", [&report] {
         PrintDocument *pages = report.vsp;
         if (pages->pageCount() != 2)
@@ -382,8 +388,10 @@ void shootReport()
         QTest::mouseClick(report.cmdExit, Qt::LeftButton);
     });
     const QString day = platform::now().date().toString("yyyy/MM/dd");
+    bodyTitle = "帳單明細表營業日期";
     if (!fmPAY401_PrintReport(grid, QString("帳單明細表"), "營業日期: " + day, 10))
         problem("the grid report was not printed");
+    bodyTitle.clear();
     if (report.isVisible())
         fail("the report preview is still open");
 }
