@@ -224,6 +224,17 @@ double PrintDocument::textWidth(const QString &text) const
     return QFontMetricsF(measureFont, &measureDevice()).horizontalAdvance(text);
 }
 
+void PrintDocument::pageTitle(const QString &title, double y, const QString &lineEnd)
+{
+    // A little room between the two, so measuring and printing never make them touch.
+    constexpr double kGap = 200;
+    const double width = pageWidth() - marginRight() - textWidth(lineEnd) - kGap - marginLeft();
+    setFontSize(15);
+    setFontBold(true);
+    setTextAlign(Qt::AlignLeft);
+    textLine(title, marginLeft(), y, width);
+}
+
 QList<PrintDocument::Column> PrintDocument::parseFormat(const QString &format) const
 {
     QString text = format;

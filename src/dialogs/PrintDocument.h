@@ -84,6 +84,10 @@ public:
     void textLine(const QString &text, double x, double y, double width);
     // Width that text takes on one line in the current font.
     double textWidth(const QString &text) const;
+    // The page title of the report windows: 15-point bold, one line from the
+    // left margin at y, cut so it ends 200 twips short of lineEnd, the text
+    // in the current font that closes the same line at the right margin.
+    void pageTitle(const QString &title, double y, const QString &lineEnd);
     // Vertical position of the next line.
     double currentY() const { return cursorY; }
     void setCurrentY(double twips) { cursorY = twips; }

@@ -27,8 +27,6 @@ namespace {
 QPointer<frmPrint> sharedWindow;
 
 const QColor kDarkBlue(0, 0, 128);
-// Room in twips between the end of the title and the print time.
-constexpr double kTitleGap = 200;
 
 } // namespace
 
@@ -313,14 +311,8 @@ void frmPrint::vsp_EndDoc()
             vsp->setTextAlign(Qt::AlignRight);
             vsp->paragraph(printedAt);
 
-            // The print time ends the title's line: the title runs from the
-            // left margin and is cut short of it.
-            const double titleWidth = vsp->pageWidth() - vsp->marginRight() - vsp->textWidth(printedAt)
-                                      - kTitleGap - vsp->marginLeft();
-            vsp->setFontSize(15);
-            vsp->setFontBold(true);
-            vsp->setTextAlign(Qt::AlignLeft);
-            vsp->textLine(fvHeader, vsp->marginLeft(), 700, titleWidth);
+            // The print time ends the title's line; the title is cut short of it.
+            vsp->pageTitle(fvHeader, 700, printedAt);
 
             vsp->setFontBold(true);
             vsp->setFontSize(8);

@@ -24,19 +24,6 @@ namespace {
 
 const QString kStore = "測試餐廳";
 
-// The text of each page of a PDF file, as a reader sees it.
-QStringList pdfPages(const QString &pdf)
-{
-    QProcess process;
-    process.start("pdftotext", {"-layout", pdf, "-"});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
 struct GridColumn {
     QString header;
     int pixels;
@@ -281,7 +268,7 @@ void TestGridReport::printReport()
     QVERIFY(modal);
     QCOMPARE(orientation, landscape ? PrintDocument::Orientation::Landscape : PrintDocument::Orientation::Portrait);
     const QString heading = title.value_or(platform::kAppTitle);
-    const QStringList pages = pdfPages(pdf);
+    const QStringList pages = fixture::pdfPages(pdf);
     QVERIFY(pages.size() >= 2);
     QString all;
     for (int p = 1; p <= pages.size(); ++p) {

@@ -90,19 +90,6 @@ QStringList reservationSchema(Backend backend)
 
 QString fileOf(const TestDatabase &db) { return db.connectionText().section("Data Source=", 1); }
 
-// The text of each page of a PDF file, as a reader sees it.
-QStringList pdfPages(const QString &pdf)
-{
-    QProcess process;
-    process.start("pdftotext", {"-layout", pdf, "-"});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
 // A line of a table as pdftotext lays it out: the cells given, in order,
 // apart by blanks (an empty cell leaves only blanks).
 QRegularExpression tableLine(const QStringList &cells)
@@ -210,7 +197,7 @@ class TestDishSheet : public QObject {
         QTest::mouseClick(w().cmdDishSheet, Qt::LeftButton);
         // A timer left over from a preview that never showed must not fire later.
         QCoreApplication::processEvents();
-        return QFile::exists(pdf) ? pdfPages(pdf) : QStringList();
+        return QFile::exists(pdf) ? fixture::pdfPages(pdf) : QStringList();
     }
 
     QString errFileText() const { return platform::fromCp950(fixture::readFile(gErrFile)); }

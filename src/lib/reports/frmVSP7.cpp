@@ -20,8 +20,6 @@ using platform::twips;
 namespace {
 
 QPointer<frmVSP7> sharedWindow;
-// Room in twips between the end of the title and the print time.
-constexpr double kTitleGap = 200;
 
 } // namespace
 
@@ -123,14 +121,8 @@ void frmVSP7::vsp_EndDoc()
             vsp->setTextAlign(Qt::AlignRight);
             vsp->paragraph(printedAt);
 
-            // The title reaches down beside the print time: it runs from the
-            // left margin and is cut short of it.
-            const double titleWidth = vsp->pageWidth() - vsp->marginRight() - vsp->textWidth(printedAt)
-                                      - kTitleGap - vsp->marginLeft();
-            vsp->setFontSize(15);
-            vsp->setFontBold(true);
-            vsp->setTextAlign(Qt::AlignLeft);
-            vsp->textLine(fvHeader, vsp->marginLeft(), 700, titleWidth);
+            // The print time ends the title's line; the title is cut short of it.
+            vsp->pageTitle(fvHeader, 700, printedAt);
 
             vsp->setFontBold(false);
             vsp->setFontSize(8);
