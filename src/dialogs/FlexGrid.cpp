@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
@@ -656,6 +657,12 @@ bool FlexGrid::commitEdit(int row, int col, const QString &text)
 
 void FlexGrid::keyPressEvent(QKeyEvent *event)
 {
+    // A key that the cell editor left is the editor's, not the grid's key:
+    // Enter there ends the edit and nothing more.
+    if (state() == EditingState && !hasFocus()) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
     int keyCode = event->key();
     emit keyDown(keyCode, event->modifiers());
     if (keyCode == 0)
@@ -677,6 +684,15 @@ void FlexGrid::keyPressEvent(QKeyEvent *event)
 
 QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    // Past the last cell the operator may edit Tab leaves the grid for the
+    // next control, and before the first one Shift+Tab for the previous.
+    const QModelIndex current = currentIndex();
+    const int firstEditable = qBound(0, fixedColumns, cols() - 1);
+    if (current.isValid() && action == MoveNext && current.row() == model()->rowCount() - 1
+        && current.column() == cols() - 1)
+        return {};
+    if (current.isValid() && action == MovePrevious && current.row() == 0 && current.column() <= firstEditable)
+        return {};
     QModelIndex next = QTableView::moveCursor(action, modifiers);
     // Tab and Shift+Tab walk the cells the operator may edit: past the last
     // one they go on to the next row, skipping the fixed columns.
@@ -694,5 +710,31 @@ QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void FlexGrid::mouseReleaseEvent(QMouseEvent *event)
 {
     QTableView::mouseReleaseEvent(event);
-    emit cellClicked();
+    // A tap on the empty area below the rows is no click on a cell.
+    if (indexAt(event->position().toPoint()).isValid())
+        emit cellClicked();
+}
+
+void FlexGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    showCurrentSelected();
+}
+
+void FlexGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    showCurrentSelected();
+}
+
+void FlexGrid::showCurrentSelected()
+{
+    // The current cell (row) is always the one shown selected, also where Qt
+    // makes one current on its own or a tap beside the rows clears the
+    // selection, so Enter and Space act on what is seen.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel() && !selectionModel()->isSelected(current)) {
+        const auto rows = selectionBehavior() == SelectRows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | rows);
+    }
 }

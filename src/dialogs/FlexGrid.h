@@ -114,12 +114,15 @@ protected:
     // Typing does not jump to a cell that starts with the typed text.
     void keyboardSearch(const QString &) override {}
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     friend class FlexGridDelegate;
     // Appends a row of cell texts (at most cols()).
     void appendRow(QStringList texts);
     bool commitEdit(int row, int col, const QString &text);
+    void showCurrentSelected();
 
     FlexGridModel *cells;
     int fixedColumns = 0;

@@ -2,6 +2,7 @@
 
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
+#include "dialogs/FocusKeys.h"
 #include "platform/Screen.h"
 
 #include <QCloseEvent>
@@ -29,6 +30,7 @@ void setFieldText(QWidget *field, const QString &text)
 
 frmCode::frmCode(QWidget *parent) : QDialog(parent)
 {
+    ButtonsAnswerEnter();
     setWindowTitle("輔助輸入視窗");
     // A tool window: no minimise or maximise button and no task-bar entry.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -2,6 +2,7 @@
 
 #include "db/SqlLiterals.h"
 #include "diag/ErrReport.h"
+#include "dialogs/FocusKeys.h"
 #include "platform/Seam.h"
 #include "platform/Screen.h"
 
@@ -78,6 +79,7 @@ Failure typeMismatch() { return Failure{FailureCode::TypeMismatch, standardMessa
 
 frmFgDate::frmFgDate(QWidget *parent) : QDialog(parent)
 {
+    ButtonsAnswerEnter();
     setWindowTitle("選取日期");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);

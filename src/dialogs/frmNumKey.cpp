@@ -1,6 +1,7 @@
 #include "dialogs/frmNumKey.h"
 
 #include "diag/ErrReport.h"
+#include "dialogs/FocusKeys.h"
 #include "platform/Screen.h"
 
 #include <QCloseEvent>
@@ -71,6 +72,7 @@ QPixmap keypadBackPicture()
 
 frmNumKey::frmNumKey(QWidget *parent) : QDialog(parent)
 {
+    ButtonsAnswerEnter();
     setWindowTitle("數字輸入視窗");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);

@@ -1,6 +1,7 @@
 #include "dialogs/frmPrint.h"
 
 #include "diag/ErrReport.h"
+#include "dialogs/FocusKeys.h"
 #include "dialogs/PrintDocument.h"
 #include "dialogs/frmSure.h"
 #include "platform/Cp950.h"
@@ -84,6 +85,7 @@ void saveListCsv(const QTableWidget &list, const QString &path)
 
 frmPrint::frmPrint(QWidget *parent) : QDialog(parent)
 {
+    ButtonsAnswerEnter();
     setWindowTitle("frmPrint");
     // Fixed single border, no minimise or maximise button; opens maximised.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

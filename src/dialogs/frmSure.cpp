@@ -3,6 +3,7 @@
 #include "db/Client.h"
 #include "diag/ErrReport.h"
 #include "dialogs/ElasticPanel.h"
+#include "dialogs/FocusKeys.h"
 #include "dialogs/PrintDocument.h"
 #include "platform/Screen.h"
 #include "platform/Seam.h"
@@ -48,6 +49,7 @@ QString trimBlanks(const QString &text)
 
 frmSure::frmSure(QWidget *parent) : QDialog(parent)
 {
+    ButtonsAnswerEnter();
     // Fixed border, no minimise or maximise button, no task-bar entry.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);

@@ -113,6 +113,7 @@ QString reservationPgPort()
 
 fmAutoZEL::fmAutoZEL(QWidget *parent) : QWidget(parent)
 {
+    ButtonsAnswerEnter();
     buildControls();
 }
 
@@ -267,6 +268,8 @@ void fmAutoZEL::Form_Load()
         show();
         platform::processEvents();
         InitForm();
+        // The operator types the booking date first.
+        txtBookDate->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -291,7 +294,10 @@ void fmAutoZEL::InitForm()
             grid->autoSize(0, grid->cols() - 1);
         }
 
-        txtBookDate->setText(DBDateDisp(gOPDate));
+        if (const std::optional<QDateTime> business = readAsDate(gOPDate))
+            txtBookDate->setText(dayDisp(business->date()));
+        else
+            txtBookDate->setText(DBDateDisp(gOPDate));
 
         QString source;
         if (!getParamValue("ZEL_DBSource", source))
@@ -413,7 +419,7 @@ void fmAutoZEL::txtBookDate_DblClick()
     tolerant([&] {
         frmFgDate &picker = calendar();
         if (picker.PickDate())
-            txtBookDate->setText(DBDateDisp(picker.DATEPICKED));
+            txtBookDate->setText(dayDisp(picker.DATEPICKED));
     });
 }
 
@@ -424,8 +430,11 @@ bool fmAutoZEL::txtBookDate_Validate()
         if (txtBookDate->text().trimmed().isEmpty())
             return;
         const QString separated = dateAddSep(txtBookDate->text());
-        if (readAsDate(DBDateSave(separated))) {
-            txtBookDate->setText(separated);
+        if (const QDate day = boxDay(); day.isValid()) {
+            // Digits get their separators; a text that reads otherwise is
+            // shown as the store's calendar style writes its day.
+            const std::optional<QDateTime> asSeparated = readAsDate(DBDateSave(separated));
+            txtBookDate->setText(asSeparated && asSeparated->date() == day ? separated : dayDisp(day));
             return;
         }
         gMsg = "日期格式不對";
@@ -436,11 +445,28 @@ bool fmAutoZEL::txtBookDate_Validate()
     return accepted;
 }
 
+QDate fmAutoZEL::boxDay() const
+{
+    // The store's own style first: the general rule reads some styles'
+    // texts as another day (01/05/24 of MM/DD/YY as 2001/05/24).
+    const QString text = txtBookDate->text();
+    if (const QDate day = typedDay(text); day.isValid())
+        return day;
+    const std::optional<QDateTime> when = readAsDate(DBDateSave(dateAddSep(text)));
+    return when ? when->date() : QDate();
+}
+
+QString fmAutoZEL::bookDate() const
+{
+    const QDate day = boxDay();
+    return day.isValid() ? day.toString("yyyy/MM/dd") : DBDateSave(txtBookDate->text());
+}
+
 void fmAutoZEL::cmdQry_Click()
 {
     guarded("fmAutoZEL_cmdQry_Click", [&] {
         gSQL = "Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook " + QStringLiteral("Where BookDate = ")
-               + mRsvDateDelim + DBDateSave(txtBookDate->text()) + mRsvDateDelim;
+               + mRsvDateDelim + bookDate() + mRsvDateDelim;
         Recordset rs = useConnection(mRsvCnn).execute(gSQL);
         if (rs.eof()) {
             gMsg = "找不到當日訂席資料!";
@@ -467,7 +493,7 @@ void fmAutoZEL::cmdQry_Click()
                                         QString(), numberText(count)});
             rs.moveNext();
         }
-        mListedDate = DBDateSave(txtBookDate->text());
+        mListedDate = bookDate();
         fgList->autoSize(0, fgList->cols() - 1);
     });
 }
@@ -572,13 +598,14 @@ void fmAutoZEL::cmdUpdTblCount_Click()
 
 bool fmAutoZEL::confirmListedDate()
 {
-    const QString boxDate = DBDateSave(txtBookDate->text());
+    const QString boxDate = bookDate();
     if (mListedDate.isEmpty() || boxDate == mListedDate)
         return true;
     // The run finds the orders by the date in the box: bookings of another
     // day would go into that day's orders.
-    const QString question = "查詢日期已變更：" + kCrLf + "列出的是 " + DBDateDisp(mListedDate) + " 的訂席，"
-                             + "日期欄是 " + DBDateDisp(boxDate) + "。" + kCrLf + "仍要轉入嗎?";
+    const auto shown = [](const QString &stored) { return dayDisp(QDate::fromString(stored, "yyyy/MM/dd")); };
+    const QString question = "查詢日期已變更：" + kCrLf + "列出的是 " + shown(mListedDate) + " 的訂席，"
+                             + "日期欄是 " + shown(boxDate) + "。" + kCrLf + "仍要轉入嗎?";
     if (platform::messageBox(question, platform::Icon::Question, platform::Buttons::YesNoDefaultNo)
         == platform::Answer::Yes) {
         WriteLog("轉檔日期已變更，操作員仍要轉入：訂席 " + mListedDate + "，日期欄 " + boxDate);
@@ -647,10 +674,10 @@ void fmAutoZEL::cmdExec_Click()
         if (!confirmListedDate())
             return;
         const QSet<int> skipped = rowsToSkip();
-        const QString bookDate = DBDateSave(txtBookDate->text());
+        const QString runDate = bookDate();
         gMsg = "轉檔開始";
         DispElaMsg(elaMsg, gMsg);
-        WriteLog("轉檔開始：訂席日期 " + bookDate + "，操作員 " + gUserID + "，工作站 " + gPOSID);
+        WriteLog("轉檔開始：訂席日期 " + runDate + "，操作員 " + gUserID + "，工作站 " + gPOSID);
 
         int count = 0;
         int failed = 0;
@@ -666,11 +693,11 @@ void fmAutoZEL::cmdExec_Click()
                 continue;
 
             gSQL = "Select * from OrderH " + QStringLiteral(" Where OrderPID = ") + QuotText(orderId)
-                   + "   And OrderDate = " + QuotDate(DBDateSave(txtBookDate->text()));
+                   + "   And OrderDate = " + QuotDate(runDate);
             Recordset header = useConnection(gCnn).execute(gSQL);
             if (header.eof()) {
                 // The run ends here; the operator is told what was not carried over.
-                gMsg = "找不到桌次點單 " + orderId + "（" + DBDateDisp(bookDate) + "），轉檔中止";
+                gMsg = "找不到桌次點單 " + orderId + "（" + DBDateDisp(runDate) + "），轉檔中止";
                 const QString counted = "轉入資料筆數：" + QString::number(count)
                                         + (failed > 0 ? "，失敗：" + QString::number(failed) : QString());
                 WriteLog("轉檔中止：訂席 " + code + "，" + gMsg + "；" + counted);
@@ -728,7 +755,7 @@ void fmAutoZEL::cmdExec_Click()
             }
 
             gSQL = "Update OrderH set ServID = " + QuotText(waiter) + "Where orderpid = " + QuotText(orderId)
-                   + "   And OrderDate = " + QuotDate(DBDateSave(txtBookDate->text()));
+                   + "   And OrderDate = " + QuotDate(runDate);
             useConnection(gCnn).execute(gSQL);
             if (notWritten > 0) {
                 // A booking with a dish missing is no transferred booking.

@@ -91,6 +91,12 @@ private:
     void txtBookDate_DblClick();
     // The date box's check when the focus leaves it; false refuses the move.
     bool txtBookDate_Validate();
+    // The day that the date box names, in the store's calendar style or as
+    // the general rule reads it; invalid when it names none.
+    QDate boxDay() const;
+    // The stored date text "YYYY/MM/DD" of the box's day; when the box names
+    // no day, what DBDateSave makes of its text (empty).
+    QString bookDate() const;
     void fgList_KeyDown(int &keyCode, Qt::KeyboardModifiers shift);
     void fgList_KeyPress(int &keyAscii);
     void fgList_ValidateEdit(int row, int col, bool &cancel);

@@ -67,6 +67,8 @@ private slots:
     void loadFailure_data();
     void loadFailure();
     void headerClick();
+    void strayTap_data();
+    void strayTap();
     void pickFailure_data();
     void pickFailure();
     void headerLabels();
@@ -308,6 +310,50 @@ void TestFrmCode::headerClick()
     QCOMPARE(picker->fvCode, QString());
     QCOMPARE(txtOrderPID.text(), QString("old code"));
     QCOMPARE(txtCheckNo.text(), QString("old bill"));
+}
+
+void TestFrmCode::strayTap_data()
+{
+    QTest::addColumn<QList<Qt::Key>>("keys"); // pressed after the tap
+    QTest::addColumn<QString>("code");        // picked by the last key; empty: none
+    QTest::newRow("tap only") << QList<Qt::Key>{} << "";
+    QTest::newRow("then Enter") << QList<Qt::Key>{Qt::Key_Return} << "A001";
+    QTest::newRow("then Down, Space") << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Space} << "A002";
+}
+
+// A tap on the empty area below the rows picks nothing; the row that Enter
+// and Space pick is always the one shown highlighted.
+void TestFrmCode::strayTap()
+{
+    QFETCH(QList<Qt::Key>, keys);
+    QFETCH(QString, code);
+    openOrders(Backend::SQLite);
+
+    bool openAfterTap = false;
+    QList<int> highlighted; // after the tap and after each key that leaves the window open
+    QList<int> current;
+    QVERIFY(showPick(kOpenOrders, &txtOrderPID, &txtCheckNo, [&] {
+        FlexGrid &grid = *picker->fgCode;
+        const QRect last = grid.visualRect(grid.model()->index(grid.rows() - 2, 0));
+        QVERIFY(last.bottom() + 20 < grid.viewport()->height());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+        openAfterTap = picker->isVisible();
+        for (Qt::Key key : keys) {
+            const QModelIndexList rows = grid.selectionModel()->selectedRows();
+            highlighted.append(rows.size() == 1 ? rows.first().row() + 1 : -1);
+            current.append(grid.row());
+            pressKey(*picker, key);
+        }
+        if (picker->isVisible())
+            pressKey(*picker, Qt::Key_Escape);
+    }));
+
+    QVERIFY(openAfterTap);
+    QVERIFY(!leftOpen);
+    QCOMPARE(highlighted, current);
+    QVERIFY(!current.contains(0));
+    QCOMPARE(picker->fvCode, code);
+    QCOMPARE(txtOrderPID.text(), code.isEmpty() ? QString("old code") : code);
 }
 
 void TestFrmCode::pickFailure_data()

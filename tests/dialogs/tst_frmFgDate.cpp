@@ -413,6 +413,7 @@ void TestFrmFgDate::leaving_data()
     QTest::addColumn<QString>("nextMonth");
 
     QTest::newRow("離開") << "cmdExit" << "2004/04/07" << "2004年 4月";
+    QTest::newRow("Enter on 離開") << "cmdExit Enter" << "2004/04/07" << "2004年 4月";
     QTest::newRow("Escape") << "Escape" << "2004/04/07" << "2004年 4月";
     QTest::newRow("close box") << "close" << "2023/06/15" << "2023年 6月";
 }
@@ -434,6 +435,10 @@ void TestFrmFgDate::leaving()
         stepMonths(w, "+");
         if (how == "cmdExit")
             QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+        else if (how == "cmdExit Enter") {
+            w.cmdExit->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w.cmdExit, Qt::Key_Return);
+        }
         else if (how == "Escape")
             QTest::keyClick(w.fgCal, Qt::Key_Escape);
         else

@@ -134,6 +134,8 @@ void TestFrmNumKey::entry_data()
     QTest::newRow("letter") << none << QStringList{"key:1", "key:a", "key:Return"} << true << "1";
     QTest::newRow("Space after a key cap") << none << QStringList{"8", "key:Space"} << true << "8";
     QTest::newRow("Enter after a key cap") << none << QStringList{"8", "key:Return"} << true << "8";
+    // Enter is the keypad's own key, also when a button has the focus.
+    QTest::newRow("Enter on focused 清除") << none << QStringList{"1", "del", "key:Return"} << true << "";
     QTest::newRow("typed after the initial text") << std::optional<QString>("12") << QStringList{"3", "key:4", "enter"}
                                                   << true << "1234";
     QTest::newRow("initial text, 離開") << std::optional<QString>("12") << QStringList{"exit"} << false << "";

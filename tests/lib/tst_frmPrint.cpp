@@ -126,6 +126,7 @@ private slots:
     void navigation_data();
     void navigation();
     void zoomByToolBar();
+    void buttonsAnswerEnter();
     void resetPage_data();
     void resetPage();
     void addFGLine_data();
@@ -364,6 +365,29 @@ void TestFrmPrint::navigation()
     QCOMPARE(seen, shown);
     QVERIFY(!report.isVisible());
     QVERIFY(scope->seam.messages.isEmpty());
+}
+
+// The preview's focused buttons answer Enter and keypad Enter as a click.
+void TestFrmPrint::buttonsAnswerEnter()
+{
+    makeReport(3);
+    frmPrint &report = frmPrint::instance();
+    QList<int> seen;
+    const bool opened = runModal(report, [&] {
+        const QList<std::pair<QPushButton *, Qt::Key>> presses = {
+            {report.cmdNext, Qt::Key_Return}, {report.cmdLast, Qt::Key_Enter}, {report.cmdFirst, Qt::Key_Return}};
+        for (const auto &[button, key] : presses) {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            seen.append(report.vsp->previewPage());
+        }
+        report.cmdExit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(report.cmdExit, Qt::Key_Return);
+    });
+
+    QVERIFY(opened);
+    QCOMPARE(seen, (QList<int>{2, 3, 1}));
+    QVERIFY(!report.isVisible());
 }
 
 void TestFrmPrint::zoomByToolBar()

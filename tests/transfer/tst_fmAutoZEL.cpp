@@ -7,6 +7,7 @@
 #include "dialogs/FlexGrid.h"
 #include "dialogs/IndexTab.h"
 #include "dialogs/frmCode.h"
+#include "dialogs/frmFgDate.h"
 #include "dialogs/frmNumKey.h"
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
@@ -404,6 +406,51 @@ class TestFmAutoZEL : public QObject {
         QCOMPARE(seam().messages.last().text, QString("確定要離開嗎?"));
         QCOMPARE(seam().programEnds, 0);
         QVERIFY(w().isVisible());
+    }
+
+
+    // The reservation query that the last 查詢 sent, and the rows it listed.
+    void verifyQueriedDay(const QString &stored)
+    {
+        QCOMPARE(w().mRsvCnn->trace().value(0),
+                 "Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook Where BookDate = '" + stored + "'");
+        QCOMPARE(w().fgList->rows(), 5);
+        w().mRsvCnn->clearTrace();
+    }
+
+    // Opens the calendar with F8 or a double click and clicks the day it marks (today).
+    void pickTodayFromCalendar(bool byF8)
+    {
+        whenShown<frmFgDate>(w().calendar(), [](frmFgDate &calendar) {
+            FlexGrid &days = *calendar.fgCal;
+            QTest::mouseClick(days.viewport(), Qt::LeftButton, {}, days.visualRect(days.currentIndex()).center());
+        });
+        if (byF8)
+            QTest::keyClick(w().txtBookDate, Qt::Key_F8);
+        else
+            QTest::mouseDClick(w().txtBookDate, Qt::LeftButton, {}, w().txtBookDate->rect().center());
+        activate();
+    }
+
+    // Lets the keys that the window sent itself (Enter as Tab) arrive.
+    static void deliverSentKeys()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // The editor of the grid's current cell, opened with F2 and filled with text.
+    QLineEdit *typeInCell(FlexGrid &grid, const QString &text)
+    {
+        QTest::keyClick(&grid, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (!editor || !grid.isAncestorOf(editor))
+            return nullptr;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        return editor;
     }
 
 private slots:
@@ -1064,6 +1111,163 @@ private slots:
         QCOMPARE(w().fgList->rows(), 1);
     }
 
+
+    void calendarStyles_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("shown");     // the business day 2024/01/05 in the box
+        QTest::addColumn<QString>("typed");     // the same day as an operator types it
+        QTest::addColumn<QString>("afterTyped"); // the box once the typed day is accepted
+
+        QTest::newRow("CCMMDD") << "CCMMDD" << "/" << "1130105" << "1130105" << "1130105";
+        QTest::newRow("CC/MM/DD") << "CC/MM/DD" << "/" << "113/01/05" << "113/01/05" << "113/01/05";
+        QTest::newRow("CC/MM/DD, bare digits") << "CC/MM/DD" << "/" << "113/01/05" << "1130105" << "113/01/05";
+        QTest::newRow("YYYY/MM/DD") << "YYYY/MM/DD" << "/" << "2024/01/05" << "20240105" << "2024/01/05";
+        QTest::newRow("YYYY/MM/DD with -") << "YYYY/MM/DD" << "-" << "2024-01-05" << "20240105" << "2024-01-05";
+        QTest::newRow("YY/MM/DD") << "YY/MM/DD" << "/" << "24/01/05" << "240105" << "24/01/05";
+        QTest::newRow("YYMMDD") << "YYMMDD" << "/" << "240105" << "240105" << "24/01/05";
+        QTest::newRow("YYYY/MM: no day, full form") << "YYYY/MM" << "/" << "2024/01/05" << "20240105" << "2024/01/05";
+        QTest::newRow("store's DD.MM.YYYY") << "DD.MM.YYYY" << "/" << "05.01.2024" << "05012024" << "05.01.2024";
+        QTest::newRow("store's MM/DD/YY") << "MM/DD/YY" << "/" << "01/05/24" << "01/05/24" << "01/05/24";
+    }
+    // Every calendar style: the box's own text, a typed day and a picked one
+    // pass the check and reach the query as the same day.
+    void calendarStyles()
+    {
+        QFETCH(QString, style);
+        QFETCH(QString, separator);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, afterTyped);
+        gCalendarFmt = style;
+        gDateSep = separator;
+        openWindow(Backend::SQLite);
+        QCOMPARE(w().txtBookDate->text(), shown);
+
+        QTest::mouseClick(w().cmdQry, Qt::LeftButton);
+        QCOMPARE(w().elaMsg->caption(), QString("V.") + w().lblHead[1]->toolTip().mid(1));
+        verifyQueriedDay("2024/01/05");
+
+        typeDate(typed);
+        QTest::keyClick(w().txtBookDate, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w().cmdQry);
+        QCOMPARE(w().txtBookDate->text(), afterTyped);
+        QTest::mouseClick(w().cmdQry, Qt::LeftButton);
+        verifyQueriedDay("2024/01/05");
+
+        for (const bool byF8 : {true, false}) {
+            w().txtBookDate->setFocus(Qt::OtherFocusReason);
+            w().txtBookDate->setText("x");
+            pickTodayFromCalendar(byF8);
+            QCOMPARE(w().txtBookDate->text(), shown);
+            QTest::mouseClick(w().cmdQry, Qt::LeftButton);
+            verifyQueriedDay("2024/01/05");
+        }
+        QCOMPARE(seam().beeps, 0);
+        QVERIFY(seam().messages.isEmpty());
+    }
+
+    // The window opens with the focus in the date box, its text selected, so
+    // the first typed digit starts the new date.
+    void openingFocus()
+    {
+        openWindow(Backend::SQLite);
+        QCOMPARE(QApplication::focusWidget(), w().txtBookDate);
+        QTest::keyClicks(QApplication::focusWidget(), "20240106");
+        QCOMPARE(w().txtBookDate->text(), QString("20240106"));
+    }
+
+    void dateBoxKeys_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focus"); // "query", "box" or "before" (the tab bar, before the box)
+        QTest::newRow("Enter") << "20240106" << int(Qt::Key_Return) << int(Qt::NoModifier) << "query";
+        QTest::newRow("keypad Enter") << "20240106" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "query";
+        QTest::newRow("Down") << "20240106" << int(Qt::Key_Down) << int(Qt::NoModifier) << "query";
+        QTest::newRow("Up") << "20240106" << int(Qt::Key_Up) << int(Qt::NoModifier) << "before";
+        QTest::newRow("Enter, refused date") << "2024/02/30" << int(Qt::Key_Return) << int(Qt::NoModifier) << "box";
+    }
+    // Enter and Down go on to the next control, Up back to the one before;
+    // the date is checked on the way to 查詢.
+    void dateBoxKeys()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, focus);
+        openWindow(Backend::SQLite);
+        typeDate(typed);
+
+        QTest::keyClick(w().txtBookDate, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        deliverSentKeys();
+
+        QWidget *now = QApplication::focusWidget();
+        if (focus == "query") {
+            QCOMPARE(now, w().cmdQry);
+            QCOMPARE(w().txtBookDate->text(), QString("2024/01/06"));
+        } else if (focus == "box") {
+            QCOMPARE(now, w().txtBookDate);
+            QCOMPARE(w().elaMsg->caption(), QString("日期格式不對"));
+        } else {
+            // the tab bar, before the page that holds the box
+            QVERIFY(qobject_cast<QTabBar *>(now) && w().tabPage->isAncestorOf(now));
+        }
+        QCOMPARE(w().txtBookDate->text().isEmpty(), false);
+        QVERIFY(w().mRsvCnn->trace().isEmpty());
+    }
+
+    void buttonsAnswerEnter_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char *button : {"查詢", "修改桌數", "指定桌次", "確定", "Z結束"}) {
+            QTest::addRow("%s, Enter", button) << QString::fromUtf8(button) << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, keypad Enter", button)
+                << QString::fromUtf8(button) << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        }
+    }
+    // A focused button answers Enter and keypad Enter as it answers a click.
+    void buttonsAnswerEnter()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        openWindow(Backend::SQLite);
+        QPushButton *target = nullptr;
+        for (QPushButton *b : w().findChildren<QPushButton *>())
+            if (b->text().remove(u'&') == button)
+                target = b;
+        QVERIFY(target);
+        seam().answers = {platform::Answer::No};
+        QSignalSpy clicked(target, &QPushButton::clicked);
+
+        target->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(clicked.size(), 1);
+        if (button == "查詢")
+            verifyQueriedDay("2024/01/05");
+        if (button == "Z結束")
+            QCOMPARE(texts(seam().messages), QStringList{"確定要離開嗎?"});
+    }
+
+    // The operator's path: a date, Enter to 查詢, Enter again to list.
+    void enterQueriesFromDateBox()
+    {
+        openWindow(Backend::SQLite);
+        QTest::keyClicks(QApplication::focusWidget(), "20240105");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        deliverSentKeys();
+        QCOMPARE(QApplication::focusWidget(), w().cmdQry);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        verifyQueriedDay("2024/01/05");
+    }
+
     void queryWithoutRows_data() { addBackendRows(); }
     // A date without reservations keeps the rows of the last query.
     void queryWithoutRows()
@@ -1131,6 +1335,108 @@ private slots:
         QCOMPARE(w().elaMsg->caption(), accepted ? QString("V.") + w().lblHead[1]->toolTip().mid(1)
                                                  : QString("必需為數字"));
         QCOMPARE(seam().beeps, accepted ? 0 : 2);
+    }
+
+
+    void tableCountKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+    }
+    // Enter and Tab walk down the table-count column and, past its last
+    // cell, on to 修改桌數; Shift+Tab on the first goes back to 查詢.
+    void tableCountKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        openWindow(Backend::SQLite);
+        FlexGrid &grid = *w().fgList;
+        query("2024/01/05");
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 1, 5));
+
+        QList<int> rows;
+        for (int step = 0; step < 4 && QApplication::focusWidget() == &grid; ++step) {
+            rows.append(grid.row());
+            QCOMPARE(grid.col(), 5);
+            QTest::keyClick(&grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            deliverSentKeys();
+        }
+        QCOMPARE(rows, (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(QApplication::focusWidget(), w().cmdUpdTblCount);
+
+        grid.setFocus(Qt::OtherFocusReason);
+        grid.select(1, 5);
+        QTest::keyClick(&grid, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), w().cmdQry);
+    }
+
+    // Enter in the cell editor ends the edit, refused or accepted, and is no
+    // Tab of the grid: the refused text stays in its reopened editor, and Qt
+    // sees no editor closed twice.
+    void enterInCellEditor()
+    {
+        openWindow(Backend::SQLite);
+        FlexGrid &grid = *w().fgList;
+        query("2024/01/05");
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 2, 5));
+        QTest::failOnWarning(QRegularExpression("editor"));
+
+        QLineEdit *editor = typeInCell(grid, "3桌");
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        deliverSentKeys();
+        QCOMPARE(w().elaMsg->caption(), QString("必需為數字"));
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && grid.isAncestorOf(editor));
+        QCOMPARE(editor->text(), QString("3桌"));
+        QCOMPARE(grid.row(), 2);
+
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, "4");
+        QTest::keyClick(editor, Qt::Key_Return);
+        deliverSentKeys();
+        QCOMPARE(grid.textMatrix(2, 5), QString("4"));
+        QCOMPARE(QApplication::focusWidget(), &grid);
+        QCOMPARE(grid.row(), 2);
+        QTest::keyClick(&grid, Qt::Key_Return);
+        deliverSentKeys();
+        QCOMPARE(grid.row(), 3);
+    }
+
+    void billNumberCheck_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("known bill") << "A0002" << true;
+        QTest::newRow("known bill, lower case") << " a0004 " << true;
+        QTest::newRow("unknown bill") << "Z9999" << false;
+    }
+    // The bill-number column, where it is edited, takes only a bill that the POS knows.
+    void billNumberCheck()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        openWindow(Backend::SQLite);
+        FlexGrid &grid = *w().fgList;
+        query("2024/01/05");
+        grid.setFixedCols(4); // the column is fixed on screen; its check holds whenever it is edited
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 1, 4));
+
+        QLineEdit *editor = typeInCell(grid, typed);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        deliverSentKeys();
+
+        QCOMPARE(grid.textMatrix(1, 4), accepted ? typed : QString());
+        auto *reopened = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QCOMPARE(reopened && grid.isAncestorOf(reopened), !accepted);
+        QCOMPARE(w().elaMsg->caption(), accepted ? QString("V.") + w().lblHead[1]->toolTip().mid(1)
+                                                 : QString("此帳單號不存在"));
+        QCOMPARE(gCnn->trace(), QStringList{"SELECT * from OCheck WHERE CheckNo = " + QuotText(typed.trimmed().toUpper())});
     }
 
     // --------------------------------------------------------- dish page

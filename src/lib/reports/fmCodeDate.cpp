@@ -2,6 +2,7 @@
 
 #include "db/DateDisplay.h"
 #include "diag/ErrReport.h"
+#include "dialogs/FocusKeys.h"
 #include "dialogs/frmCode.h"
 #include "platform/Screen.h"
 
@@ -30,6 +31,7 @@ void setFieldText(QWidget *field, const QString &text)
 
 fmCodeDate::fmCodeDate(QWidget *parent) : QDialog(parent)
 {
+    ButtonsAnswerEnter();
     setWindowTitle("輔助輸入視窗");
     // A tool window: no minimise or maximise button and no task-bar entry.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

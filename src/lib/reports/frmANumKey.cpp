@@ -1,6 +1,7 @@
 #include "lib/reports/frmANumKey.h"
 
 #include "diag/ErrReport.h"
+#include "dialogs/FocusKeys.h"
 #include "dialogs/frmNumKey.h"
 #include "platform/Screen.h"
 
@@ -47,6 +48,7 @@ const QStringList kAlphaCaptions{"7", "A", "B", "C", "D", "E", "F", "G", "H", "I
 
 frmANumKey::frmANumKey(QWidget *parent) : QDialog(parent)
 {
+    ButtonsAnswerEnter();
     setWindowTitle("英文數字輸入視窗");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);

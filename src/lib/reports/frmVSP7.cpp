@@ -1,6 +1,7 @@
 #include "lib/reports/frmVSP7.h"
 
 #include "diag/ErrReport.h"
+#include "dialogs/FocusKeys.h"
 #include "dialogs/PrintDocument.h"
 #include "dialogs/frmPrint.h"
 #include "dialogs/frmSure.h"
@@ -25,6 +26,7 @@ QPointer<frmVSP7> sharedWindow;
 
 frmVSP7::frmVSP7(QWidget *parent) : QDialog(parent)
 {
+    ButtonsAnswerEnter();
     setWindowTitle("frmVSP7");
     // Fixed single border, no minimise or maximise button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
