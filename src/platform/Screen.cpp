@@ -25,7 +25,7 @@ QStringList fontFamiliesFor(const QString &name)
         return {name, QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing")};
     if (name == QStringLiteral("Times New Roman"))
         return {name, QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")};
-    if (name == QStringLiteral("Tahoma"))
+    if (name == QStringLiteral("Tahoma") || name == QStringLiteral("MS Sans Serif"))
         return {name, QStringLiteral("DejaVu Sans"), QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing")};
     return {name};
 }

@@ -41,20 +41,63 @@ const QColor kTransferred(255, 0, 0); // RGB value 255: red
 // A row of which a dish could not be written: never red, so it never reads as done.
 const QColor kFailed(192, 0, 192); // magenta
 
+// The columns of the booking list fgList.
+enum ListColumn { colCode = 0, colWaiter = 1, colTable = 2, colOrder = 3, colCheckNo = 4, colCount = 5 };
+
+// A row of the booking list as the run reads it.
+struct Booking {
+    QString code, waiter, orderId, checkNo;
+    double tables = 0;
+};
+
+Booking bookingOf(const FlexGrid &list, int row)
+{
+    return {list.textMatrix(row, colCode), list.textMatrix(row, colWaiter), list.textMatrix(row, colOrder),
+            list.textMatrix(row, colCheckNo), leadingNumber(list.textMatrix(row, colCount))};
+}
+
+// The order-item record of a booking's dishes: what the order header and the
+// booking give, the same for every dish; the dish fields are filled per dish.
+void fillFromHeader(OrderIRec &record, const Booking &booking, const Recordset &header)
+{
+    record.Amt = 0;
+    record.ListNo = 0;
+    record.OPDate = header.field("OPDate");
+    record.OrderDate = header.field("OrderDate");
+    record.OrderPID = booking.orderId;
+    record.OrderUserID = booking.waiter;
+    record.POSID = gPOSID;
+    record.RefCheckNo = booking.checkNo;
+    record.TblSeq = header.field("TblSeq");
+    record.TblName = header.field("TblName");
+    record.Price = 0;
+    record.Qty = booking.tables;
+    record.DelMark = record.KPMark = record.PriceCap = record.Remark = record.ServType = QString();
+    record.ItemType = record.RefKPType = record.KPort = QString();
+    record.TypeNo = 999;
+    record.OrderTime = platform::now().toString("HH:mm");
+}
+
+// The dish fields of the record, from a row of RsvTRItem; the next list number.
+void fillFromDish(OrderIRec &record, const Recordset &dish)
+{
+    const QString itemType = dish.field("ItemType");
+    const QString kpType = dish.field("KPType");
+    record.ItemCode = dish.field("ItemCode");
+    record.ItemName = dish.field("ItemName");
+    record.PriceType = itemType == "S2" ? QStringLiteral("5") : QStringLiteral("4");
+    record.ItemType = itemType;
+    record.RefKPType = kpType;
+    record.KPort = "G" + kpType;
+    record.ListNo = record.ListNo.toInt() + 1;
+}
+
 // Places a control at left, top, width and height given in twips.
 template <class W>
 W *place(W *control, int left, int top, int width, int height)
 {
     control->setGeometry(twips(left), twips(top), twips(width), twips(height));
     return control;
-}
-
-QFont face(const QString &family, double points)
-{
-    QFont font(family);
-    font.setFamilies({family, "AR PL UMing TW", "AR PL UMing"});
-    font.setPointSizeF(points);
-    return font;
 }
 
 QLabel *label(QWidget *parent, const QString &text, Qt::Alignment alignment)
@@ -130,15 +173,15 @@ void fmAutoZEL::buildControls()
 {
     setWindowTitle("fmAutoZEL");
     setFixedSize(twips(10470), twips(7455));
-    setFont(face("新細明體", 12));
+    setFont(suiteFont("新細明體", 12));
 
     elaHead = place(new ElasticPanel(this), 0, 0, 10470, 495);
     lblHead[0] = place(label(elaHead, "AutoZEL", Qt::AlignHCenter), 45, 120, 1770, 330);
-    lblHead[0]->setFont(face("Times New Roman", 15.75));
+    lblHead[0]->setFont(suiteFont("Times New Roman", 15.75));
     lblHead[1] = place(label(elaHead, "訂席資料轉入", Qt::AlignHCenter), 2445, 30, 5550, 405);
-    lblHead[1]->setFont(face("MS Sans Serif", 18));
+    lblHead[1]->setFont(suiteFont("MS Sans Serif", 18));
     lblHead[2] = place(label(elaHead, "2000/00/00", Qt::AlignHCenter), 8385, 120, 2040, 330);
-    lblHead[2]->setFont(face("Times New Roman", 15.75));
+    lblHead[2]->setFont(suiteFont("Times New Roman", 15.75));
     for (QLabel *head : lblHead)
         setTextColor(head, kGreyText);
 
@@ -520,13 +563,13 @@ void fmAutoZEL::fgList_ValidateEdit(int, int col, bool &cancel)
 {
     guarded("fmAutoZEL_fgList_ValidateEdit", [&] {
         const QString v = fgList->editText().trimmed().toUpper();
-        if (col == 5 && !readsAsNumber(v)) {
+        if (col == colCount && !readsAsNumber(v)) {
             gMsg = "必需為數字";
             DispElaMsg(elaMsg, gMsg);
             cancel = true;
             return;
         }
-        if (col == 4) {
+        if (col == colCheckNo) {
             Recordset rs;
             if (!QryByKeyText("OCheck", "CheckNo", v, rs)) {
                 gMsg = "此帳單號不存在";
@@ -546,7 +589,7 @@ void fmAutoZEL::tabPage_Switch(int, int newPage, bool &)
     guarded("fmAutoZEL_tabPage_Switch", [&] {
         if (fgList->rows() <= 1 || fgList->row() < 1)
             return;
-        const QString code = fgList->textMatrix(fgList->row(), 0);
+        const QString code = fgList->textMatrix(fgList->row(), colCode);
         fgItemList->setRows(1);
         gSQL = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem " + QStringLiteral(" Where Rsvcode = ")
                + QuotText(code) + " Order by ItemNo ";
@@ -577,8 +620,8 @@ void fmAutoZEL::cmdSetCheckNo_Click()
             DispElaMsg(elaMsg, gMsg);
             return;
         }
-        fgList->setTextMatrix(r, 4, txtCheckNo->text());
-        fgList->setTextMatrix(r, 3, txtOrderPID->text());
+        fgList->setTextMatrix(r, colCheckNo, txtCheckNo->text());
+        fgList->setTextMatrix(r, colOrder, txtOrderPID->text());
         fgList->autoSize(0, fgList->cols() - 1);
     });
 }
@@ -591,7 +634,7 @@ void fmAutoZEL::cmdUpdTblCount_Click()
         const int r = fgList->row();
         QString entry;
         if (numberPad().ShowInput(entry))
-            fgList->setTextMatrix(r, 5, entry);
+            fgList->setTextMatrix(r, colCount, entry);
         fgList->autoSize(0, fgList->cols() - 1);
     });
 }
@@ -639,12 +682,11 @@ QSet<int> fmAutoZEL::rowsToSkip()
     QStringList carried;
     QSet<int> rows;
     for (int r = 1; r < fgList->rows(); ++r) {
-        const QString code = fgList->textMatrix(r, 0);
-        const QString orderId = fgList->textMatrix(r, 3);
-        if (orderId.isEmpty() || leadingNumber(fgList->textMatrix(r, 5)) <= 0)
+        const Booking booking = bookingOf(*fgList, r);
+        if (booking.orderId.isEmpty() || booking.tables <= 0)
             continue;
-        if (alreadyCarried(r, code, orderId)) {
-            carried << code + " → " + orderId;
+        if (alreadyCarried(r, booking.code, booking.orderId)) {
+            carried << booking.code + " → " + booking.orderId;
             rows.insert(r);
         }
     }
@@ -684,78 +726,49 @@ void fmAutoZEL::cmdExec_Click()
         const int lastRow = fgList->rows() - 1;
         OrderIRec record;
         for (int r = 1; r <= lastRow; ++r) {
-            const double tables = leadingNumber(fgList->textMatrix(r, 5));
-            const QString checkNo = fgList->textMatrix(r, 4);
-            const QString code = fgList->textMatrix(r, 0);
-            const QString waiter = fgList->textMatrix(r, 1);
-            const QString orderId = fgList->textMatrix(r, 3);
-            if (orderId.isEmpty() || tables <= 0 || skipped.contains(r))
+            const Booking booking = bookingOf(*fgList, r);
+            if (booking.orderId.isEmpty() || booking.tables <= 0 || skipped.contains(r))
                 continue;
 
-            gSQL = "Select * from OrderH " + QStringLiteral(" Where OrderPID = ") + QuotText(orderId)
+            gSQL = "Select * from OrderH " + QStringLiteral(" Where OrderPID = ") + QuotText(booking.orderId)
                    + "   And OrderDate = " + QuotDate(runDate);
             Recordset header = useConnection(gCnn).execute(gSQL);
             if (header.eof()) {
                 // The run ends here; the operator is told what was not carried over.
-                gMsg = "找不到桌次點單 " + orderId + "（" + DBDateDisp(runDate) + "），轉檔中止";
+                gMsg = "找不到桌次點單 " + booking.orderId + "（" + DBDateDisp(runDate) + "），轉檔中止";
                 const QString counted = "轉入資料筆數：" + QString::number(count)
                                         + (failed > 0 ? "，失敗：" + QString::number(failed) : QString());
-                WriteLog("轉檔中止：訂席 " + code + "，" + gMsg + "；" + counted);
+                WriteLog("轉檔中止：訂席 " + booking.code + "，" + gMsg + "；" + counted);
                 DispElaMsg(elaMsg, counted + "，" + gMsg);
-                platform::messageBox("訂席 " + code + "：" + gMsg + kCrLf + counted, platform::Icon::Warning,
+                platform::messageBox("訂席 " + booking.code + "：" + gMsg + kCrLf + counted, platform::Icon::Warning,
                                      platform::Buttons::Ok);
                 return;
             }
-            record.Amt = 0;
-            record.ListNo = 0;
-            record.OPDate = header.field("OPDate");
-            record.OrderDate = header.field("OrderDate");
-            record.OrderPID = orderId;
-            record.OrderUserID = waiter;
-            record.POSID = gPOSID;
-            record.RefCheckNo = checkNo;
-            record.TblSeq = header.field("TblSeq");
-            record.TblName = header.field("TblName");
-            record.Price = 0;
-            record.Qty = tables;
-            record.DelMark = record.KPMark = record.PriceCap = record.Remark = record.ServType = QString();
-            record.ItemType = record.RefKPType = record.KPort = QString();
-            record.TypeNo = 999;
-            record.OrderTime = platform::now().toString("HH:mm");
+            fillFromHeader(record, booking, header);
             header.close();
 
             gSQL = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem " + QStringLiteral(" Where Rsvcode = ")
-                   + QuotText(code) + " Order by ItemNo ";
+                   + QuotText(booking.code) + " Order by ItemNo ";
             Recordset dishes = useConnection(mRsvCnn).execute(gSQL);
             if (dishes.eof())
                 continue;
             int written = 0;
             int notWritten = 0;
-            while (!dishes.eof()) {
-                const QString itemName = dishes.field("ItemName");
-                const QString itemType = dishes.field("ItemType");
-                const QString itemCode = dishes.field("ItemCode");
-                const QString kpType = dishes.field("KPType");
-                record.ItemCode = itemCode;
-                record.ItemName = itemName;
-                record.PriceType = itemType == "S2" ? QStringLiteral("5") : QStringLiteral("4");
-                record.ItemType = itemType;
-                record.RefKPType = kpType;
-                record.KPort = "G" + kpType;
-                record.ListNo = record.ListNo.toInt() + 1;
+            for (; !dishes.eof(); dishes.moveNext()) {
+                fillFromDish(record, dishes);
                 QString reason;
                 if (ADD_ORDERI(record, useConnection(gCnn), &reason)) {
                     ++written;
                 } else {
                     ++notWritten;
-                    WriteLog("轉入失敗：訂席 " + code + " → " + orderId + "，菜式 " + itemCode + " " + itemName + "："
+                    WriteLog("轉入失敗：訂席 " + booking.code + " → " + booking.orderId + "，菜式 "
+                             + record.ItemCode.toString() + " " + record.ItemName.toString() + "："
                              + QString(maskPasswords(reason)).replace(QRegularExpression("[\\r\\n]+"), " "));
                 }
-                dishes.moveNext();
             }
 
-            gSQL = "Update OrderH set ServID = " + QuotText(waiter) + "Where orderpid = " + QuotText(orderId)
-                   + "   And OrderDate = " + QuotDate(runDate);
+            gSQL = "Update OrderH set ServID = " + QuotText(booking.waiter) + "Where orderpid = "
+                   + QuotText(booking.orderId) + "   And OrderDate = " + QuotDate(runDate);
             useConnection(gCnn).execute(gSQL);
             if (notWritten > 0) {
                 // A booking with a dish missing is no transferred booking.
@@ -764,8 +777,8 @@ void fmAutoZEL::cmdExec_Click()
             } else {
                 ++count;
                 fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kTransferred);
-                WriteLog("轉入：訂席 " + code + " → " + orderId + "，菜式 " + QString::number(written) + " 道，桌數 "
-                         + numberText(tables));
+                WriteLog("轉入：訂席 " + booking.code + " → " + booking.orderId + "，菜式 " + QString::number(written)
+                         + " 道，桌數 " + numberText(booking.tables));
             }
             platform::processEvents();
             basBase_Pause(1);
@@ -789,8 +802,8 @@ void fmAutoZEL::cmdDishSheet_Click()
         }
         QList<DishSheetBooking> bookings;
         for (int r = 1; r < fgList->rows(); ++r)
-            bookings.append(DishSheetBooking{fgList->textMatrix(r, 0), fgList->textMatrix(r, 1),
-                                             fgList->textMatrix(r, 2), fgList->textMatrix(r, 5)});
+            bookings.append(DishSheetBooking{fgList->textMatrix(r, colCode), fgList->textMatrix(r, colWaiter),
+                                             fgList->textMatrix(r, colTable), fgList->textMatrix(r, colCount)});
         // The date of the listed bookings, whatever the date box holds now.
         showDishSheet(useConnection(mRsvCnn), bookings, mListedDate);
     });
