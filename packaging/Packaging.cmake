@@ -73,8 +73,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "AutoZEL maintainers <maintainers@users.noreply.c-seed-11c67bb8.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "carries banquet reservations into a restaurant POS")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "carries banquet reservations into a restaurant POS
-AutoZEL (訂席資料轉入) is a back-office program of a restaurant point of sale.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "AutoZEL (訂席資料轉入) is a back-office program of a restaurant point of sale.
 For a booking date it lists the banquet reservations of the reservation
 database; the operator ties each one to a table order the POS has opened,
 and every reserved dish is written into the POS database as an order item
@@ -88,10 +87,10 @@ operators in the group autozel share its logs.")
 # loaded at run time and so are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, unixodbc, odbcinst, odbc-postgresql, tdsodbc, odbc-mdbtools, fonts-arphic-uming, fonts-arphic-ukai, qt6-translations-l10n, passwd")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-wayland")
+  "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, libodbc2, odbcinst, odbc-postgresql, tdsodbc, odbc-mdbtools, fonts-arphic-uming, fonts-arphic-ukai, qt6-translations-l10n, passwd")
+# isql of unixodbc tries a connection text by hand.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "unixodbc, qt6-qpa-plugins, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${AZ_PKG_SRC}/debian/postinst ${AZ_PKG_SRC}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_CURRENT_SOURCE_DIR}/dist)
 include(CPack)

@@ -74,14 +74,14 @@ DEB=$WORK/dist/autozel_${version}_amd64.deb
 depends=$(dpkg-deb -f "$DEB" Depends)
 echo "Depends: $depends"
 check "Depends names the run-time packages" \
-  bash -c 'for p in libqt6core6 libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc \
+  bash -c 'for p in libqt6core6 libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libodbc2 odbcinst \
              odbc-postgresql tdsodbc odbc-mdbtools fonts-arphic-uming qt6-translations-l10n; do
              [[ ", $1," == *", $p"[\ ,]* ]] || { echo "  missing $p" >&2; exit 1; }; done' _ "$depends"
 check "Depends names no build tool" \
   bash -c '! grep -Eq "(^|, )(build-essential|cmake|ninja-build|g\+\+|qt6-base-dev|[a-z0-9.+-]+-dev)( |,|$)" <<<"$1"' _ "$depends"
 
 # lintian: no error; warnings and overrides are listed for the reader
-lintian --info --show-overrides "$DEB" >"$WORK/lintian.log" 2>&1 || true
+lintian --info --display-info --show-overrides "$DEB" >"$WORK/lintian.log" 2>&1 || true
 cat "$WORK/lintian.log"
 check "lintian reports no error" bash -c '! grep -q "^E: " "$1"' _ "$WORK/lintian.log"
 
@@ -110,7 +110,7 @@ for f in /usr/share/applications/autozel.desktop /usr/share/icons/hicolor/scalab
 done
 check "manual page reads" bash -c 'MANWIDTH=80 man -l /usr/share/man/man1/autozel.1.gz 2>/dev/null | grep -q "EXIT STATUS"'
 for driver in "PostgreSQL Unicode" FreeTDS MDBTools; do
-  check "ODBC driver $driver registered" odbcinst -q -d -n "$driver"
+  check "ODBC driver $driver registered" bash -c 'odbcinst -q -d -n "$1" >/dev/null' _ "$driver"
 done
 
 # --version and --help: no window, so no graphical session is needed

@@ -101,6 +101,24 @@ struct StoreFolders {
         messages = QSqlDatabase();
         QSqlDatabase::removeDatabase("msg-maker");
     }
+    // The program itself in BIN, with settings and databases for a clean start; its path.
+    QString installProgram() const
+    {
+        createPosDatabase();
+        fixture::writeCp950File(dat() + "/VXPARAM.INI", {"[PARAM]", "GCNT=Provider=SQLite;Data Source=../DAT/POS.db"});
+        const QString program = bin() + "/AutoZEL";
+        return QFile::copy(AUTOZEL_BINARY, program) ? program : QString();
+    }
+    // Starts program in this store; true once it has loaded its store
+    // parameters, which it has when it saved the workstation id.
+    bool start(QProcess &process, const QString &program, const QStringList &arguments) const
+    {
+        process.setProcessEnvironment(environment());
+        process.start(program, arguments);
+        if (!process.waitForStarted())
+            return false;
+        return QTest::qWaitFor([&] { return QFile::exists(root.filePath("config/QN3/QN3.ini")); }, 30000);
+    }
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -379,16 +397,10 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(bool, throughLink);
         StoreFolders store;
-        store.createPosDatabase();
-        fixture::writeCp950File(store.dat() + "/VXPARAM.INI",
-                                {"[PARAM]", "GCNT=Provider=SQLite;Data Source=../DAT/POS.db"});
-        const QString program = store.bin() + "/AutoZEL";
-        QVERIFY(QFile::copy(AUTOZEL_BINARY, program));
+        const QString program = store.installProgram();
+        QVERIFY(!program.isEmpty());
         QProcess running;
-        running.setProcessEnvironment(store.environment());
-        running.start(program, {"--an-argument-of-no-meaning"});
-        QVERIFY(running.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store.root.filePath("config/QN3/QN3.ini")), 30000);
+        QVERIFY(store.start(running, program, {"--an-argument-of-no-meaning"}));
 
         QString started = program;
         if (throughLink) {
@@ -428,17 +440,10 @@ private slots:
     void secondCopyEndsAtOnce()
     {
         StoreFolders store;
-        store.createPosDatabase();
-        fixture::writeCp950File(store.dat() + "/VXPARAM.INI",
-                                {"[PARAM]", "GCNT=Provider=SQLite;Data Source=../DAT/POS.db"});
-        const QString program = store.bin() + "/AutoZEL";
-        QVERIFY(QFile::copy(AUTOZEL_BINARY, program));
+        const QString program = store.installProgram();
+        QVERIFY(!program.isEmpty());
         QProcess first;
-        first.setProcessEnvironment(store.environment());
-        first.start(program, {});
-        QVERIFY(first.waitForStarted());
-        // The first copy has loaded its store parameters once it saved the workstation id.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store.root.filePath("config/QN3/QN3.ini")), 30000);
+        QVERIFY(store.start(first, program, {}));
 
         QProcess second;
         second.setProcessEnvironment(store.environment());
