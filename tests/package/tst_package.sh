@@ -108,7 +108,7 @@ for f in /usr/share/applications/autozel.desktop /usr/share/icons/hicolor/scalab
          /usr/share/man/man1/autozel.1.gz /usr/share/doc/autozel/copyright /usr/share/doc/autozel/changelog.gz; do
   check "$f" has_mode "$f" "644 root:root"
 done
-check "manual page reads" bash -c 'MANWIDTH=80 man -l /usr/share/man/man1/autozel.1.gz 2>/dev/null | grep -q "EXIT STATUS"'
+check "manual page holds the exit status" bash -c 'zcat /usr/share/man/man1/autozel.1.gz | grep -q "^\.SH EXIT STATUS"'
 for driver in "PostgreSQL Unicode" FreeTDS MDBTools; do
   check "ODBC driver $driver registered" bash -c 'odbcinst -q -d -n "$1" >/dev/null' _ "$driver"
 done
