@@ -15,9 +15,9 @@ set(AZ_PKG_SRC ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(AZ_PKG_OUT ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${AZ_PKG_OUT})
 
-find_program(AZ_SQLITE3 sqlite3)
-find_program(AZ_ICONV iconv)
-find_program(AZ_GZIP gzip)
+find_program(AZ_SQLITE3 sqlite3 REQUIRED)
+find_program(AZ_ICONV iconv REQUIRED)
+find_program(AZ_GZIP gzip REQUIRED)
 
 # Files made at build time: the message database, the example settings in
 # code page 950 with CR LF line ends, the compressed manual page and change log.
