@@ -4,8 +4,8 @@
 
 AZ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 AZ_BUILD="$AZ_ROOT/build"
-# Extra CMake arguments of the build (scripts/test --sanitize sets some).
-AZ_CMAKE_ARGS=()
+# Extra CMake arguments of the build (scripts/test --sanitize sets its own).
+AZ_CMAKE_ARGS=(-DCMAKE_BUILD_TYPE=Release)
 AZ_PG_BIN=/usr/lib/postgresql/15/bin
 
 # Debian packages needed to build, test and run the program.
@@ -16,6 +16,8 @@ AZ_PACKAGES=(
   libsqlite3-dev sqlite3 libpq-dev postgresql fonts-arphic-uming fonts-arphic-ukai poppler-utils
   qt6-translations-l10n
 )
+# Needed by the tests alone: the package test's checkers.
+AZ_TEST_PACKAGES=(lintian desktop-file-utils)
 
 az_say() { printf '==> %s\n' "$*" >&2; }
 az_die() { printf 'error: %s\n' "$*" >&2; exit 1; }
@@ -52,31 +54,19 @@ az_install_packages() {
 }
 
 # Makes sure the three ODBC drivers are known to unixODBC under the names
-# the program uses in its connection texts.
+# the program uses in its connection texts (the package's own script).
 az_register_odbc_drivers() {
-  local name tmpl tmp
+  local name
   for name in "PostgreSQL Unicode" "FreeTDS" "MDBTools"; do
     odbcinst -q -d -n "$name" >/dev/null 2>&1 && continue
-    tmp=$(mktemp)
-    case $name in
-      "PostgreSQL Unicode")
-        # the template holds the ANSI driver too; register only this one
-        tmpl=/usr/share/psqlodbc/odbcinst.ini.template
-        awk '/^\[/{keep=($0=="[PostgreSQL Unicode]")} keep' "$tmpl" >"$tmp" ;;
-      FreeTDS)
-        cp /usr/share/tdsodbc/odbcinst.ini "$tmp" ;;
-      MDBTools)
-        printf '[MDBTools]\nDescription=MDBTools Driver\nDriver=libmdbodbc.so\nSetup=libmdbodbc.so\nFileUsage=1\n' >"$tmp" ;;
-    esac
-    az_say "registering ODBC driver $name"
-    chmod 644 "$tmp"
-    az_as_root odbcinst -i -d -f "$tmp" >/dev/null
-    rm -f "$tmp"
-    odbcinst -q -d -n "$name" >/dev/null 2>&1 || az_die "ODBC driver $name could not be registered"
+    az_as_root "$AZ_ROOT/packaging/register-odbc-drivers" || az_die "the ODBC drivers could not be registered"
+    return 0
   done
 }
 
-# Configures (when needed) and builds the program and its tests into build/.
+# az_build [target...]: configures (when needed) and builds the targets given
+# into build/; without one, everything: the program, its tests and the
+# package's files.
 az_build() {
   local cache="$AZ_BUILD/CMakeCache.txt"
   if [[ -f $cache ]]; then
@@ -89,8 +79,13 @@ az_build() {
   fi
   az_say "configuring"
   cmake -S "$AZ_ROOT" -B "$AZ_BUILD" -G Ninja "${AZ_CMAKE_ARGS[@]}" </dev/null
-  az_say "building"
-  cmake --build "$AZ_BUILD" </dev/null
+  if [[ $# -gt 0 ]]; then
+    az_say "building $*"
+    cmake --build "$AZ_BUILD" --target "$@" </dev/null
+  else
+    az_say "building"
+    cmake --build "$AZ_BUILD" </dev/null
+  fi
 }
 
 # az_demo_layout DIR: lays out a fresh demo installation in DIR (anything

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -126,10 +127,35 @@ QString cp950Left(const QString &text, qsizetype maxBytes)
     return result;
 }
 
+namespace {
+
+// Opens a file for appending, creating it when missing. A file it creates is
+// group-writable whatever the umask: the operators of a workstation share the
+// LOG folder through a group, and every one of them appends to the files the
+// first one created. A file that exists keeps its mode.
+int openForAppend(const QByteArray &name)
+{
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
+    const int fd = ::open(name.constData(), flags);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    const int created = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+    if (created < 0)
+        return errno == EEXIST ? ::open(name.constData(), flags) : -1; // made meanwhile by another copy
+    struct stat info {};
+    if (::fstat(created, &info) == 0) {
+        // Should the mode not change, the file is still written, as the umask made it.
+        [[maybe_unused]] const int changed = ::fchmod(created, (info.st_mode & 07777) | S_IRGRP | S_IWGRP);
+    }
+    return created;
+}
+
+} // namespace
+
 void appendToFile(const QString &path, const QByteArray &bytes)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = path.isEmpty() ? -1 : ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = path.isEmpty() ? -1 : openForAppend(name);
     auto fail = [&](int err) {
         switch (err) {
         case ENOENT:

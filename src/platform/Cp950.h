@@ -20,7 +20,8 @@ QString cp950Left(const QString &text, qsizetype maxBytes);
 // Appends bytes to a file as one piece, creating it when missing, and closes
 // it again; a piece that does not fit leaves the file as it was. Throws
 // Failure (76 path not found, 70 permission denied, 61 disk full, 75 other
-// access errors).
+// access errors). A file it creates is group-writable, so that the operators
+// sharing a LOG folder append to the same files.
 void appendToFile(const QString &path, const QByteArray &bytes);
 
 } // namespace platform

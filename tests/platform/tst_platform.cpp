@@ -80,6 +80,8 @@ private slots:
     void cp950Left();
 
     void appendToFileCreatesAndAppends();
+    void appendToFileMode_data();
+    void appendToFileMode();
     void appendToFileFailure_data();
     void appendToFileFailure();
 
@@ -299,6 +301,38 @@ void TestPlatform::appendToFileCreatesAndAppends()
     platform::appendToFile(path, platform::toCp950("第一行\r\n"));
     platform::appendToFile(path, "second\r\n");
     QCOMPARE(fixture::readFile(path), platform::toCp950("第一行\r\n") + "second\r\n");
+}
+
+void TestPlatform::appendToFileMode_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("existingMode"); // 0: the file is new
+    QTest::addColumn<int>("mode");
+    QTest::newRow("new, usual umask") << 022 << 0 << 0664;
+    QTest::newRow("new, private umask") << 077 << 0 << 0660;
+    QTest::newRow("existing file keeps its mode") << 022 << 0640 << 0640;
+}
+
+// The operators of a workstation share the LOG folder through a group: a log
+// file that one of them creates is group-writable whatever the umask, so the
+// next operator's lines land in it too; a file that exists keeps its mode.
+void TestPlatform::appendToFileMode()
+{
+    QFETCH(int, mask);
+    QFETCH(int, existingMode);
+    QFETCH(int, mode);
+    const QString path = dir.filePath("mode.LOG");
+    QFile::remove(path);
+    if (existingMode != 0) {
+        fixture::writeCp950File(path, {"x"});
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(existingMode)), 0);
+    }
+    const mode_t previous = ::umask(static_cast<mode_t>(mask));
+    platform::appendToFile(path, "line\r\n");
+    ::umask(previous);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(static_cast<int>(info.st_mode & 07777), mode);
 }
 
 void TestPlatform::appendToFileFailure_data()

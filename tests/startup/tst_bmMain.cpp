@@ -101,6 +101,24 @@ struct StoreFolders {
         messages = QSqlDatabase();
         QSqlDatabase::removeDatabase("msg-maker");
     }
+    // The program itself in BIN, with settings and databases for a clean start; its path.
+    QString installProgram() const
+    {
+        createPosDatabase();
+        fixture::writeCp950File(dat() + "/VXPARAM.INI", {"[PARAM]", "GCNT=Provider=SQLite;Data Source=../DAT/POS.db"});
+        const QString program = bin() + "/AutoZEL";
+        return QFile::copy(AUTOZEL_BINARY, program) ? program : QString();
+    }
+    // Starts program in this store; true once it has loaded its store
+    // parameters, which it has when it saved the workstation id.
+    bool start(QProcess &process, const QString &program, const QStringList &arguments) const
+    {
+        process.setProcessEnvironment(environment());
+        process.start(program, arguments);
+        if (!process.waitForStarted())
+            return false;
+        return QTest::qWaitFor([&] { return QFile::exists(root.filePath("config/QN3/QN3.ini")); }, 30000);
+    }
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -363,21 +381,69 @@ private slots:
         }
     }
 
+    void commandLine_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("throughLink"); // started through a link in another folder, as /usr/bin/autozel
+        QTest::newRow("--version") << "--version" << false;
+        QTest::newRow("--help") << "--help" << false;
+        QTest::newRow("--help through a link") << "--help" << true;
+    }
+    // --version and --help answer on the terminal and end with 0 while a copy
+    // runs: no window (there is no graphical session to open one on), no
+    // one-copy lock, no file written. Any other argument starts the program.
+    void commandLine()
+    {
+        QFETCH(QString, argument);
+        QFETCH(bool, throughLink);
+        StoreFolders store;
+        const QString program = store.installProgram();
+        QVERIFY(!program.isEmpty());
+        QProcess running;
+        QVERIFY(store.start(running, program, {"--an-argument-of-no-meaning"}));
+
+        QString started = program;
+        if (throughLink) {
+            QVERIFY(QDir().mkpath(store.root.filePath("usr/bin")));
+            started = store.root.filePath("usr/bin/autozel");
+            QVERIFY(QFile::link(program, started));
+        }
+        QProcess asked;
+        QProcessEnvironment env = store.environment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        asked.setProcessEnvironment(env);
+        asked.start(started, {argument});
+        QVERIFY(asked.waitForFinished(30000));
+        const QString out = QString::fromUtf8(asked.readAllStandardOutput());
+        QCOMPARE(asked.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(asked.exitCode() == 0, qPrintable(asked.readAllStandardError()));
+        if (argument == "--version") {
+            QCOMPARE(out, QString("AutoZEL " AUTOZEL_VERSION "\n"));
+        } else {
+            QVERIFY2(out.startsWith("Usage: autozel [--help | --version]\n"), qPrintable(out));
+            // The folders of the program's own file, whatever it was started through.
+            const QString root = QFileInfo(store.root.path()).canonicalFilePath();
+            for (const QString &path : {root + "/BIN/AutoZEL", root + "/BIN/VXMSG.MDB", root + "/DAT/VXPARAM.INI",
+                                        root + "/LOG/AutoZEL.LOG", root + "/LOG/AutoZEL.ERR",
+                                        root + "/config/QN3/QN3.ini"})
+                QVERIFY2(out.contains(path), qPrintable(path + " not in:\n" + out));
+        }
+        QCOMPARE(running.state(), QProcess::Running);
+        QVERIFY(QDir(store.log()).isEmpty());
+        running.kill();
+        running.waitForFinished();
+    }
+
     // A second copy ends at once and silently; the first goes on.
     void secondCopyEndsAtOnce()
     {
         StoreFolders store;
-        store.createPosDatabase();
-        fixture::writeCp950File(store.dat() + "/VXPARAM.INI",
-                                {"[PARAM]", "GCNT=Provider=SQLite;Data Source=../DAT/POS.db"});
-        const QString program = store.bin() + "/AutoZEL";
-        QVERIFY(QFile::copy(AUTOZEL_BINARY, program));
+        const QString program = store.installProgram();
+        QVERIFY(!program.isEmpty());
         QProcess first;
-        first.setProcessEnvironment(store.environment());
-        first.start(program, {});
-        QVERIFY(first.waitForStarted());
-        // The first copy has loaded its store parameters once it saved the workstation id.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store.root.filePath("config/QN3/QN3.ini")), 30000);
+        QVERIFY(store.start(first, program, {}));
 
         QProcess second;
         second.setProcessEnvironment(store.environment());
