@@ -114,6 +114,11 @@ QString numberText(double value)
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
+QString numberLiteral(const QVariant &field)
+{
+    return numberText(leadingNumber(field.isNull() ? QString() : field.toString()));
+}
+
 QStringView trimSpaces(QStringView text)
 {
     qsizetype begin = 0;

@@ -15,6 +15,9 @@ std::optional<QDateTime> readAsDate(const QVariant &value);
 double leadingNumber(const QString &text);
 // A number in plain decimal with "." as the decimal point: 999, 2.5, -1, 0.
 QString numberText(double value);
+// The number literal of a record field: the leading number of its text in
+// plain decimal, 0 when there is none (a field holding nothing included).
+QString numberLiteral(const QVariant &field);
 
 // The text without the spaces at its ends; tabs, line breaks and other
 // blanks (a full-width space) are part of the text and stay.
