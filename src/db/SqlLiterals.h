@@ -31,3 +31,11 @@ QString QuotDate(const QVariant &value, const QString &providerCode = QString())
 // The stored date text "YYYY/MM/DD" of a date typed in the store's calendar
 // style, or the empty text when it is not a date in that style.
 QString DBDateSave(const QString &text);
+
+// True when a value read from a load file is an SQL literal that may be
+// spliced into an INSERT: a quoted text with its quotes doubled, a number,
+// NULL, TRUE or FALSE, or a date literal ('...', #...#, TO_DATE('...','...')).
+bool isSqlLiteral(const QString &value);
+// True when a table or column name of a load file is a plain name (letters,
+// digits, "_"); a table name may be qualified by up to two dotted names.
+bool isPlainSqlName(const QString &name, bool qualified);

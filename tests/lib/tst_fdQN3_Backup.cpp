@@ -6,6 +6,7 @@
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/export/fdQN3_Backup.h"
+#include "lib/export/fdQN3_Load.h"
 #include "platform/Cp950.h"
 #include "startup/fdQN3.h"
 
