@@ -53,7 +53,7 @@ QString controlText(QWidget *control)
         return control->property("plainText").toString();
     if (control->metaObject()->indexOfProperty("text") >= 0)
         return control->property("text").toString();
-    throw standardFailure(FailureCode::NoSuchMember);
+    throw Failure{FailureCode::NoSuchMember, "Object doesn't support this property or method"};
 }
 
 void saveListCsv(const QTableWidget &list, const QString &path)

@@ -33,11 +33,10 @@ QString standardMessage(long code)
         {PathNotFound, "Path not found"},
         {ObjectNotSet, "Object variable or With block variable not set"},
         {InvalidUseOfNull, "Invalid use of Null"},
-        {NoSuchMember, "Object doesn't support this property or method"},
-        {PrinterError, "Printer error"},
     };
-    // Codes outside the table, those of database failures above all, carry
-    // no standard message of their own.
+    // Codes outside the table, those of database failures and of the
+    // printer and object errors above all, carry no standard message of
+    // their own.
     return messages.value(code, "Application-defined or object-defined error");
 }
 

@@ -22,7 +22,7 @@ void setFieldText(QWidget *field, const QString &text)
     if (!field)
         throw standardFailure(FailureCode::ObjectNotSet);
     if (field->metaObject()->indexOfProperty("text") < 0)
-        throw standardFailure(FailureCode::NoSuchMember);
+        throw Failure{FailureCode::NoSuchMember, "Object doesn't support this property or method"};
     field->setProperty("text", text);
 }
 
