@@ -16,6 +16,7 @@
 #include "dialogs/ElasticPanel.h"
 #include "dialogs/FlexGrid.h"
 #include "lib/export/fdQN3_Backup.h"
+#include "lib/export/fdQN3_Load.h"
 #include "platform/Seam.h"
 #include "startup/bmMain.h"
 #include "startup/fdQN3.h"

@@ -3,7 +3,8 @@
 // one value.
 #include "FuzzSupport.h"
 
-#include "lib/export/fdQN3_Backup.h"
+#include "db/SqlLiterals.h"
+#include "lib/export/fdQN3_Load.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -824,7 +824,7 @@ void Connection::clearTrace() { sentStatements.clear(); }
 Connection &useConnection(const std::unique_ptr<Connection> &connection)
 {
     if (!connection)
-        throw Failure{91, standardMessage(91)};
+        throw standardFailure(FailureCode::ObjectNotSet);
     return *connection;
 }
 

@@ -114,6 +114,11 @@ QString numberText(double value)
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
+QString numberLiteral(const QVariant &field)
+{
+    return numberText(leadingNumber(field.isNull() ? QString() : field.toString()));
+}
+
 QStringView trimSpaces(QStringView text)
 {
     qsizetype begin = 0;
@@ -223,4 +228,64 @@ QString DBDateSave(const QString &text)
         }
     });
     return result;
+}
+
+namespace {
+
+// The plain cases of isSqlLiteral, recognised without the expression: a
+// quoted text whose inner quotes are doubled, a plain decimal number, NULL.
+// Anything else goes to the expression.
+bool isPlainLiteral(const QString &value)
+{
+    const qsizetype n = value.size();
+    if (n >= 2 && value[0] == u'\'' && value[n - 1] == u'\'') {
+        for (qsizetype i = 1; i < n - 1; ++i)
+            if (value[i] == u'\'') {
+                if (i + 1 >= n - 1 || value[i + 1] != u'\'')
+                    return false;
+                ++i;
+            }
+        return true;
+    }
+    if (value == u"NULL")
+        return true;
+    qsizetype i = n > 0 && (value[0] == u'+' || value[0] == u'-') ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; i < n; ++i) {
+        if (value[i] >= u'0' && value[i] <= u'9')
+            digits = true;
+        else if (value[i] == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+} // namespace
+
+bool isSqlLiteral(const QString &value)
+{
+    if (isPlainLiteral(value))
+        return true;
+    // A quoted text with its quotes doubled; a number; NULL, TRUE or FALSE;
+    // an Access date #...#; an Oracle TO_DATE('...','...').
+    // The date between # signs is not quoted for the other databases, so it
+    // may not hold "--", which would start a comment there.
+    static const QRegularExpression literal(
+        "^\\s*(?:'(?:[^']|'')*'"
+        "|[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?"
+        "|NULL|TRUE|FALSE"
+        "|#(?:[0-9/:. ]|-(?!-))*#"
+        "|TO_DATE\\(\\s*'[0-9/:. -]*'\\s*,\\s*'[A-Za-z0-9/:. -]*'\\s*\\))\\s*$",
+        QRegularExpression::CaseInsensitiveOption);
+    return literal.match(value).hasMatch();
+}
+
+bool isPlainSqlName(const QString &name, bool qualified)
+{
+    static const QRegularExpression plain("^\\s*[\\p{L}_][\\p{L}\\p{N}_]*\\s*$");
+    static const QRegularExpression dotted("^\\s*[\\p{L}_][\\p{L}\\p{N}_]*(?:\\.[\\p{L}_][\\p{L}\\p{N}_]*){0,2}\\s*$");
+    return (qualified ? dotted : plain).match(name).hasMatch();
 }

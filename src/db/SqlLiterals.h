@@ -15,6 +15,9 @@ std::optional<QDateTime> readAsDate(const QVariant &value);
 double leadingNumber(const QString &text);
 // A number in plain decimal with "." as the decimal point: 999, 2.5, -1, 0.
 QString numberText(double value);
+// The number literal of a record field: the leading number of its text in
+// plain decimal, 0 when there is none (a field holding nothing included).
+QString numberLiteral(const QVariant &field);
 
 // The text without the spaces at its ends; tabs, line breaks and other
 // blanks (a full-width space) are part of the text and stay.
@@ -28,3 +31,11 @@ QString QuotDate(const QVariant &value, const QString &providerCode = QString())
 // The stored date text "YYYY/MM/DD" of a date typed in the store's calendar
 // style, or the empty text when it is not a date in that style.
 QString DBDateSave(const QString &text);
+
+// True when a value read from a load file is an SQL literal that may be
+// spliced into an INSERT: a quoted text with its quotes doubled, a number,
+// NULL, TRUE or FALSE, or a date literal ('...', #...#, TO_DATE('...','...')).
+bool isSqlLiteral(const QString &value);
+// True when a table or column name of a load file is a plain name (letters,
+// digits, "_"); a table name may be qualified by up to two dotted names.
+bool isPlainSqlName(const QString &name, bool qualified);

@@ -54,7 +54,7 @@ QString messageDbConnectionText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure{FailureCode::PermissionDenied, standardMessage(FailureCode::PermissionDenied)};
+        throw fileFailure(file, FileUse::Read);
     const QByteArray head = file.read(32);
     if (head.startsWith(QByteArray("SQLite format 3\0", 16)))
         return "Provider=SQLite;Data Source=" + path;

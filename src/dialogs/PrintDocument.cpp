@@ -465,12 +465,12 @@ void PrintDocument::printTo(QPrinter &printer, int fromPage, int toPage)
     setUpPrinter(printer);
     QPainter painter;
     if (!painter.begin(&printer))
-        throw Failure{482, QStringLiteral("Printer error")};
+        throw Failure{FailureCode::PrinterError, "Printer error"};
     const double scale = printer.resolution() / 1440.0;
     for (int p = first; p <= last; ++p) {
         if (p > first && !printer.newPage()) {
             painter.end();
-            throw Failure{482, QStringLiteral("Printer error")};
+            throw Failure{FailureCode::PrinterError, "Printer error"};
         }
         render(painter, p, scale);
     }

@@ -49,12 +49,12 @@ platform::Answer ErrReportAsk(const QString &tag, const Failure &failure)
 QString controlText(QWidget *control)
 {
     if (!control)
-        throw Failure{91, standardMessage(91)};
+        throw standardFailure(FailureCode::ObjectNotSet);
     if (control->metaObject()->indexOfProperty("plainText") >= 0)
         return control->property("plainText").toString();
     if (control->metaObject()->indexOfProperty("text") >= 0)
         return control->property("text").toString();
-    throw Failure{438, QStringLiteral("Object doesn't support this property or method")};
+    throw Failure{FailureCode::NoSuchMember, "Object doesn't support this property or method"};
 }
 
 void saveListCsv(const QTableWidget &list, const QString &path)
@@ -72,14 +72,11 @@ void saveListCsv(const QTableWidget &list, const QString &path)
         text += cells.join(u',') + QStringLiteral("\r\n");
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const long code = QFileInfo(QFileInfo(path).absolutePath()).isDir() ? FailureCode::PathFileAccess
-                                                                            : FailureCode::PathNotFound;
-        throw Failure{code, standardMessage(code)};
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw fileFailure(file, FileUse::Write);
     const QByteArray bytes = platform::toCp950(text);
     if (file.write(bytes) != bytes.size())
-        throw Failure{FailureCode::DiskFull, standardMessage(FailureCode::DiskFull)};
+        throw fileFailure(file, FileUse::Write);
     file.close();
 }
 

@@ -156,20 +156,8 @@ void appendToFile(const QString &path, const QByteArray &bytes)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = path.isEmpty() ? -1 : openForAppend(name);
-    auto fail = [&](int err) {
-        switch (err) {
-        case ENOENT:
-        case ENOTDIR: return Failure{FailureCode::PathNotFound, standardMessage(FailureCode::PathNotFound)};
-        case EACCES:
-        case EPERM:
-        case EROFS: return Failure{FailureCode::PermissionDenied, standardMessage(FailureCode::PermissionDenied)};
-        case ENOSPC:
-        case EDQUOT: return Failure{FailureCode::DiskFull, standardMessage(FailureCode::DiskFull)};
-        default: return Failure{FailureCode::PathFileAccess, standardMessage(FailureCode::PathFileAccess)};
-        }
-    };
     if (fd < 0)
-        throw fail(path.isEmpty() ? ENOENT : errno);
+        throw fileFailure(path, path.isEmpty() ? ENOENT : errno);
     // A disk that fills up half-way through takes part of the piece: it is
     // cut off again, so that no half report or half line is left behind.
     const off_t end = ::lseek(fd, 0, SEEK_END);
@@ -184,12 +172,65 @@ void appendToFile(const QString &path, const QByteArray &bytes)
                 [[maybe_unused]] const int cut = ::ftruncate(fd, end);
             }
             ::close(fd);
-            throw fail(err);
+            throw fileFailure(path, err);
         }
         written += n;
     }
     if (::close(fd) != 0)
-        throw fail(errno);
+        throw fileFailure(path, errno);
+}
+
+Cp950Writer::Cp950Writer(const QString &path, bool append) : file(path)
+{
+    if (!file.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate)))
+        throw fileFailure(file, FileUse::Write);
+}
+
+Cp950Writer::~Cp950Writer()
+{
+    try {
+        flush();
+    } catch (...) {
+    }
+    file.close();
+}
+
+void Cp950Writer::writeLine(QStringView line)
+{
+    pending += line;
+    pending += u"\r\n";
+    if (pending.size() >= kBlock)
+        flush();
+}
+
+void Cp950Writer::close()
+{
+    flush();
+    if (!file.flush())
+        throw fileFailure(file, FileUse::Write);
+    file.close();
+}
+
+void Cp950Writer::flush()
+{
+    if (pending.isEmpty())
+        return;
+    const QByteArray bytes = toCp950(pending);
+    pending.resize(0); // keeps its capacity for the next block
+    if (file.write(bytes) != bytes.size())
+        throw fileFailure(file, FileUse::Write);
+}
+
+QString readCp950Line(QFile &file)
+{
+    if (file.atEnd())
+        throw standardFailure(FailureCode::InputPastEnd);
+    QByteArray bytes = file.readLine();
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    return fromCp950(bytes);
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 // Text files of the store suite are in code page 950 (Traditional Chinese)
@@ -23,5 +24,34 @@ QString cp950Left(const QString &text, qsizetype maxBytes);
 // access errors). A file it creates is group-writable, so that the operators
 // sharing a LOG folder append to the same files.
 void appendToFile(const QString &path, const QByteArray &bytes);
+
+// A text file written line by line in CP950 with CR LF through one open
+// file; lines are converted in blocks, so that large files cost little.
+// Failures to open or write throw Failure (see fileFailure).
+class Cp950Writer {
+public:
+    // Opens the file, emptied or (append) to be added to.
+    Cp950Writer(const QString &path, bool append);
+    // After a failure the lines reached so far still go into the file.
+    ~Cp950Writer();
+    Cp950Writer(const Cp950Writer &) = delete;
+    Cp950Writer &operator=(const Cp950Writer &) = delete;
+
+    // Adds a line; its CR LF is added here.
+    void writeLine(QStringView line);
+    // Writes what is pending and closes the file.
+    void close();
+
+private:
+    void flush();
+
+    static constexpr qsizetype kBlock = 32 * 1024;
+    QFile file;
+    QString pending;
+};
+
+// Reads one line of a CP950 text file without its line end; a read past the
+// end fails with 62, as the client's line input does.
+QString readCp950Line(QFile &file);
 
 } // namespace platform

@@ -1,41 +1,98 @@
 #include "platform/Failure.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <cerrno>
+#include <unistd.h>
 
 QString standardMessage(long code)
 {
+    using namespace FailureCode;
     static const QHash<long, QString> messages = {
         {3, "Return without GoSub"},
-        {5, "Invalid procedure call or argument"},
+        {InvalidCall, "Invalid procedure call or argument"},
         {6, "Overflow"},
-        {7, "Out of memory"},
-        {9, "Subscript out of range"},
+        {OutOfMemory, "Out of memory"},
+        {SubscriptOutOfRange, "Subscript out of range"},
         {11, "Division by zero"},
-        {13, "Type mismatch"},
-        {52, "Bad file name or number"},
-        {53, "File not found"},
+        {TypeMismatch, "Type mismatch"},
+        {BadFileNumber, "Bad file name or number"},
+        {FileNotFound, "File not found"},
         {54, "Bad file mode"},
         {55, "File already open"},
-        {57, "Device I/O error"},
+        {DeviceIOError, "Device I/O error"},
         {58, "File already exists"},
-        {61, "Disk full"},
-        {62, "Input past end of file"},
+        {DiskFull, "Disk full"},
+        {InputPastEnd, "Input past end of file"},
         {67, "Too many files"},
-        {68, "Device unavailable"},
-        {70, "Permission denied"},
+        {DeviceUnavailable, "Device unavailable"},
+        {PermissionDenied, "Permission denied"},
         {71, "Disk not ready"},
-        {75, "Path/File access error"},
-        {76, "Path not found"},
-        {91, "Object variable or With block variable not set"},
-        {94, "Invalid use of Null"},
+        {PathFileAccess, "Path/File access error"},
+        {PathNotFound, "Path not found"},
+        {ObjectNotSet, "Object variable or With block variable not set"},
+        {InvalidUseOfNull, "Invalid use of Null"},
     };
-    // Codes outside the table, those of database failures above all, carry
-    // no standard message of their own.
+    // Codes outside the table, those of database failures and of the
+    // printer and object errors above all, carry no standard message of
+    // their own.
     return messages.value(code, "Application-defined or object-defined error");
 }
+
+Failure standardFailure(long code) { return Failure{code, standardMessage(code)}; }
 
 bool isDatabaseFailure(long code)
 {
     return code == FailureCode::DatabaseError || code == FailureCode::CommandError
            || code == FailureCode::ProviderNotFound || code == FailureCode::ConnectionClosed;
+}
+
+Failure fileFailure(const QString &path, int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT: return standardFailure(FailureCode::DiskFull);
+    case EACCES:
+    case EPERM:
+    case EROFS: return standardFailure(FailureCode::PermissionDenied);
+    case ENOENT:
+    case ENOTDIR: {
+        const bool inFolder = !path.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).isDir();
+        return standardFailure(inFolder ? FailureCode::FileNotFound : FailureCode::PathNotFound);
+    }
+    default: return standardFailure(FailureCode::PathFileAccess);
+    }
+}
+
+namespace {
+
+// The error number of using path as use asks, as access() finds it; EIO when
+// the file system allows it and the failure lies elsewhere.
+int accessError(const QString &path, FileUse use)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    if (QFileInfo(path).isDir())
+        return EISDIR; // a folder is no file, whoever may write into it
+    if (::access(QFile::encodeName(path).constData(), use == FileUse::Read ? R_OK : W_OK) == 0)
+        return EIO;
+    const int err = errno;
+    if (err != ENOENT || use == FileUse::Read)
+        return err;
+    // A new file: its folder must take it.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
+        return EIO;
+    return errno;
+}
+
+} // namespace
+
+Failure fileFailure(const QFileDevice &file, FileUse use)
+{
+    // Qt reports a full disk (and too many open files) as ResourceError.
+    if (file.error() == QFileDevice::ResourceError)
+        return fileFailure(file.fileName(), ENOSPC);
+    return fileFailure(file.fileName(), accessError(file.fileName(), use));
 }

@@ -5,11 +5,6 @@
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 
-QString numberLiteral(const QVariant &field)
-{
-    return numberText(leadingNumber(field.isNull() ? QString() : field.toString()));
-}
-
 QString orderItemInsertSql(const OrderIRec &r)
 {
     static const QString columns = "INSERT INTO ORDERI ( " + QStringLiteral(" OPDate, ") + " OrderPID, "

@@ -12,10 +12,6 @@ struct OrderIRec {
         OrderUserID, RefCheckNo, RefKPType, ServType, KSMark;
 };
 
-// The number literal of a record field: the leading number of its text in
-// plain decimal, 0 when there is none (a field holding nothing included).
-QString numberLiteral(const QVariant &field);
-
 // The INSERT statement that ADD_ORDERI sends for a record.
 QString orderItemInsertSql(const OrderIRec &record);
 // Inserts the record as one ORDERI row on cnn and stores the key the

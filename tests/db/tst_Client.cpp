@@ -75,13 +75,6 @@ Recordset run(Command &command, const QString &parameter)
     }
 }
 
-void addBackendRows()
-{
-    QTest::addColumn<Backend>("backend");
-    for (Backend backend : kBackends)
-        QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
-}
-
 // Sets the database's default as old servers had it: a backslash escapes.
 void letBackslashesEscape(TestDatabase &db)
 {
@@ -167,13 +160,13 @@ private slots:
     void masksPasswords_data();
     void masksPasswords();
 
-    void opensAndReportsTheSource_data() { addBackendRows(); }
+    void opensAndReportsTheSource_data() { fixture::addBackendRows(kBackends); }
     void opensAndReportsTheSource();
-    void readsRowsForwardByNameOrPosition_data() { addBackendRows(); }
+    void readsRowsForwardByNameOrPosition_data() { fixture::addBackendRows(kBackends); }
     void readsRowsForwardByNameOrPosition();
-    void keepsReadingWhileOtherStatementsRun_data() { addBackendRows(); }
+    void keepsReadingWhileOtherStatementsRun_data() { fixture::addBackendRows(kBackends); }
     void keepsReadingWhileOtherStatementsRun();
-    void streamsRowsInOrder_data() { addBackendRows(); }
+    void streamsRowsInOrder_data() { fixture::addBackendRows(kBackends); }
     void streamsRowsInOrder();
     void streamsRowsBeforeALaterFailure_data();
     void streamsRowsBeforeALaterFailure();
@@ -192,17 +185,17 @@ private slots:
     void stampsInTheDatabaseTimeZone();
     void keepsBackslashesInLiterals_data() { addBackendRowsWithEscapingServers(); }
     void keepsBackslashesInLiterals();
-    void tracesTheTextsSent_data() { addBackendRows(); }
+    void tracesTheTextsSent_data() { fixture::addBackendRows(kBackends); }
     void tracesTheTextsSent();
 
     void failsOnAClosedConnection();
     void namesTheSourceOfAConnectionNeverOpened();
     void failsOnANeverFilledRecordset();
-    void failsOnRecordsetMisuse_data() { addBackendRows(); }
+    void failsOnRecordsetMisuse_data() { fixture::addBackendRows(kBackends); }
     void failsOnRecordsetMisuse();
-    void reportsTheDriverMessageOfABadStatement_data() { addBackendRows(); }
+    void reportsTheDriverMessageOfABadStatement_data() { fixture::addBackendRows(kBackends); }
     void reportsTheDriverMessageOfABadStatement();
-    void refusesAStatementHoldingANul_data() { addBackendRows(); }
+    void refusesAStatementHoldingANul_data() { fixture::addBackendRows(kBackends); }
     void refusesAStatementHoldingANul();
     void neverCreatesAMissingSqliteFile();
     void refusesAFileThatIsNoSqliteDatabase();

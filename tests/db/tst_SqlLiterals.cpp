@@ -225,6 +225,57 @@ private slots:
         QCOMPARE(numberText(0.0), QString("0"));
         QCOMPARE(numberText(-0.0), QString("0"));
     }
+
+    void sqlLiterals_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("literal");
+        for (const char *accepted : {"'abc'", "''", "'O''Neil'", "'說 \"x\" 碁'", "'a,'", "'x'' ); DROP TABLE T; --'",
+                                     "12", "-1.5", "+.5", "1e3", "0", "NULL", "null", " 12 ", "TRUE", "false",
+                                     "'2024/03/05 00:00:00'", "#2024/03/05 00:00:00#", "#2024-03-05#",
+                                     "TO_DATE('2024/03/05 00:00:00','YYYY/MM/DD HH24:MI:SS')"})
+            QTest::newRow(accepted) << QString::fromUtf8(accepted) << true;
+        for (const char *refused : {"", " ", "abc", "'abc", "'a'b'", "'a''", "1); DROP TABLE OCHECK; --",
+                                    "1 OR 1=1", "'a' || 'b'", "'a'--", "(SELECT 1)", "0x1F", "1-1", "12 --",
+                                    "NULL; DROP TABLE T", "#1/1/2024# OR 1=1", "#a#", "TO_DATE(SYSDATE)",
+                                    "TO_DATE('1'||chr(39),'x')", "2024/03/05", "'a'\n;DROP TABLE T",
+                                    "#2024/03/05 --#", "#--#"})
+            QTest::newRow(qPrintable("refused: " + QString::fromUtf8(refused).replace("\n", "\\n")))
+                << QString::fromUtf8(refused) << false;
+    }
+    void sqlLiterals()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, literal);
+        QCOMPARE(isSqlLiteral(value), literal);
+    }
+
+    void sqlNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("qualified");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("table") << "ORDERI" << true << true;
+        QTest::newRow("column") << "CustCount01" << false << true;
+        QTest::newRow("underscore") << "_x" << false << true;
+        QTest::newRow("blanks around") << " Remark " << false << true;
+        QTest::newRow("Chinese") << "備註" << false << true;
+        QTest::newRow("schema and table") << "dbo.ORDERI" << true << true;
+        QTest::newRow("dotted column") << "dbo.ORDERI" << false << false;
+        QTest::newRow("empty") << "" << true << false;
+        QTest::newRow("digit first") << "1x" << false << false;
+        QTest::newRow("blank inside") << "a b" << false << false;
+        QTest::newRow("statement") << "T; DROP TABLE T" << true << false;
+        QTest::newRow("quoted") << "\"T\"" << true << false;
+        QTest::newRow("comment") << "T--" << true << false;
+    }
+    void sqlNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, qualified);
+        QFETCH(bool, plain);
+        QCOMPARE(isPlainSqlName(name, qualified), plain);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSqlLiterals)

@@ -24,14 +24,6 @@ class TestBasADODB : public QObject {
     std::unique_ptr<TestDatabase> db;
 
     fixture::RecordingSeam &seam() { return scope->seam; }
-    QString errFileText() { return platform::fromCp950(fixture::readFile(gErrFile)); }
-
-    static void addBackendRows()
-    {
-        QTest::addColumn<Backend>("backend");
-        for (const Backend backend : fixture::databaseBackends())
-            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
-    }
 
     // A POS database of the backend with an xxPARAM table, open as gCnn.
     void openPos(Backend backend)
@@ -96,7 +88,7 @@ private slots:
             qunsetenv("ODBCSYSINI");
         else
             qputenv("ODBCSYSINI", previous);
-        QVERIFY2(opened, qPrintable(errFileText()));
+        QVERIFY2(opened, qPrintable(fixture::errFileText()));
         QCOMPARE(gCnn->provider(), QString("MSDASQL"));
         QCOMPARE(gDBType, QString("PG_SQL"));
         QCOMPARE(gIdentitySQL, QString(" SELECT lastval() AS NewRNo "));
@@ -245,7 +237,7 @@ private slots:
                                    + clauseShown + "\r\n請檢查GCNT設定:" + gIniFile);
         QVERIFY(gCnnStr.endsWith(";Password=" + answer.value_or(QString()) + ";"));
         // The connection's own failure was logged quietly, without the password.
-        const QString report = errFileText();
+        const QString report = fixture::errFileText();
         QVERIFY(report.contains("處理程序: (ConnectADO)"));
         QVERIFY(!report.contains("s3cret"));
         QVERIFY(gCnn && !gCnn->isOpen());
@@ -270,12 +262,12 @@ private slots:
         QCOMPARE(seam().messages.size(), 1);
         QVERIFY(seam().messages.first().text.contains("Password=****"));
         QVERIFY(!seam().messages.first().text.contains("Top5ecret"));
-        QVERIFY(!errFileText().contains("Top5ecret"));
+        QVERIFY(!fixture::errFileText().contains("Top5ecret"));
     }
 
     // ---------------------------------------------------- parameter table
 
-    void getParamValue_data() { addBackendRows(); }
+    void getParamValue_data() { fixture::addBackendRows(); }
     void getParamValue()
     {
         QFETCH(Backend, backend);
@@ -312,7 +304,7 @@ private slots:
         QString value = "kept";
         QVERIFY(!::getParamValue("OPDATE", value));
         QCOMPARE(value, QString("kept"));
-        QVERIFY(errFileText().contains("處理程序: (getParamValue)"));
+        QVERIFY(fixture::errFileText().contains("處理程序: (getParamValue)"));
         QVERIFY(seam().messages.isEmpty());
     }
 
@@ -328,12 +320,12 @@ private slots:
             QCOMPARE(failure.code, FailureCode::ObjectClosed);
         }
         QCOMPARE(value, QString("kept"));
-        const QString report = errFileText();
+        const QString report = fixture::errFileText();
         QVERIFY(report.contains("處理程序: (getParamValue)\r\n執行錯誤, 代碼: 3709\r\n"));
         QVERIFY(seam().messages.isEmpty());
     }
 
-    void setParamValue_data() { addBackendRows(); }
+    void setParamValue_data() { fixture::addBackendRows(); }
     void setParamValue()
     {
         QFETCH(Backend, backend);
@@ -375,7 +367,7 @@ private slots:
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
     }
 
-    void qryByKeyText_data() { addBackendRows(); }
+    void qryByKeyText_data() { fixture::addBackendRows(); }
     void qryByKeyText()
     {
         QFETCH(Backend, backend);
@@ -457,7 +449,7 @@ private slots:
         QCOMPARE(seam().messages.size(), 1);
         QVERIFY(seam().messages.first().text.startsWith("處理程序: (InitMsgDB)\r\n"));
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
-        QVERIFY(errFileText().contains("處理程序: (InitMsgDB)"));
+        QVERIFY(fixture::errFileText().contains("處理程序: (InitMsgDB)"));
     }
 
     // An SQLite message database opens by its content, whatever its name.

@@ -12,7 +12,6 @@
 #include "startup/fdQN3.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -360,6 +359,9 @@ void compareFile(const QString &path, const QStringList &expected)
     QCOMPARE(bytes, platform::toCp950(expected.join("\r\n") + "\r\n"));
 }
 
+// The layouts are those of every client, ODBC's included.
+const QList<Backend> kAllBackends = {Backend::SQLite, Backend::PostgreSQL, Backend::PostgreSQLOdbc};
+
 } // namespace
 
 class TestBackupLayout : public QObject {
@@ -370,28 +372,11 @@ class TestBackupLayout : public QObject {
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<TestDatabase> menuDb;
 
-    // The tags of the failure reports shown, in order.
-    QStringList reportedTags()
-    {
-        static const QRegularExpression tag("^處理程序: \\((.*)\\)\r\n");
-        QStringList tags;
-        for (const auto &message : scope->seam.messages)
-            tags << tag.match(message.text).captured(1);
-        return tags;
-    }
-
     void openPos(Backend backend)
     {
         db = std::make_unique<TestDatabase>(backend);
         fixture::createPosSchema(*db);
         QVERIFY(fixture::openPosConnection(*db));
-    }
-
-    static void addBackendRows()
-    {
-        QTest::addColumn<Backend>("backend");
-        for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL, Backend::PostgreSQLOdbc})
-            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
     }
 
 private slots:
@@ -415,7 +400,7 @@ private slots:
 
     // A day with rows in every section: each section in its place, none of
     // another day's rows.
-    void dailyBackup_data() { addBackendRows(); }
+    void dailyBackup_data() { fixture::addBackendRows(kAllBackends); }
     void dailyBackup()
     {
         QFETCH(Backend, backend);
@@ -426,12 +411,12 @@ private slots:
         const QString path = folder.filePath("TXN20240305.TXT");
 
         QVERIFY(fdQN3_DailTXNbackup(kDay, path));
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
         compareFile(path, fileLines(backend, daySections()));
     }
 
     // Every master table with rows: each section in its place.
-    void masterData_data() { addBackendRows(); }
+    void masterData_data() { fixture::addBackendRows(kAllBackends); }
     void masterData()
     {
         QFETCH(Backend, backend);
@@ -440,12 +425,12 @@ private slots:
         const QString path = folder.filePath("MENU20240305.TXT");
 
         QVERIFY(fdQN3_DailyMenuBackup(QVariant(), path));
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
         compareFile(path, fileLines(backend, masterSections()));
     }
 
     // One file per menu-system table, holding its section without a tag.
-    void menuSystem_data() { addBackendRows(); }
+    void menuSystem_data() { fixture::addBackendRows(kAllBackends); }
     void menuSystem()
     {
         QFETCH(Backend, backend);
@@ -462,7 +447,7 @@ private slots:
         const QString target = folder.filePath("VXBAK");
 
         QVERIFY(fdQN3_DailyVXMenuBackup(target));
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
         expectedFiles.sort();
         QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), expectedFiles);
         for (const auto &[table, section] : menuSystemFiles()) {

@@ -8,13 +8,13 @@
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/export/fdQN3_Backup.h"
+#include "lib/export/fdQN3_Load.h"
 #include "lib/export/fdQN3_Menu.h"
 #include "platform/Cp950.h"
 #include "startup/fdQN3.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -321,16 +321,6 @@ class TestBackupRoundTrip : public QObject {
 
     fixture::RecordingSeam &seam() { return scope->seam; }
 
-    // The tags of the failure reports shown, in order.
-    QStringList reportedTags()
-    {
-        static const QRegularExpression tag("^處理程序: \\((.*)\\)\r\n");
-        QStringList tags;
-        for (const auto &message : seam().messages)
-            tags << tag.match(message.text).captured(1);
-        return tags;
-    }
-
     void openPos(Backend backend)
     {
         db = std::make_unique<TestDatabase>(backend);
@@ -378,7 +368,7 @@ private slots:
         }
         const QString first = folder.filePath("TXN1.TXT");
         QVERIFY(fdQN3_DailTXNbackup(kDay, first));
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
         const QString load = loadFileOf(first);
 
         QVERIFY(fdQN3_ClearTxnData(kDay));
@@ -390,14 +380,14 @@ private slots:
             QCOMPARE(db->scalar("SELECT count(*) FROM " + table.name), QString("0"));
 
         QVERIFY(LoadCSVtables(load, *gCnn));
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
         for (const Table &table : kDayTables) {
             QCOMPARE(tableRows(*db, table, false), before[table.name]);
             QCOMPARE(rowsOfDay(*db, table), ofDay[table.name]);
         }
         const QString second = folder.filePath("TXN2.TXT");
         QVERIFY(fdQN3_DailTXNbackup(kDay, second));
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
         QCOMPARE(fixture::readFile(second), fixture::readFile(first));
     }
 
@@ -421,7 +411,7 @@ private slots:
         const QString masterFile = folder.filePath("MENU.TXT");
         QVERIFY(fdQN3_DailTXNbackup(kDay, dayFile));
         QVERIFY(fdQN3_DailyMenuBackup(QVariant(), masterFile));
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
 
         TestDatabase target(to);
         fixture::createPosSchema(target);
@@ -429,7 +419,7 @@ private slots:
         QVERIFY(ConnectADO(target.connectionText(), cnn));
         QVERIFY(LoadCSVtables(loadFileOf(dayFile), *cnn));
         QVERIFY(LoadCSVtables(loadFileOf(masterFile), *cnn));
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
         for (const Table &table : kDayTables) {
             QCOMPARE(tableRows(target, table, false), tableRows(*db, table, true));
             QCOMPARE(rowsOfDay(target, table), rowsOfDay(*db, table));
@@ -465,7 +455,7 @@ private slots:
             QVERIFY(LoadTextToDB(target + "/" + table.name + ".TXT", table.name, *cnn, count));
             QCOMPARE(tableRows(other, table, false), tableRows(source, table, true));
         }
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
     }
 
     void unloadableTextsAreLeftOut_data() { backupClearLoad_data(); }
@@ -508,7 +498,7 @@ private slots:
         QVERIFY(fdQN3_ClearTxnData(kDay));
         seam().messages.clear();
         QVERIFY(LoadCSVtables(loadFileOf(path), *gCnn));
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
         QCOMPARE(db->column("SELECT UserID FROM M_CHECK"), QStringList{"U1"});
         QCOMPARE(db->column("SELECT OrderPID || '|' || Remark FROM ORDERI ORDER BY RNo"),
                  (QStringList{"KEEP-1|a", "KEEP-2|b"}));
@@ -541,7 +531,7 @@ private slots:
                                        "SlipNo,SlipItem,Amt", "'S1','a',1", "'S2','b',2", failing, "'S4','d',4"});
 
         QVERIFY(!LoadCSVtables(path, *gCnn));
-        QCOMPARE(reportedTags(), QStringList{"LoadCSVtables"});
+        QCOMPARE(fixture::reportedTags(), QStringList{"LoadCSVtables"});
         QCOMPARE(db->column("SELECT CheckNo FROM OCHECK ORDER BY RNo"), QStringList{"B1"});
         QCOMPARE(db->column("SELECT SlipNo FROM M_SLIP ORDER BY RNo"), (QStringList{"S1", "S2"}));
     }

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QMap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,23 +71,6 @@ int drawAsChild(int argc, char **argv)
     return 0;
 }
 
-void addBackendRows()
-{
-    QTest::addColumn<Backend>("backend");
-    for (const Backend backend : fixture::databaseBackends())
-        QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
-}
-
-// The tags of the reports in a text of the error file or of message boxes, in order.
-QStringList reportTags(const QString &text)
-{
-    static const QRegularExpression tag("處理程序: \\(([^)]*)\\)");
-    QStringList tags;
-    for (auto it = tag.globalMatch(text); it.hasNext();)
-        tags.append(it.next().captured(1));
-    return tags;
-}
-
 // The statement that opens the series' row: locked by FOR UPDATE on PostgreSQL.
 QString rowSelect(Backend backend, const QString &select)
 {
@@ -107,7 +89,6 @@ class TestDocumentNumbers : public QObject {
     std::unique_ptr<TestDatabase> db;
 
     fixture::RecordingSeam &seam() { return scope->seam; }
-    QString errFileText() { return platform::fromCp950(fixture::readFile(gErrFile)); }
 
     // A POS database of the backend, with the numbering tables unless told
     // otherwise, open as gCnn with its dialect and traced.
@@ -167,11 +148,11 @@ class TestDocumentNumbers : public QObject {
             if (!quiet)
                 boxTags << tag;
         }
-        QCOMPARE(reportTags(errFileText()), fileTags);
+        QCOMPARE(fixture::reportTags(fixture::errFileText()), fileTags);
         QStringList shown;
         for (const auto &message : seam().messages) {
             QCOMPARE(message.icon, platform::Icon::Warning);
-            shown << reportTags(message.text);
+            shown << fixture::reportTags(message.text);
         }
         QCOMPARE(shown, boxTags);
     }
@@ -283,7 +264,7 @@ private slots:
     }
 
     // Without a text variable only the number is handed out.
-    void getNoMDBNumberOnly_data() { addBackendRows(); }
+    void getNoMDBNumberOnly_data() { fixture::addBackendRows(); }
     void getNoMDBNumberOnly()
     {
         QFETCH(Backend, backend);
@@ -397,7 +378,7 @@ private slots:
 
     // A failure after the read: nothing is written back, the transaction
     // ends, the number read is already handed out, and the row is free again.
-    void failedWriteBackIsRolledBack_data() { addBackendRows(); }
+    void failedWriteBackIsRolledBack_data() { fixture::addBackendRows(); }
     void failedWriteBackIsRolledBack()
     {
         QFETCH(Backend, backend);
@@ -421,7 +402,7 @@ private slots:
         QCOMPARE(gCnn->trace().last(), QString("ROLLBACK"));
         QCOMPARE(gCnn->trace().size(), 4);
         verifyReports({"getNoMDB"});
-        QVERIFY(errFileText().contains("refused"));
+        QVERIFY(fixture::errFileText().contains("refused"));
         QCOMPARE(seriesRow("BILL", "A").value(0).section('|', 0, 0), QString("7"));
         db->exec("DROP TRIGGER xxNO_refuse" + QString(backend == Backend::SQLite ? "" : " ON xxNO"));
         db->exec("UPDATE xxNO SET NoNext = 8 WHERE NoCode = 'BILL'");
@@ -431,7 +412,7 @@ private slots:
 
     // The embedded default draws by the record set, PostgreSQL by its
     // function; both start a series at 1 and cross from 999 to 1000.
-    void getXXNo_data() { addBackendRows(); }
+    void getXXNo_data() { fixture::addBackendRows(); }
     void getXXNo()
     {
         QFETCH(Backend, backend);
@@ -756,7 +737,7 @@ private slots:
 
     // ------------------------------------------------------ transactions
 
-    void transactions_data() { addBackendRows(); }
+    void transactions_data() { fixture::addBackendRows(); }
     void transactions()
     {
         QFETCH(Backend, backend);

@@ -53,14 +53,6 @@ class TestEditLocks : public QObject {
     std::unique_ptr<TestDatabase> db;
 
     fixture::RecordingSeam &seam() { return scope->seam; }
-    QString errFileText() { return platform::fromCp950(fixture::readFile(gErrFile)); }
-
-    static void addBackendRows()
-    {
-        QTest::addColumn<Backend>("backend");
-        for (const Backend backend : fixture::databaseBackends())
-            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
-    }
 
     // A POS database with a lockable table, open as gCnn: record 1 free with
     // an empty mark, 2 free with none, 3 held by WS-X, 4 with a quote in its key.
@@ -217,7 +209,7 @@ private slots:
 
     // Two workstations on one database: each sees the other's lock, is asked
     // about it and may take it over; either may release it.
-    void takenOverFromAnotherConnection_data() { addBackendRows(); }
+    void takenOverFromAnotherConnection_data() { fixture::addBackendRows(); }
     void takenOverFromAnotherConnection()
     {
         QFETCH(Backend, backend);
@@ -311,7 +303,7 @@ private slots:
         QCOMPARE(gCnn->trace(), (QStringList{selectSql(byKey ? "TblName = 'Z9'" : "RNo = 99")}));
         QCOMPARE(db->column("SELECT EditInfo FROM TblInfo ORDER BY RNo"), (QStringList{"", "", "WS-X", ""}));
         // Only the failed lookup leaves a (quiet) report.
-        QCOMPARE(errFileText().contains("處理程序: (VXMSG)\r\n執行錯誤, 代碼: 91\r\n訊息: \r\n     "
+        QCOMPARE(fixture::errFileText().contains("處理程序: (VXMSG)\r\n執行錯誤, 代碼: 91\r\n訊息: \r\n     "
                                         "Object variable or With block variable not set\r\n"),
                  messages == "none");
     }
@@ -432,7 +424,7 @@ private slots:
                  qPrintable(seam().messages.first().text));
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
         QCOMPARE(seam().beeps, 1);
-        QVERIFY(errFileText().contains("處理程序: (" + tag + ")\r\n"));
+        QVERIFY(fixture::errFileText().contains("處理程序: (" + tag + ")\r\n"));
     }
 
     // ------------------------------------------------------- message lookup
@@ -495,7 +487,7 @@ private slots:
         QCOMPARE(tag == "LocalMsg" ? LocalMsg("M2", "5") : VXMSG("M2", "5"), QString());
         QVERIFY(seam().messages.isEmpty());
         QCOMPARE(seam().beeps, 0);
-        QVERIFY(errFileText().contains("處理程序: (" + tag + ")\r\n執行錯誤, 代碼: " + QString::number(code)
+        QVERIFY(fixture::errFileText().contains("處理程序: (" + tag + ")\r\n執行錯誤, 代碼: " + QString::number(code)
                                        + "\r\n訊息: \r\n     " + standardMessage(code) + "\r\n"));
     }
 };

@@ -49,14 +49,6 @@ class TestKeyedRecords : public QObject {
     std::unique_ptr<TestDatabase> db;
 
     fixture::RecordingSeam &seam() { return scope->seam; }
-    QString errFileText() { return platform::fromCp950(fixture::readFile(gErrFile)); }
-
-    static void addBackendRows()
-    {
-        QTest::addColumn<Backend>("backend");
-        for (const Backend backend : fixture::databaseBackends())
-            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
-    }
 
     // A POS database with the table Goods (five rows, codes with quotes and
     // blanks among them) and the empty table Empty, open as gCnn.
@@ -286,12 +278,12 @@ private slots:
                  qPrintable(seam().messages.first().text));
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
         QCOMPARE(seam().beeps, 1);
-        QVERIFY(errFileText().contains("處理程序: (" + tag + ")\r\n"));
+        QVERIFY(fixture::errFileText().contains("處理程序: (" + tag + ")\r\n"));
     }
 
     // --------------------------------------------------------------- dump
 
-    void dump_data() { addBackendRows(); }
+    void dump_data() { fixture::addBackendRows(); }
     // Tab-separated lines with CR LF in CP950; timestamps written out, nulls
     // (in the first column too) as nothing; the old file replaced.
     void dump()
@@ -362,7 +354,7 @@ private slots:
         QVERIFY2(seam().messages.first().text.startsWith("處理程序: (DumpTable)\r\n"),
                  qPrintable(seam().messages.first().text));
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
-        QVERIFY(errFileText().contains("處理程序: (DumpTable)\r\n"));
+        QVERIFY(fixture::errFileText().contains("處理程序: (DumpTable)\r\n"));
         // The file is made before the query runs.
         QCOMPARE(QFile::exists(path), created);
         QCOMPARE(gCnn->trace().size(), created ? 1 : 0);
@@ -435,7 +427,7 @@ private slots:
         QVERIFY(GetDBServerDate().isNull());
         QCOMPARE(seam().messages.size(), 1);
         QVERIFY(seam().messages.first().text.startsWith("處理程序: (GetDBServerDate)\r\n"));
-        QVERIFY(errFileText().contains("處理程序: (GetDBServerDate)\r\n"));
+        QVERIFY(fixture::errFileText().contains("處理程序: (GetDBServerDate)\r\n"));
     }
 };
 

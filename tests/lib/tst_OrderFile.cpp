@@ -20,14 +20,6 @@ Q_DECLARE_METATYPE(fixture::Backend)
 
 namespace {
 
-QByteArray cp950Lines(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines)
-        text += line + "\r\n";
-    return platform::toCp950(text);
-}
-
 // PostgreSQL hands back unquoted names in lower case.
 QString names(Backend backend, const QString &header)
 {
@@ -171,7 +163,6 @@ class TestOrderFile : public QObject {
     std::unique_ptr<TestDatabase> db;
 
     fixture::RecordingSeam &seam() { return scope->seam; }
-    QString errFileText() { return platform::fromCp950(fixture::readFile(gErrFile)); }
 
     void openPos(Backend backend, bool withSchema = true)
     {
@@ -197,7 +188,7 @@ class TestOrderFile : public QObject {
         QVERIFY2(seam().messages.first().text.startsWith("處理程序: (" + tag + ")\r\n"),
                  qPrintable(seam().messages.first().text));
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
-        QVERIFY(errFileText().contains("處理程序: (" + tag + ")\r\n"));
+        QVERIFY(fixture::errFileText().contains("處理程序: (" + tag + ")\r\n"));
     }
 
 private slots:
@@ -251,7 +242,7 @@ private slots:
             *row("order gone: DELETE") << backend << "out" << "A009" << QByteArray() << false << "out/POA009_S01.txt"
                                        << QStringList{"TABLECSV_DELETE"} << QStringList{headerSql("'A009'")};
             *row("order gone, older file replaced")
-                << backend << "out" << "A'9" << cp950Lines(headerSection(backend)) << false << "out/POA'9_S01.txt"
+                << backend << "out" << "A'9" << fixture::cp950Lines(headerSection(backend)) << false << "out/POA'9_S01.txt"
                 << QStringList{"TABLECSV_DELETE"} << QStringList{headerSql("'A''9'")};
             *row("no such folder") << backend << "missing" << "A001" << QByteArray() << false << QString()
                                    << QStringList() << QStringList();
@@ -286,7 +277,7 @@ private slots:
             return;
         }
         QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files), QStringList{QFileInfo(fileName).fileName()});
-        QCOMPARE(fixture::readFile(folder.filePath(fileName)), cp950Lines(lines));
+        QCOMPARE(fixture::readFile(folder.filePath(fileName)), fixture::cp950Lines(lines));
     }
 
     void orderFileFailure_data()

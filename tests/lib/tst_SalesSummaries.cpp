@@ -20,15 +20,6 @@ Q_DECLARE_METATYPE(fixture::Backend)
 
 namespace {
 
-QStringList reportTags(const QString &text)
-{
-    static const QRegularExpression tag("處理程序: \\(([^)]*)\\)");
-    QStringList tags;
-    for (auto it = tag.globalMatch(text); it.hasNext();)
-        tags.append(it.next().captured(1));
-    return tags;
-}
-
 // Named figures as one line, so a wrong figure shows by name.
 QString figures(std::initializer_list<std::pair<const char *, double>> values)
 {
@@ -108,7 +99,6 @@ class TestSalesSummaries : public QObject {
     std::unique_ptr<TestDatabase> cardDb;
 
     fixture::RecordingSeam &seam() { return scope->seam; }
-    QString errFileText() { return platform::fromCp950(fixture::readFile(gErrFile)); }
 
     static void createTables(TestDatabase &target)
     {
@@ -263,11 +253,11 @@ class TestSalesSummaries : public QObject {
             if (!quiet)
                 boxTags << report;
         }
-        QCOMPARE(reportTags(errFileText()), fileTags);
+        QCOMPARE(fixture::reportTags(fixture::errFileText()), fileTags);
         QStringList shown;
         for (const auto &message : seam().messages) {
             QCOMPARE(message.icon, platform::Icon::Warning);
-            shown << reportTags(message.text);
+            shown << fixture::reportTags(message.text);
         }
         QCOMPARE(shown, boxTags);
     }

@@ -48,15 +48,6 @@ class TestBasBaseNumbers : public QObject {
     std::unique_ptr<fixture::SeamScope> scope;
     fixture::RecordingSeam &seam() { return scope->seam; }
 
-    // The tags of the reports shown so far, in order.
-    QStringList reportedTags()
-    {
-        QStringList tags;
-        for (const auto &message : seam().messages)
-            tags << message.text.section(u'(', 1).section(u')', 0, 0);
-        return tags;
-    }
-
 private slots:
     void init()
     {
@@ -101,7 +92,7 @@ private slots:
         QTEST(ROCSDate(date), "date6");
         QTEST(ROCDate8(date), "date8");
         QTEST(ROCDate12(date), "date12");
-        QTEST(reportedTags(), "reports");
+        QTEST(fixture::reportedTags(), "reports");
         for (const auto &message : seam().messages)
             QCOMPARE(message.icon, platform::Icon::Warning);
     }
@@ -140,7 +131,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(bool, reported);
         QTEST(basBase_Num2Cstr8(value), "numerals");
-        QCOMPARE(reportedTags(), reported ? QStringList{"basBase_Num2Cstr8"} : QStringList());
+        QCOMPARE(fixture::reportedTags(), reported ? QStringList{"basBase_Num2Cstr8"} : QStringList());
         if (reported) {
             QCOMPARE(seam().beeps, 1);
             QVERIFY(platform::fromCp950(fixture::readFile(gErrFile)).contains("處理程序: (basBase_Num2Cstr8)"));
@@ -259,7 +250,7 @@ private slots:
         QString formatted;
         QCOMPARE(IdCkNum("1.2.3", "0.000", formatted), 1);
         QCOMPARE(formatted, QString());
-        QCOMPARE(reportedTags(), QStringList{"IdCkNum"});
+        QCOMPARE(fixture::reportedTags(), QStringList{"IdCkNum"});
     }
 };
 

@@ -7,7 +7,6 @@
 #include "lib/export/basCost.h"
 #include "platform/Cp950.h"
 
-#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -17,15 +16,6 @@ using fixture::TestDatabase;
 Q_DECLARE_METATYPE(fixture::Backend)
 
 namespace {
-
-QStringList reportTags(const QString &text)
-{
-    static const QRegularExpression tag("處理程序: \\(([^)]*)\\)");
-    QStringList tags;
-    for (auto it = tag.globalMatch(text); it.hasNext();)
-        tags.append(it.next().captured(1));
-    return tags;
-}
 
 const QString kByCode = "Select stkno, UQty1 , UQty2 , Uqty3 , UQty5 , Uqty4 from  MATUSAGE  Where ItemCode = ";
 const QString kByName = "Select stkno, UQty1 , UQty2 , Uqty3 , UQty5 , Uqty4 from  MATUSAGE  Where ItemName = ";
@@ -41,7 +31,6 @@ class TestBasCost : public QObject {
     std::unique_ptr<TestDatabase> db;
 
     fixture::RecordingSeam &seam() { return scope->seam; }
-    QString errFileText() { return platform::fromCp950(fixture::readFile(gErrFile)); }
 
     // The POS database with the materials of a few items, open as gCnn.
     //
@@ -87,10 +76,10 @@ class TestBasCost : public QObject {
 
     void verifyReports(const QStringList &expected)
     {
-        QCOMPARE(reportTags(errFileText()), expected);
+        QCOMPARE(fixture::reportTags(fixture::errFileText()), expected);
         QStringList shown;
         for (const auto &message : seam().messages)
-            shown << reportTags(message.text);
+            shown << fixture::reportTags(message.text);
         QCOMPARE(shown, expected);
     }
 

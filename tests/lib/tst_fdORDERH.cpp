@@ -157,7 +157,6 @@ class TestFdORDERH : public QObject {
     std::unique_ptr<TestDatabase> db;
 
     fixture::RecordingSeam &seam() { return scope->seam; }
-    QString errFileText() { return platform::fromCp950(fixture::readFile(gErrFile)); }
 
     void openPos(Backend backend, bool withTables = true)
     {
@@ -188,13 +187,6 @@ class TestFdORDERH : public QObject {
     {
         const std::optional<QDateTime> stamp = readAsDate(text);
         return stamp && qAbs(stamp->secsTo(QDateTime::currentDateTime())) < 24 * 3600;
-    }
-
-    static void addBackendRows()
-    {
-        QTest::addColumn<Backend>("backend");
-        for (const Backend backend : fixture::databaseBackends())
-            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
     }
 
 private slots:
@@ -437,7 +429,7 @@ private slots:
                  qPrintable(seam().messages.first().text));
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
         QCOMPARE(seam().beeps, 1);
-        QVERIFY(errFileText().contains("處理程序: (" + tag + ")\r\n"));
+        QVERIFY(fixture::errFileText().contains("處理程序: (" + tag + ")\r\n"));
         if (rowsLeft >= 0)
             QCOMPARE(db->scalar("SELECT count(*) FROM ORDERH"), QString::number(rowsLeft));
     }

@@ -6,6 +6,7 @@
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/export/fdQN3_Backup.h"
+#include "lib/export/fdQN3_Load.h"
 #include "platform/Cp950.h"
 #include "startup/fdQN3.h"
 
@@ -78,11 +79,6 @@ QString line(const QString &section, const QMap<QString, QString> &values)
             literals << "''";
     }
     return literals.join(',');
-}
-
-QByteArray cp950Lines(const QStringList &lines)
-{
-    return lines.isEmpty() ? QByteArray() : platform::toCp950(lines.join("\r\n") + "\r\n");
 }
 
 // The sections of a day of the cases, each as its rows of INSERT statements.
@@ -163,16 +159,6 @@ class TestFdQN3Backup : public QObject {
 
     fixture::RecordingSeam &seam() { return scope->seam; }
 
-    // The tags of the failure reports shown, in order.
-    QStringList reportedTags()
-    {
-        static const QRegularExpression tag("^處理程序: \\((.*)\\)\r\n");
-        QStringList tags;
-        for (const auto &message : seam().messages)
-            tags << tag.match(message.text).captured(1);
-        return tags;
-    }
-
     // A POS database with the test schema, open as gCnn with tracing on.
     void openPos(Backend backend)
     {
@@ -180,13 +166,6 @@ class TestFdQN3Backup : public QObject {
         fixture::createPosSchema(*db);
         QVERIFY(fixture::openPosConnection(*db));
         gCnn->setTracing(true);
-    }
-
-    static void addBackendRows()
-    {
-        QTest::addColumn<Backend>("backend");
-        for (const Backend backend : fixture::databaseBackends())
-            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
     }
 
 private slots:
@@ -343,17 +322,17 @@ private slots:
         const QString path = folder.filePath("TXN20240305.TXT");
 
         QCOMPARE(fdQN3_DailTXNbackup(kDay, path), result);
-        QCOMPARE(reportedTags(), reports);
+        QCOMPARE(fixture::reportedTags(), reports);
         QCOMPARE(QFile::exists(path), !lines.isEmpty());
         const QByteArray bytes = fixture::readFile(path);
-        if (bytes != cp950Lines(lines))
+        if (bytes != fixture::cp950Lines(lines))
             qWarning().noquote() << platform::fromCp950(bytes);
-        QCOMPARE(bytes, cp950Lines(lines));
+        QCOMPARE(bytes, fixture::cp950Lines(lines));
         // 碁 in its CP950 form, not lost as in some encoders' "CP950".
         QCOMPARE(bytes.contains("\xF9\xD6"), lines.join(QString()).contains("碁"));
     }
 
-    void backupStatements_data() { addBackendRows(); }
+    void backupStatements_data() { fixture::addBackendRows(); }
     // Every statement in order, the store id and the date text quoted as
     // given, the date as a date literal; M_CHECK is read once.
     void backupStatements()
@@ -373,7 +352,7 @@ private slots:
 
     // A file the backup wrote, with its tags made markers, loads back after
     // the day was cleared.
-    void backupLoadsBack_data() { addBackendRows(); }
+    void backupLoadsBack_data() { fixture::addBackendRows(); }
     void backupLoadsBack()
     {
         QFETCH(Backend, backend);
@@ -396,7 +375,7 @@ private slots:
         db->exec("DELETE FROM VCardLog");
 
         QVERIFY(LoadCSVtables(loadPath, *gCnn));
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
         QCOMPARE(db->column("SELECT StoreID || '|' || UserID || '|' || Remark || '|' || CAST(OrderAmt AS VARCHAR(20)) "
                             "|| '|' || COALESCE(CAST(UpdDate AS VARCHAR(30)), 'null') FROM M_CHECK"),
                  QStringList{"S001|U1|O'Neil 說 碁|12.5" + QString(backend == Backend::SQLite ? "|null" : "0|null")});
@@ -471,9 +450,9 @@ private slots:
         Recordset rs = streaming ? gCnn->executeStreaming(sql) : gCnn->execute(sql);
 
         QCOMPARE(SaveRST2CSV(rs, path, append), result);
-        QCOMPARE(reportedTags(), reports);
+        QCOMPARE(fixture::reportedTags(), reports);
         QCOMPARE(QFile::exists(path), !lines.isEmpty());
-        QCOMPARE(fixture::readFile(path), cp950Lines(lines));
+        QCOMPARE(fixture::readFile(path), fixture::cp950Lines(lines));
         if (result)
             QVERIFY(rs.eof());
     }
@@ -507,7 +486,7 @@ private slots:
         Recordset streamed = gCnn->executeStreaming(sql);
         QVERIFY(streamed.databaseText(0));
         QVERIFY(!SaveRST2CSV(streamed, folder.filePath("streamed.txt"), false));
-        QCOMPARE(reportedTags(), QStringList({"SaveRST2CSV", "SaveRST2CSV"}));
+        QCOMPARE(fixture::reportedTags(), QStringList({"SaveRST2CSV", "SaveRST2CSV"}));
         QCOMPARE(seam().messages.at(1).text, QString(seam().messages.at(0).text).replace("full.txt", "streamed.txt"));
         const QByteArray expected = fixture::readFile(folder.filePath("full.txt"));
         QCOMPARE(expected.count("\r\n"), rows.size() - 1); // the header and each row but two
@@ -574,7 +553,7 @@ private slots:
 
         QCOMPARE(fdQN3_ClearTxnData(date), result);
         QCOMPARE(gCnn->trace(), statements);
-        QCOMPARE(reportedTags(), QStringList());
+        QCOMPARE(fixture::reportedTags(), QStringList());
         QStringList left;
         for (const QString &table : dated)
             left << table.section(':', 0, 0) + ":"
@@ -587,7 +566,7 @@ private slots:
         openPos(Backend::SQLite);
         db->exec("DROP TABLE OCHECK");
         QVERIFY(!fdQN3_ClearTxnData(kDay));
-        QCOMPARE(reportedTags(), QStringList{"fdQN3_ClearTxnData"});
+        QCOMPARE(fixture::reportedTags(), QStringList{"fdQN3_ClearTxnData"});
         QCOMPARE(gCnn->trace().size(), 5);
     }
 
@@ -725,7 +704,7 @@ private slots:
         fixture::writeCp950File(path, file);
 
         QCOMPARE(LoadCSVtables(path, *gCnn), result);
-        QCOMPARE(reportedTags(), reports);
+        QCOMPARE(fixture::reportedTags(), reports);
         QCOMPARE(gCnn->trace(), statements);
         QCOMPARE(db->column("SELECT CheckNo || '|' || COALESCE(Remark, '') || '|' || "
                             "CASE WHEN CheckDate IS NULL THEN 'true' ELSE 'false' END FROM OCHECK ORDER BY RNo"),
@@ -739,14 +718,14 @@ private slots:
     {
         openPos(Backend::SQLite);
         QVERIFY(!LoadCSVtables(folder.filePath("none.txt"), *gCnn));
-        QCOMPARE(reportedTags(), QStringList{"LoadCSVtables"});
+        QCOMPARE(fixture::reportedTags(), QStringList{"LoadCSVtables"});
         QVERIFY(seam().messages.first().text.contains("代碼: 53\r\n"));
         QVERIFY(gCnn->trace().isEmpty());
     }
 
     // A value with a line break or a comma would not read back as one
     // value: its row is left out and named, every other row is written.
-    void saveRst2CsvLeavesOutRowsItCannotCarry_data() { addBackendRows(); }
+    void saveRst2CsvLeavesOutRowsItCannotCarry_data() { fixture::addBackendRows(); }
     void saveRst2CsvLeavesOutRowsItCannotCarry()
     {
         QFETCH(Backend, backend);
@@ -759,19 +738,19 @@ private slots:
         Recordset rs = gCnn->executeStreaming("SELECT CardNo, Remark FROM VCardLog ORDER BY RNo");
 
         QVERIFY(!SaveRST2CSV(rs, path, false));
-        QCOMPARE(reportedTags(), QStringList{"SaveRST2CSV"});
+        QCOMPARE(fixture::reportedTags(), QStringList{"SaveRST2CSV"});
         const QString report = seam().messages.first().text;
         QVERIFY2(report.contains("2 row(s) left out") && report.contains("row 2, column " + columnName("Remark", backend))
                      && report.contains("row 3, column " + columnName("Remark", backend) + ": 'C3','1,5'"),
                  qPrintable(report));
         QCOMPARE(fixture::readFile(path),
-                 cp950Lines({columnName("CardNo", backend) + "," + columnName("Remark", backend), "'C1','a'",
+                 fixture::cp950Lines({columnName("CardNo", backend) + "," + columnName("Remark", backend), "'C1','a'",
                              "'C4','１，５'"}));
     }
 
     // A section cut off by a full disk or a file-size limit is never a
     // finished backup.
-    void backupCutOffIsAFailure_data() { addBackendRows(); }
+    void backupCutOffIsAFailure_data() { fixture::addBackendRows(); }
     void backupCutOffIsAFailure()
     {
         QFETCH(Backend, backend);
@@ -784,7 +763,7 @@ private slots:
             const fixture::FileSizeLimit limit(2048);
             QVERIFY(!fdQN3_DailTXNbackup(kDay, path));
         }
-        QCOMPARE(reportedTags(), QStringList({"SaveRST2CSV", "fdQN3_DailTXNbackup"}));
+        QCOMPARE(fixture::reportedTags(), QStringList({"SaveRST2CSV", "fdQN3_DailTXNbackup"}));
         QVERIFY(seam().messages.last().text.contains("TABLECSV_OCHECK"));
         QVERIFY(QFileInfo(path).size() <= 2048);
     }
@@ -848,7 +827,7 @@ private slots:
 
         QCOMPARE(LoadTextToDB(path, table, *gCnn, read), result);
         QCOMPARE(read, count);
-        QCOMPARE(reportedTags(), reports);
+        QCOMPARE(fixture::reportedTags(), reports);
         QCOMPARE(gCnn->trace(), statements);
         QCOMPARE(db->column("SELECT COALESCE(CheckNo, '') || '|' || COALESCE(Remark, '') || '|' || "
                             "CASE WHEN CheckDate IS NULL THEN 'true' ELSE 'false' END FROM OCHECK ORDER BY RNo"),
@@ -882,57 +861,6 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, stripped);
         QCOMPARE(StripQuotes(text), stripped);
-    }
-
-    void sqlLiterals_data()
-    {
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<bool>("literal");
-        for (const char *accepted : {"'abc'", "''", "'O''Neil'", "'說 \"x\" 碁'", "'a,'", "'x'' ); DROP TABLE T; --'",
-                                     "12", "-1.5", "+.5", "1e3", "0", "NULL", "null", " 12 ", "TRUE", "false",
-                                     "'2024/03/05 00:00:00'", "#2024/03/05 00:00:00#", "#2024-03-05#",
-                                     "TO_DATE('2024/03/05 00:00:00','YYYY/MM/DD HH24:MI:SS')"})
-            QTest::newRow(accepted) << QString::fromUtf8(accepted) << true;
-        for (const char *refused : {"", " ", "abc", "'abc", "'a'b'", "'a''", "1); DROP TABLE OCHECK; --",
-                                    "1 OR 1=1", "'a' || 'b'", "'a'--", "(SELECT 1)", "0x1F", "1-1", "12 --",
-                                    "NULL; DROP TABLE T", "#1/1/2024# OR 1=1", "#a#", "TO_DATE(SYSDATE)",
-                                    "TO_DATE('1'||chr(39),'x')", "2024/03/05", "'a'\n;DROP TABLE T",
-                                    "#2024/03/05 --#", "#--#"})
-            QTest::newRow(qPrintable("refused: " + QString::fromUtf8(refused).replace("\n", "\\n")))
-                << QString::fromUtf8(refused) << false;
-    }
-    void sqlLiterals()
-    {
-        QFETCH(QString, value);
-        QFETCH(bool, literal);
-        QCOMPARE(isSqlLiteral(value), literal);
-    }
-
-    void sqlNames_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("qualified");
-        QTest::addColumn<bool>("plain");
-        QTest::newRow("table") << "ORDERI" << true << true;
-        QTest::newRow("column") << "CustCount01" << false << true;
-        QTest::newRow("underscore") << "_x" << false << true;
-        QTest::newRow("blanks around") << " Remark " << false << true;
-        QTest::newRow("Chinese") << "備註" << false << true;
-        QTest::newRow("schema and table") << "dbo.ORDERI" << true << true;
-        QTest::newRow("dotted column") << "dbo.ORDERI" << false << false;
-        QTest::newRow("empty") << "" << true << false;
-        QTest::newRow("digit first") << "1x" << false << false;
-        QTest::newRow("blank inside") << "a b" << false << false;
-        QTest::newRow("statement") << "T; DROP TABLE T" << true << false;
-        QTest::newRow("quoted") << "\"T\"" << true << false;
-        QTest::newRow("comment") << "T--" << true << false;
-    }
-    void sqlNames()
-    {
-        QFETCH(QString, name);
-        QFETCH(bool, qualified);
-        QFETCH(bool, plain);
-        QCOMPARE(isPlainSqlName(name, qualified), plain);
     }
 };
 

@@ -30,14 +30,6 @@ QString names(Backend backend, const QString &header)
     return backend == Backend::PostgreSQL ? header.toLower() : header;
 }
 
-QByteArray cp950Lines(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines)
-        text += line + "\r\n";
-    return platform::toCp950(text);
-}
-
 int fileMode(const QString &path)
 {
     struct stat info {};
@@ -196,7 +188,7 @@ void fillMenuSystem(TestDatabase &db)
 QByteArray menuSystemFile(Backend backend, const QString &table)
 {
     auto file = [&](const QString &header, const QStringList &lines) {
-        return cp950Lines(QStringList{names(backend, header)} + lines);
+        return fixture::cp950Lines(QStringList{names(backend, header)} + lines);
     };
     if (table == "VX_APSYS") // passwords and connection texts as they are stored
         return file("APID,APName,ServerPath,ClientPath,ClientEXEPath,ADOCntStr,DBPWD,DBServer,DBName,Remark",
@@ -240,7 +232,6 @@ class TestFdQN3Menu : public QObject {
     std::unique_ptr<TestDatabase> menuDb;
 
     fixture::RecordingSeam &seam() { return scope->seam; }
-    QString errFileText() { return platform::fromCp950(fixture::readFile(gErrFile)); }
 
     // A POS database with the POS schema and the application log, open as gCnn.
     void openPos(Backend backend)
@@ -267,7 +258,7 @@ class TestFdQN3Menu : public QObject {
         QVERIFY2(seam().messages.first().text.startsWith("處理程序: (" + tag + ")\r\n"),
                  qPrintable(seam().messages.first().text));
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
-        QVERIFY(errFileText().contains("處理程序: (" + tag + ")\r\n"));
+        QVERIFY(fixture::errFileText().contains("處理程序: (" + tag + ")\r\n"));
     }
 
     void verifyNoReport()
@@ -384,7 +375,7 @@ private slots:
         QStringList lines;
         for (const QString &table : tables)
             lines += masterSection(backend, table, shortMenuItem);
-        QCOMPARE(fixture::readFile(path), older + cp950Lines(lines));
+        QCOMPARE(fixture::readFile(path), older + fixture::cp950Lines(lines));
     }
 
     void masterDataFailure_data()
@@ -418,7 +409,7 @@ private slots:
         QStringList lines;
         for (const QString &table : QStringList{"TBLAREA", "TBLINFO", "MENUTYPE", "MENUITEM", "MATLIST", "MATUSAGE"})
             lines += masterSection(backend, table, false);
-        QCOMPARE(fixture::readFile(path), cp950Lines(lines));
+        QCOMPARE(fixture::readFile(path), fixture::cp950Lines(lines));
     }
 
     // A section cut off by a full disk or a file-size limit is never a

@@ -19,9 +19,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +61,38 @@ QStringList filesIn(const QString &folder)
 
 QString repeated(const QString &piece, int count) { return piece.repeated(count); }
 
+// The code of the Failure that body throws (0 when it throws none). Root may
+// read and write anything, so as root body runs as nobody in a child process:
+// a refused access is then refused as it would be to a store's account.
+long failureCode(const std::function<void()> &body)
+{
+    auto codeOf = [&]() -> long {
+        try {
+            body();
+        } catch (const Failure &failure) {
+            return failure.code;
+        }
+        return 0;
+    };
+    if (::geteuid() != 0)
+        return codeOf();
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        return -1;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(255);
+        ::_exit(int(codeOf())); // the codes of file failures fit into an exit status
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 class TestPlatform : public QObject {
@@ -84,6 +118,8 @@ private slots:
     void appendToFileMode();
     void appendToFileFailure_data();
     void appendToFileFailure();
+    void fileFailureOfDevice_data();
+    void fileFailureOfDevice();
 
     void portDevice_data();
     void portDevice();
@@ -114,6 +150,8 @@ void TestPlatform::initTestCase()
 {
     QVERIFY(configHome.isValid());
     QVERIFY(dir.isValid());
+    // Reachable by the account that the file failure tests use under root.
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther | QFile::ReadOther));
     // QSettings fixes the user's configuration folder on first use.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
 }
@@ -351,23 +389,63 @@ void TestPlatform::appendToFileFailure_data()
     QTest::newRow("empty path") << QString() << FailureCode::PathNotFound;
     QTest::newRow("a folder") << dir.path() << FailureCode::PathFileAccess;
     QTest::newRow("read-only folder") << readOnly + "/AutoZEL.ERR" << FailureCode::PermissionDenied;
+    QTest::newRow("full disk") << QString("/dev/full") << FailureCode::DiskFull;
 }
 
 void TestPlatform::appendToFileFailure()
 {
     QFETCH(QString, path);
     QFETCH(long, code);
-    if (code == FailureCode::PermissionDenied && geteuid() == 0)
-        QSKIP("root writes into read-only folders");
-    try {
-        platform::appendToFile(path, "x");
-        QFAIL("no failure raised");
-    } catch (const Failure &failure) {
-        QCOMPARE(failure.code, code);
-        QCOMPARE(failure.description, standardMessage(code));
-    }
-    if (!path.isEmpty() && !QFileInfo(path).isDir())
+    QCOMPARE(failureCode([&] { platform::appendToFile(path, "x"); }), code);
+    if (path.startsWith(dir.path()) && !QFileInfo(path).isDir())
         QVERIFY(!QFileInfo::exists(path));
+}
+
+// One mapping from a failed file device to a code, whatever the device was
+// doing: Qt reports a refused open as OpenError, a full disk as ResourceError.
+void TestPlatform::fileFailureOfDevice_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<long>("code");
+
+    const QString files = dir.filePath("files");
+    QVERIFY(QDir().mkpath(files + "/readonly"));
+    QVERIFY(QFile::setPermissions(files, QFile::permissions(files) | QFile::ExeOther | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(files + "/readonly", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                           | QFile::ExeOther));
+    fixture::writeCp950File(files + "/plain.txt", {"x"});
+    fixture::writeCp950File(files + "/secret.txt", {"x"});
+    QVERIFY(QFile::setPermissions(files + "/secret.txt", QFile::WriteOwner));
+    fixture::writeCp950File(files + "/locked.txt", {"x"});
+    QVERIFY(QFile::setPermissions(files + "/locked.txt", QFile::ReadOwner | QFile::ReadOther));
+
+    QTest::newRow("read: missing file") << files + "/none.txt" << false << FailureCode::FileNotFound;
+    QTest::newRow("read: missing folder") << files + "/none/x.txt" << false << FailureCode::PathNotFound;
+    QTest::newRow("read: parent is a file") << files + "/plain.txt/x.txt" << false << FailureCode::PathNotFound;
+    QTest::newRow("read: unreadable file") << files + "/secret.txt" << false << FailureCode::PermissionDenied;
+    QTest::newRow("read: a folder") << files << false << FailureCode::PathFileAccess;
+    QTest::newRow("write: missing folder") << files + "/none/x.txt" << true << FailureCode::PathNotFound;
+    QTest::newRow("write: read-only folder") << files + "/readonly/x.txt" << true << FailureCode::PermissionDenied;
+    QTest::newRow("write: read-only file") << files + "/locked.txt" << true << FailureCode::PermissionDenied;
+    QTest::newRow("write: a folder") << files << true << FailureCode::PathFileAccess;
+    QTest::newRow("write: full disk") << QString("/dev/full") << true << FailureCode::DiskFull;
+}
+
+void TestPlatform::fileFailureOfDevice()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, write);
+    QFETCH(long, code);
+    const FileUse use = write ? FileUse::Write : FileUse::Read;
+    QCOMPARE(failureCode([&] {
+                 QFile file(path);
+                 if (!file.open(write ? QIODevice::WriteOnly : QIODevice::ReadOnly))
+                     throw fileFailure(file, use);
+                 if (write && (file.write("x") != 1 || !file.flush()))
+                     throw fileFailure(file, use);
+             }),
+             code);
 }
 
 // --------------------------------------------------------------------- ports

@@ -92,12 +92,6 @@ class TestFdQN3 : public QObject {
                      + QuotTextOf(value) + ")");
     }
     static QString QuotTextOf(const QString &text) { return "'" + QString(text).replace("'", "''") + "'"; }
-    static void addBackendRows()
-    {
-        QTest::addColumn<Backend>("backend");
-        for (const Backend backend : fixture::databaseBackends())
-            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
-    }
     void setUserStore(const QString &cdType, const QString &cdPort, const QString &posId)
     {
         platform::saveUserSetting("CD", "CDtype", cdType);
@@ -134,7 +128,7 @@ private slots:
     }
 
     // An empty parameter table gives every default and repairs the business date.
-    void emptyParameterTable_data() { addBackendRows(); }
+    void emptyParameterTable_data() { fixture::addBackendRows(); }
     void emptyParameterTable()
     {
         QFETCH(Backend, backend);

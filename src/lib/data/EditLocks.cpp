@@ -17,7 +17,7 @@ QString messageLookup(const QString &tag, const QString &key, const std::optiona
     guardedQuiet(tag, [&] {
         // Without a message database there is no command to run.
         if (!gMsgCmd)
-            throw Failure{91, standardMessage(91)};
+            throw standardFailure(FailureCode::ObjectNotSet);
         gMsgRs = std::make_unique<Recordset>(gMsgCmd->execute({key}));
         if (gMsgRs->eof()) {
             result = key;

@@ -7,9 +7,7 @@
 #include "platform/Cp950.h"
 #include "platform/Seam.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -32,15 +30,6 @@ bool openRows(const QString &sql, Recordset &rs)
 }
 
 Connection &connectionOrPos(Connection *cnn) { return cnn ? *cnn : useConnection(gCnn); }
-
-Failure fileFailure(const QFile &file)
-{
-    if (file.error() == QFileDevice::ResourceError)
-        return Failure{FailureCode::DiskFull, standardMessage(FailureCode::DiskFull)};
-    if (!QFileInfo(file.fileName()).absoluteDir().exists())
-        return Failure{FailureCode::PathNotFound, standardMessage(FailureCode::PathNotFound)};
-    return Failure{FailureCode::PathFileAccess, standardMessage(FailureCode::PathFileAccess)};
-}
 
 } // namespace
 
@@ -157,7 +146,7 @@ bool DumpTable(Connection &cnn, const QString &table, const QString &path, std::
     QFile file(path);
     guarded("DumpTable", [&] {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw fileFailure(file);
+            throw fileFailure(file, FileUse::Write);
         const QDateTime start = platform::now();
         gSQL = "SELECT * FROM " + table;
         Recordset rs = cnn.execute(gSQL);
@@ -177,10 +166,10 @@ bool DumpTable(Connection &cnn, const QString &table, const QString &path, std::
                 line += timestamp[i] ? value.toDateTime().toString("yyyy/MM/dd HH:mm:ss") : rs.field(i);
             }
             if (file.write(platform::toCp950(line + "\r\n")) < 0)
-                throw fileFailure(file);
+                throw fileFailure(file, FileUse::Write);
         }
         if (!file.flush())
-            throw fileFailure(file);
+            throw fileFailure(file, FileUse::Write);
         if (elapsed)
             *elapsed = std::chrono::milliseconds(start.msecsTo(platform::now()));
         file.close();

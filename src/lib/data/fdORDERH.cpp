@@ -4,7 +4,6 @@
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
-#include "transfer/fdORDERI.h"
 
 namespace {
 

@@ -104,18 +104,17 @@ QList<Step> ownPortSteps(const QString &model, const QString &line1, const QStri
     return {};
 }
 
+// The failure of a port device: a missing device is unavailable, the rest
+// fails as a file would (a device is never a file missing from its folder).
 Failure deviceFailure(int err)
 {
     switch (err) {
     case ENOENT:
     case ENXIO:
-    case ENODEV: return {68, standardMessage(68)}; // device unavailable
-    case EACCES:
-    case EPERM:
-    case EROFS: return {FailureCode::PermissionDenied, standardMessage(FailureCode::PermissionDenied)};
-    case EBADF: return {52, standardMessage(52)}; // bad file number
-    case EIO: return {57, standardMessage(57)};   // device I/O error
-    default: return {FailureCode::PathFileAccess, standardMessage(FailureCode::PathFileAccess)};
+    case ENODEV: return standardFailure(FailureCode::DeviceUnavailable);
+    case EBADF: return standardFailure(FailureCode::BadFileNumber);
+    case EIO: return standardFailure(FailureCode::DeviceIOError);
+    default: return fileFailure(QString(), err);
     }
 }
 

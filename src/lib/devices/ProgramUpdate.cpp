@@ -57,13 +57,6 @@ qint64 secondsOf(const std::optional<QDateTime> &time)
     return time ? time->toSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
-Failure copyFailure(QFileDevice::FileError error)
-{
-    if (error == QFileDevice::PermissionsError)
-        return {FailureCode::PermissionDenied, standardMessage(FailureCode::PermissionDenied)};
-    return {FailureCode::PathFileAccess, standardMessage(FailureCode::PathFileAccess)};
-}
-
 // Copies source over target with the source's permissions and modification
 // time. The copy is written beside the target and renamed over it, so a
 // program that is running from the target keeps its old file and picks up the
@@ -72,31 +65,30 @@ void copyFile(const QString &source, const QString &target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw in.exists() ? copyFailure(in.error())
-                          : Failure{FailureCode::FileNotFound, standardMessage(FailureCode::FileNotFound)};
+        throw fileFailure(in, FileUse::Read);
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        throw copyFailure(out.error());
+        throw fileFailure(out, FileUse::Write);
     char buffer[65536];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0)
-            throw copyFailure(in.error());
+            throw fileFailure(in, FileUse::Read);
         if (n == 0)
             break;
         if (out.write(buffer, n) != n)
-            throw copyFailure(out.error());
+            throw fileFailure(out, FileUse::Write);
     }
     out.setPermissions(in.permissions());
     if (!out.commit())
-        throw copyFailure(out.error());
+        throw fileFailure(out, FileUse::Write);
 
     struct stat sourceStat {};
     if (::stat(QFile::encodeName(source).constData(), &sourceStat) != 0)
-        throw Failure{FailureCode::PathFileAccess, standardMessage(FailureCode::PathFileAccess)};
+        throw fileFailure(source, errno);
     const timespec times[2] = {{0, UTIME_NOW}, sourceStat.st_mtim};
     if (::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0) != 0)
-        throw Failure{FailureCode::PathFileAccess, standardMessage(FailureCode::PathFileAccess)};
+        throw fileFailure(target, errno);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace {
 QDate dateOf(const QVariant &value)
 {
     if (value.isNull())
-        throw Failure{94, standardMessage(94)}; // invalid use of Null
+        throw standardFailure(FailureCode::InvalidUseOfNull);
     const std::optional<QDateTime> date = readAsDate(value);
     if (!date)
         throw Failure{FailureCode::TypeMismatch, standardMessage(FailureCode::TypeMismatch)};

@@ -8,7 +8,7 @@ class Recordset;
 
 // The daily transaction backup of the store suite's data module: one
 // business day of transactions written into a text file of table sections
-// (CP950, CR LF), deleted, and loaded back.
+// (CP950, CR LF) and deleted; fdQN3_Load.h loads such files back.
 
 // Writes the transactions of date into sections of the file at path.
 // False when M_CHECK has no rows for the date (nothing written) or after a failure.
@@ -35,17 +35,3 @@ bool writeTableSection(Recordset &rs, const QString &path, const QString &tag);
 bool fdQN3_ClearTxnData(const QVariant &date);
 // True when table can be read on an open connection; reports nothing.
 bool fdQN3_DBTableExists(Connection *cnn, const QString &table);
-// Loads the table sections of a load file into the connection's tables.
-bool LoadCSVtables(const QString &path, Connection &cnn);
-// Loads a file of one header line and data lines into table; count gets the data lines read.
-bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, long &count);
-// Removes one quote character from each end of a text of two or more characters.
-QString StripQuotes(const QString &text);
-
-// True when a value read from a load file is an SQL literal that may be
-// spliced into an INSERT: a quoted text with its quotes doubled, a number,
-// NULL, TRUE or FALSE, or a date literal ('...', #...#, TO_DATE('...','...')).
-bool isSqlLiteral(const QString &value);
-// True when a table or column name of a load file is a plain name (letters,
-// digits, "_"); a table name may be qualified by up to two dotted names.
-bool isPlainSqlName(const QString &name, bool qualified);

@@ -100,20 +100,6 @@ void appendTagLine(const QString &path, const QString &table)
     platform::appendToFile(path, platform::toCp950("TABLECSV_" + table + "\r\n"));
 }
 
-Failure fileFailure(int err)
-{
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR: return Failure{FailureCode::PathNotFound, standardMessage(FailureCode::PathNotFound)};
-    case EACCES:
-    case EPERM:
-    case EROFS: return Failure{FailureCode::PermissionDenied, standardMessage(FailureCode::PermissionDenied)};
-    case ENOSPC:
-    case EDQUOT: return Failure{FailureCode::DiskFull, standardMessage(FailureCode::DiskFull)};
-    default: return Failure{FailureCode::PathFileAccess, standardMessage(FailureCode::PathFileAccess)};
-    }
-}
-
 constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
 // The menu-system tables hold stored passwords and connection texts. Their
@@ -125,14 +111,14 @@ void prepareOwnerOnlyFile(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnly);
     if (fd < 0)
-        throw fileFailure(errno);
+        throw fileFailure(path, errno);
     if (::fchmod(fd, kOwnerOnly) != 0) {
         const int err = errno;
         ::close(fd);
-        throw fileFailure(err);
+        throw fileFailure(path, err);
     }
     if (::close(fd) != 0)
-        throw fileFailure(errno);
+        throw fileFailure(path, errno);
 }
 
 // An older file of a table that has no rows today keeps its content, but

@@ -30,7 +30,7 @@ QChar alignmentSign(const FlexGrid &grid, int col)
 void requireColumn(const FlexGrid &grid, int col)
 {
     if (col < 0 || col >= grid.cols())
-        throw Failure{9, standardMessage(9)};
+        throw standardFailure(FailureCode::SubscriptOutOfRange);
 }
 
 } // namespace

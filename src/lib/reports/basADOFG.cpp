@@ -10,7 +10,6 @@
 #include "platform/Screen.h"
 #include "platform/Seam.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -123,18 +122,6 @@ bool replaceCurrentRow(const QString &tag, FlexGrid &grid, const QString &pvSQL,
     return result;
 }
 
-Failure fileFailure(const QFile &file)
-{
-    if (file.error() == QFileDevice::ResourceError)
-        return Failure{FailureCode::DiskFull, standardMessage(FailureCode::DiskFull)};
-    const QFileInfo info(file.fileName());
-    if (!info.absoluteDir().exists())
-        return Failure{FailureCode::PathNotFound, standardMessage(FailureCode::PathNotFound)};
-    if (file.error() == QFileDevice::PermissionsError)
-        return Failure{FailureCode::PermissionDenied, standardMessage(FailureCode::PermissionDenied)};
-    return Failure{FailureCode::PathFileAccess, standardMessage(FailureCode::PathFileAccess)};
-}
-
 // Steps shared by the savers: false when there is nothing to write or the
 // file exists (the operator is told); else the new file, open for writing.
 bool createNewFile(const FlexGrid &grid, QFile &file)
@@ -147,20 +134,20 @@ bool createNewFile(const FlexGrid &grid, QFile &file)
     }
     // NewOnly: a file that appeared meanwhile is not overwritten either.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw fileFailure(file);
+        throw fileFailure(file, FileUse::Write);
     return true;
 }
 
 void writeLine(QFile &file, const QString &line)
 {
     if (file.write(platform::toCp950(line + kCrLf)) < 0)
-        throw fileFailure(file);
+        throw fileFailure(file, FileUse::Write);
 }
 
 void finishFile(QFile &file)
 {
     if (!file.flush())
-        throw fileFailure(file);
+        throw fileFailure(file, FileUse::Write);
     file.close();
 }
 

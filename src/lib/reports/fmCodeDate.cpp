@@ -21,9 +21,9 @@ namespace {
 void setFieldText(QWidget *field, const QString &text)
 {
     if (!field)
-        throw Failure{91, standardMessage(91)};
+        throw standardFailure(FailureCode::ObjectNotSet);
     if (field->metaObject()->indexOfProperty("text") < 0)
-        throw Failure{438, "Object doesn't support this property or method"};
+        throw Failure{FailureCode::NoSuchMember, "Object doesn't support this property or method"};
     field->setProperty("text", text);
 }
 

@@ -10,7 +10,6 @@
 #include "startup/InitGlobal.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -77,10 +76,8 @@ void frmVSP7::PrintFile(const QString &pvFileName, const QString &pvPaperType)
 {
     guarded("PrintFile", [&] {
         QFile file(pvFileName);
-        if (!file.open(QIODevice::ReadOnly)) {
-            const long code = QFileInfo::exists(pvFileName) ? FailureCode::PathFileAccess : FailureCode::FileNotFound;
-            throw Failure{code, standardMessage(code)};
-        }
+        if (!file.open(QIODevice::ReadOnly))
+            throw fileFailure(file, FileUse::Read);
         printText(platform::fromCp950(file.readAll()), pvPaperType);
     });
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class Connection;
+
+// The loaders of the store suite's data module: text files of table
+// sections or of one table's lines (CP950, CR LF) inserted into the tables
+// of a connection. Every name and value of a file is checked before it goes
+// into a statement.
+
+// Loads the table sections of a load file into the connection's tables.
+bool LoadCSVtables(const QString &path, Connection &cnn);
+// Loads a file of one header line and data lines into table; count gets the data lines read.
+bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, long &count);
+// Removes one quote character from each end of a text of two or more characters.
+QString StripQuotes(const QString &text);
