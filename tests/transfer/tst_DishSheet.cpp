@@ -200,8 +200,6 @@ class TestDishSheet : public QObject {
         return QFile::exists(pdf) ? fixture::pdfPages(pdf) : QStringList();
     }
 
-    QString errFileText() const { return platform::fromCp950(fixture::readFile(gErrFile)); }
-
 private slots:
     void init()
     {
@@ -230,12 +228,7 @@ private slots:
         scope.reset();
     }
 
-    void totals_data()
-    {
-        QTest::addColumn<Backend>("backend");
-        for (const Backend backend : fixture::databaseBackends())
-            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
-    }
+    void totals_data() { fixture::addBackendRows(); }
     // Per kitchen routing each dish with its bookings and tables, a subtotal
     // per routing and the grand total; bookings without tables or dishes apart.
     void totals()
@@ -251,7 +244,7 @@ private slots:
 
         const QStringList pages = pressDishSheet();
 
-        QVERIFY2(seam().messages.isEmpty(), qPrintable(errFileText()));
+        QVERIFY2(seam().messages.isEmpty(), qPrintable(fixture::errFileText()));
         QVERIFY(previewModal);
         QCOMPARE(w().mRsvCnn->trace(),
                  QStringList{"Select Rsvcode , ItemName , ItemCode , KPType From RsvTRItem  Where Rsvcode In ( "
@@ -326,7 +319,7 @@ private slots:
         const QString report = seam().messages.first().text;
         QVERIFY2(report.startsWith("處理程序: (fmAutoZEL_cmdDishSheet_Click)\r\n"), qPrintable(report));
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
-        QVERIFY(errFileText().contains(report));
+        QVERIFY(fixture::errFileText().contains(report));
         QVERIFY(!frmPrint::instance().isVisible());
     }
 };

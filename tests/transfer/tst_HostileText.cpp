@@ -342,12 +342,7 @@ private slots:
         scope.reset();
     }
 
-    void roundTrip_data()
-    {
-        QTest::addColumn<Backend>("backend");
-        for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL, Backend::PostgreSQLOdbc})
-            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
-    }
+    void roundTrip_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL, Backend::PostgreSQLOdbc}); }
     // Every text goes into two order items (as a dish name and as another
     // item's remark) and into a parameter value.
     void roundTrip()

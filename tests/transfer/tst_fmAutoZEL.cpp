@@ -190,13 +190,6 @@ class TestFmAutoZEL : public QObject {
     fixture::RecordingSeam &seam() { return scope->seam; }
     fmAutoZEL &w() { return *window; }
 
-    static void addBackendRows()
-    {
-        QTest::addColumn<Backend>("backend");
-        for (const Backend backend : fixture::databaseBackends())
-            QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
-    }
-
     // The POS and reservation databases of the backend (new ones unless the
     // test made them), filled; gCnn open on the POS one.
     void makeStores(Backend backend)
@@ -240,7 +233,7 @@ class TestFmAutoZEL : public QObject {
         window->load();
         if (backend != Backend::SQLite)
             QVERIFY(ConnectADO(rsv->connectionText(), window->mRsvCnn));
-        QVERIFY2(window->mRsvCnn && window->mRsvCnn->isOpen(), qPrintable(errFileText()));
+        QVERIFY2(window->mRsvCnn && window->mRsvCnn->isOpen(), qPrintable(fixture::errFileText()));
         activate();
         gCnn->setTracing(true);
         window->mRsvCnn->setTracing(true);
@@ -254,8 +247,6 @@ class TestFmAutoZEL : public QObject {
         w().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w()));
     }
-
-    QString errFileText() const { return platform::fromCp950(fixture::readFile(gErrFile)); }
 
     // The run log's lines without their time stamps.
     QStringList logLines() const
@@ -392,7 +383,7 @@ class TestFmAutoZEL : public QObject {
         const auto &report = seam().messages.last();
         QVERIFY2(report.text.startsWith("處理程序: (fmAutoZEL_cmdExec_Click)\r\n"), qPrintable(report.text));
         QCOMPARE(report.icon, platform::Icon::Warning);
-        QVERIFY2(errFileText().contains(report.text), qPrintable(errFileText()));
+        QVERIFY2(fixture::errFileText().contains(report.text), qPrintable(fixture::errFileText()));
         QCOMPARE(seam().pointers.last(), platform::Pointer::Default);
     }
 
@@ -487,7 +478,7 @@ private slots:
 
     // ----------------------------------------------------------------- load
 
-    void loadedWindow_data() { addBackendRows(); }
+    void loadedWindow_data() { fixture::addBackendRows(); }
     void loadedWindow()
     {
         QFETCH(Backend, backend);
@@ -631,7 +622,7 @@ private slots:
         QCOMPARE(w().mRsvDateDelim, delimiter);
         QCOMPARE(w().mRsvCnn->isOpen(), opened);
         if (!opened)
-            QVERIFY(errFileText().contains("處理程序: (ConnectADO)"));
+            QVERIFY(fixture::errFileText().contains("處理程序: (ConnectADO)"));
     }
 
     // A POS database that could not be opened: the window still comes up.
@@ -658,7 +649,7 @@ private slots:
 
     // ------------------------------------------------------ one transfer
 
-    void transferRoad_data() { addBackendRows(); }
+    void transferRoad_data() { fixture::addBackendRows(); }
     void transferRoad()
     {
         QFETCH(Backend, backend);
@@ -884,7 +875,7 @@ private slots:
         QCOMPARE(rowColour(grid, 2), kRed);
     }
 
-    void missingHeaderStopsRun_data() { addBackendRows(); }
+    void missingHeaderStopsRun_data() { fixture::addBackendRows(); }
     // Row 2's order has no header on the booking date: rows 3 and 4 are never
     // reached, and the operator is told so.
     void missingHeaderStopsRun()
@@ -921,7 +912,7 @@ private slots:
         QCOMPARE(seam().pauses, (QList<int>{200, 1000, 200}));
     }
 
-    void refusedDish_data() { addBackendRows(); }
+    void refusedDish_data() { fixture::addBackendRows(); }
     // One dish the POS refuses: reported, and the rest of the row goes on;
     // the row is not counted or painted as transferred, and the log says why.
     void refusedDish()
@@ -941,7 +932,7 @@ private slots:
         QCOMPARE(seam().messages.size(), 1);
         QVERIFY2(seam().messages.first().text.startsWith("處理程序: (ADD_ORDERI)\r\n"),
                  qPrintable(seam().messages.first().text));
-        QVERIFY(errFileText().contains("處理程序: (ADD_ORDERI)"));
+        QVERIFY(fixture::errFileText().contains("處理程序: (ADD_ORDERI)"));
         QCOMPARE(pos->column("SELECT ItemName FROM ORDERI ORDER BY ListNo"), (QStringList{"鴻運拼盤", "壽桃"}));
         QCOMPARE(pos->column("SELECT ListNo FROM ORDERI ORDER BY ListNo"), (QStringList{"1", "3"}));
         QCOMPARE(servId("P0001"), QString("陳美玲"));
@@ -1268,7 +1259,7 @@ private slots:
         verifyQueriedDay("2024/01/05");
     }
 
-    void queryWithoutRows_data() { addBackendRows(); }
+    void queryWithoutRows_data() { fixture::addBackendRows(); }
     // A date without reservations keeps the rows of the last query.
     void queryWithoutRows()
     {
@@ -1441,7 +1432,7 @@ private slots:
 
     // --------------------------------------------------------- dish page
 
-    void dishPage_data() { addBackendRows(); }
+    void dishPage_data() { fixture::addBackendRows(); }
     void dishPage()
     {
         QFETCH(Backend, backend);
