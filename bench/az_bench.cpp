@@ -18,8 +18,8 @@
 #include "lib/export/fdQN3_Backup.h"
 #include "lib/export/fdQN3_Load.h"
 #include "platform/Seam.h"
-#include "startup/bmMain.h"
-#include "startup/fdQN3.h"
+#include "app/bmMain.h"
+#include "store/fdQN3.h"
 #include "transfer/fmAutoZEL.h"
 
 #include <QApplication>

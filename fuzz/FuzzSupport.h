@@ -6,7 +6,7 @@
 
 #include "diag/ErrReport.h"
 #include "platform/Seam.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -2,7 +2,7 @@
 // (first line the text, the rest the key, both also read as hexadecimal).
 #include "FuzzSupport.h"
 
-#include "startup/fdQN3.h"
+#include "store/fdQN3.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -2,7 +2,7 @@
 
 #include "db/SqlLiterals.h"
 #include "diag/ErrReport.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QRegularExpression>
 

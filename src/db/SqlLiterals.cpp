@@ -1,7 +1,7 @@
 #include "db/SqlLiterals.h"
 
 #include "diag/ErrReport.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QLocale>
 #include <cmath>

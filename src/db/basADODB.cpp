@@ -3,7 +3,7 @@
 #include "db/SqlLiterals.h"
 #include "diag/ErrReport.h"
 #include "platform/Seam.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QFile>
 #include <QFileInfo>

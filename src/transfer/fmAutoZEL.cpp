@@ -14,8 +14,8 @@
 #include "diag/ErrReport.h"
 #include "platform/Screen.h"
 #include "platform/Seam.h"
-#include "startup/InitGlobal.h"
-#include "startup/fdQN3.h"
+#include "settings/InitGlobal.h"
+#include "store/fdQN3.h"
 #include "transfer/DishSheet.h"
 #include "transfer/fdORDERI.h"
 

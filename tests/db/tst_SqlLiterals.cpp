@@ -2,7 +2,7 @@
 #include "Fixture.h"
 #include "db/DateDisplay.h"
 #include "db/SqlLiterals.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QTest>
 

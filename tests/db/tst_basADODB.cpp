@@ -4,7 +4,7 @@
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "lib/export/fdQN3_Backup.h"
 #include "lib/export/fdQN3_Menu.h"
 #include "platform/Cp950.h"
-#include "startup/fdQN3.h"
+#include "store/fdQN3.h"
 
 #include <QDir>
 #include <QTest>

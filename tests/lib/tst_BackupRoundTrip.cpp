@@ -11,7 +11,7 @@
 #include "lib/export/fdQN3_Load.h"
 #include "lib/export/fdQN3_Menu.h"
 #include "platform/Cp950.h"
-#include "startup/fdQN3.h"
+#include "store/fdQN3.h"
 
 #include <QDir>
 #include <QFile>

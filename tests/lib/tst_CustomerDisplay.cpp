@@ -7,7 +7,7 @@
 #include "lib/devices/CustomerDisplay.h"
 #include "platform/Cp950.h"
 #include "platform/Ports.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "diag/ErrReport.h"
 #include "lib/data/EditLocks.h"
 #include "platform/Cp950.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "diag/ErrReport.h"
 #include "lib/export/OrderFile.h"
 #include "platform/Cp950.h"
-#include "startup/fdQN3.h"
+#include "store/fdQN3.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "diag/ErrReport.h"
 #include "lib/export/SalesSummaries.h"
 #include "platform/Cp950.h"
-#include "startup/fdQN3.h"
+#include "store/fdQN3.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "lib/reports/basADOFG.h"
 #include "platform/Cp950.h"
 #include "platform/Screen.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QCoreApplication>
 #include <QDir>

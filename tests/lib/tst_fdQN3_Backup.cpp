@@ -8,7 +8,7 @@
 #include "lib/export/fdQN3_Backup.h"
 #include "lib/export/fdQN3_Load.h"
 #include "platform/Cp950.h"
-#include "startup/fdQN3.h"
+#include "store/fdQN3.h"
 
 #include <QFileInfo>
 #include <QMap>

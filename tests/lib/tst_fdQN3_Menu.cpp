@@ -6,7 +6,7 @@
 #include "diag/ErrReport.h"
 #include "lib/export/fdQN3_Menu.h"
 #include "platform/Cp950.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "dialogs/frmSure.h"
 #include "lib/reports/frmVSP7.h"
 #include "platform/Cp950.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,8 +11,8 @@
 #include "dialogs/frmPrint.h"
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
-#include "startup/InitGlobal.h"
-#include "startup/fdQN3.h"
+#include "settings/InitGlobal.h"
+#include "store/fdQN3.h"
 #include "transfer/fmAutoZEL.h"
 
 #include <QApplication>

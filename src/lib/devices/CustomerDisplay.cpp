@@ -5,8 +5,8 @@
 #include "platform/Cp950.h"
 #include "platform/Ports.h"
 #include "platform/Seam.h"
-#include "startup/InitGlobal.h"
-#include "startup/fdQN3.h"
+#include "settings/InitGlobal.h"
+#include "store/fdQN3.h"
 
 #include <QFile>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "diag/ErrReport.h"
 #include "lib/export/fdQN3_Backup.h"
 #include "platform/Cp950.h"
-#include "startup/fdQN3.h"
+#include "store/fdQN3.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
-#include "startup/fdQN3.h"
+#include "store/fdQN3.h"
 
 #include <cmath>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
-#include "startup/fdQN3.h"
+#include "store/fdQN3.h"
 
 #include <QDir>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "lib/data/DocumentNumbers.h"
 #include "lib/export/fdQN3_Backup.h"
 #include "platform/Cp950.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "dialogs/frmSure.h"
 #include "platform/Cp950.h"
 #include "platform/Screen.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QFile>
 #include <QGuiApplication>

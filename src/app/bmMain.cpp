@@ -1,11 +1,11 @@
-#include "startup/bmMain.h"
+#include "app/bmMain.h"
 
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/SingleInstance.h"
 #include "platform/Screen.h"
-#include "startup/InitGlobal.h"
-#include "startup/fdQN3.h"
+#include "settings/InitGlobal.h"
+#include "store/fdQN3.h"
 #include "transfer/fmAutoZEL.h"
 
 #include <QCoreApplication>

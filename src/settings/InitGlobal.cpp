@@ -1,4 +1,4 @@
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include "diag/ErrReport.h"
 #include "platform/IniFile.h"

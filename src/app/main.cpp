@@ -1,5 +1,5 @@
-#include "startup/InitGlobal.h"
-#include "startup/bmMain.h"
+#include "settings/InitGlobal.h"
+#include "app/bmMain.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
 #include "platform/UserStore.h"
-#include "startup/InitGlobal.h"
-#include "startup/fdQN3.h"
+#include "settings/InitGlobal.h"
+#include "store/fdQN3.h"
 
 #include <QCoreApplication>
 #include <QTest>

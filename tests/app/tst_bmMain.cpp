@@ -2,7 +2,7 @@
 // folder of its own, and the single running copy.
 #include "Fixture.h"
 #include "platform/Cp950.h"
-#include "startup/bmMain.h"
+#include "app/bmMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>

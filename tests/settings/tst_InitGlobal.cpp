@@ -2,7 +2,7 @@
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
 #include "platform/SystemNames.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "startup/fdQN3.h"
+#include "store/fdQN3.h"
 
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
@@ -7,7 +7,7 @@
 #include "platform/Ports.h"
 #include "platform/Seam.h"
 #include "platform/UserStore.h"
-#include "startup/InitGlobal.h"
+#include "settings/InitGlobal.h"
 
 #include <QDate>
 #include <QProcess>
