@@ -21,8 +21,8 @@
 #include "lib/reports/frmANumKey.h"
 #include "platform/Screen.h"
 #include "platform/Seam.h"
-#include "startup/InitGlobal.h"
-#include "startup/bmMain.h"
+#include "settings/InitGlobal.h"
+#include "app/bmMain.h"
 #include "transfer/fmAutoZEL.h"
 
 #include <QAbstractButton>
