@@ -3,12 +3,10 @@
 #include "db/Client.h"
 #include "diag/ErrReport.h"
 #include "dialogs/ElasticPanel.h"
-#include "dialogs/FocusKeys.h"
 #include "dialogs/PrintDocument.h"
 #include "platform/Screen.h"
 #include "platform/Seam.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -47,9 +45,8 @@ QString trimBlanks(const QString &text)
 
 } // namespace
 
-frmSure::frmSure(QWidget *parent) : QDialog(parent)
+frmSure::frmSure(QWidget *parent) : SuiteWindow(parent, QString())
 {
-    ButtonsAnswerEnter();
     // Fixed border, no minimise or maximise button, no task-bar entry.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -118,14 +115,6 @@ frmSure &frmSure::instance()
 }
 
 void frmSure::unloadInstance() { delete sharedWindow.data(); }
-
-void frmSure::load()
-{
-    if (loaded)
-        return;
-    loaded = true;
-    Form_Load();
-}
 
 void frmSure::Form_Load()
 {
@@ -280,7 +269,7 @@ bool frmSure::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         platform::processEvents();
-    return QDialog::event(event);
+    return SuiteWindow::event(event);
 }
 
 void frmSure::reject()
@@ -288,14 +277,6 @@ void frmSure::reject()
     // Escape and the close box answer as the cancel button does.
     answered = false;
     hide();
-}
-
-void frmSure::closeEvent(QCloseEvent *event)
-{
-    QDialog::closeEvent(event);
-    // The close box unloads the window: the next use starts from the load step.
-    if (event->isAccepted())
-        loaded = false;
 }
 
 void PlaceFormCenter(QWidget &window)
