@@ -2,9 +2,17 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QPointer>
 #include <QString>
 
 class QKeyEvent;
+
+template <class Window>
+QPointer<Window> &sharedWindowSlot()
+{
+    static QPointer<Window> window;
+    return window;
+}
 
 // The suite's window font: 新細明體 12 point, which a window's own controls
 // take unless they name another.
@@ -51,3 +59,21 @@ protected:
 private:
     bool loaded = false;
 };
+
+// The library's shared window of type Window, loaded on first use; the
+// windows' instance() calls give it.
+template <class Window>
+Window &sharedWindow()
+{
+    QPointer<Window> &window = sharedWindowSlot<Window>();
+    if (!window)
+        window = new Window;
+    return *window;
+}
+
+// Destroys the shared window of type Window; the next use loads a fresh one.
+template <class Window>
+void unloadSharedWindow()
+{
+    delete sharedWindowSlot<Window>().data();
+}

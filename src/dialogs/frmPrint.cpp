@@ -15,7 +15,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
@@ -24,8 +23,6 @@
 using platform::twips;
 
 namespace {
-
-QPointer<frmPrint> sharedWindow;
 
 const QColor kDarkBlue(0, 0, 128);
 
@@ -172,14 +169,9 @@ frmPrint::frmPrint(QWidget *parent) : SuiteWindow(parent, "frmPrint")
     Form_Load();
 }
 
-frmPrint &frmPrint::instance()
-{
-    if (!sharedWindow)
-        sharedWindow = new frmPrint;
-    return *sharedWindow;
-}
+frmPrint &frmPrint::instance() { return sharedWindow<frmPrint>(); }
 
-void frmPrint::unloadInstance() { delete sharedWindow.data(); }
+void frmPrint::unloadInstance() { unloadSharedWindow<frmPrint>(); }
 
 void frmPrint::Form_Load()
 {

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -28,8 +27,6 @@ constexpr int kButtonWidth = 1875;
 constexpr int kButtonHeight = 615;
 constexpr double kListFontSize = 12;
 const QColor kFixedCellColor(0xE0, 0xE0, 0xE0);
-
-QPointer<frmSure> sharedWindow;
 
 // Blanks only, as the message test of the window means them.
 QString trimBlanks(const QString &text)
@@ -107,14 +104,9 @@ frmSure::frmSure(QWidget *parent) : SuiteWindow(parent, QString())
     connect(cmdCancel, &QPushButton::clicked, this, &frmSure::cmdCancel_Click);
 }
 
-frmSure &frmSure::instance()
-{
-    if (!sharedWindow)
-        sharedWindow = new frmSure;
-    return *sharedWindow;
-}
+frmSure &frmSure::instance() { return sharedWindow<frmSure>(); }
 
-void frmSure::unloadInstance() { delete sharedWindow.data(); }
+void frmSure::unloadInstance() { unloadSharedWindow<frmSure>(); }
 
 void frmSure::Form_Load()
 {

@@ -12,17 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
 using platform::twips;
-
-namespace {
-
-QPointer<frmVSP7> sharedWindow;
-
-} // namespace
 
 frmVSP7::frmVSP7(QWidget *parent) : SuiteWindow(parent, "frmVSP7")
 {
@@ -48,14 +41,9 @@ frmVSP7::frmVSP7(QWidget *parent) : SuiteWindow(parent, "frmVSP7")
     Form_Load();
 }
 
-frmVSP7 &frmVSP7::instance()
-{
-    if (!sharedWindow)
-        sharedWindow = new frmVSP7;
-    return *sharedWindow;
-}
+frmVSP7 &frmVSP7::instance() { return sharedWindow<frmVSP7>(); }
 
-void frmVSP7::unloadInstance() { delete sharedWindow.data(); }
+void frmVSP7::unloadInstance() { unloadSharedWindow<frmVSP7>(); }
 
 void frmVSP7::Form_Load()
 {
