@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dialogs/FlexGrid.h"
+#include "dialogs/CodePicker.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <optional>
@@ -13,7 +12,7 @@
 // from its own fields whether anything was picked. The window is hidden, not
 // destroyed, after each call; closing it with the close box unloads it, so
 // the next call loads it afresh with the default headers.
-class frmCode : public QDialog {
+class frmCode : public CodePicker {
     Q_OBJECT
 public:
     explicit frmCode(QWidget *parent = nullptr);
@@ -28,34 +27,14 @@ public:
                   const std::optional<QString> &pvLabel1 = std::nullopt,
                   const std::optional<QString> &pvLabel2 = std::nullopt);
 
-    // Loads the rows of pvSQL, read on gCnn, into pFG below its header row,
-    // field by field from column 0 on; true when at least one row was loaded.
-    static bool FGLoad_NoRedraw(FlexGrid &pFG, const QString &pvSQL);
-
-    // The code picked last; ShowPick empties it first.
-    QString fvCode;
-
-    FlexGrid *fgCode = nullptr; // the list: header row, three columns
-
-    // Whether the window is loaded (its load step has run since the last unload).
-    bool isLoaded() const { return loaded; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // fvCode: the code picked last; ShowPick empties it first.
+    // fgCode: the list, a header row and three columns.
 
 private:
-    void load();
-    void Form_Load();
-    void Form_KeyDown(int keyCode);
-    void fgCode_Click();
-    void fgCode_KeyDown(int &keyCode, Qt::KeyboardModifiers shift);
+    void Form_Load() override;
     // Writes the row's code and description into the fields and hides the window.
-    void pickRow(int row);
+    void pickRow(int row) override;
+    void Form_Unload() override;
 
-    QPointer<QWidget> codeField;
     QPointer<QWidget> descriptionField;
-    bool loaded = false;
-    bool keyPreview = false;
 };

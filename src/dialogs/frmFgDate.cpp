@@ -2,11 +2,9 @@
 
 #include "db/SqlLiterals.h"
 #include "diag/ErrReport.h"
-#include "dialogs/FocusKeys.h"
 #include "platform/Seam.h"
 #include "platform/Screen.h"
 
-#include <QCloseEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -77,15 +75,13 @@ Failure typeMismatch() { return Failure{FailureCode::TypeMismatch, standardMessa
 
 } // namespace
 
-frmFgDate::frmFgDate(QWidget *parent) : QDialog(parent)
+frmFgDate::frmFgDate(QWidget *parent) : SuiteWindow(parent, "選取日期")
 {
-    ButtonsAnswerEnter();
-    setWindowTitle("選取日期");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
     setFixedSize(twips(7050), twips(5145));
-    setFont(suiteFont("新細明體", 12));
+    setFont(windowFont());
     setAutoFillBackground(true);
     QPalette blue = palette();
     blue.setColor(QPalette::Window, kBlue);
@@ -187,16 +183,15 @@ bool frmFgDate::pick(const std::optional<QVariant> &pvDate)
 
 void frmFgDate::load()
 {
-    if (loaded)
+    if (isLoaded())
         return;
-    loaded = true;
     // A fresh load starts from the empty design state.
     tag.clear();
     fgCal->tag.clear();
     fgCal->clearCells();
     Label1->clear();
     lblDate->clear();
-    Form_Load();
+    SuiteWindow::load();
 }
 
 void frmFgDate::Form_Load() { DoCalendar(platform::now().date()); }
@@ -292,13 +287,5 @@ void frmFgDate::keyPressEvent(QKeyEvent *event)
         cmdExit->click();
         return;
     }
-    QDialog::keyPressEvent(event);
-}
-
-void frmFgDate::closeEvent(QCloseEvent *event)
-{
-    QDialog::closeEvent(event);
-    // The close box unloads the window: the next call loads it afresh.
-    if (event->isAccepted())
-        loaded = false;
+    SuiteWindow::keyPressEvent(event);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dialogs/FlexGrid.h"
+#include "dialogs/SuiteWindow.h"
 
 #include <QDate>
-#include <QDialog>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -15,7 +15,7 @@ class QPushButton;
 // a finger or the mouse. It is hidden, not destroyed, after each call and
 // keeps the month shown; closing it with the close box unloads it, so the
 // next call starts again on today's month.
-class frmFgDate : public QDialog {
+class frmFgDate : public SuiteWindow {
     Q_OBJECT
 public:
     explicit frmFgDate(QWidget *parent = nullptr);
@@ -43,18 +43,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool pick(const std::optional<QVariant> &pvDate);
+    // Empties the window to its design state before the load step runs.
     void load();
-    void Form_Load();
+    void Form_Load() override;
     void fgCal_Click();
     void imgNext_Click();
     void imgPrev_Click();
     void cmdExit_Click();
     // Moves the current date months months and draws it.
     void stepMonth(int months);
-
-    bool loaded = false;
 };

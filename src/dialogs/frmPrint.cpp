@@ -1,7 +1,7 @@
 #include "dialogs/frmPrint.h"
 
 #include "diag/ErrReport.h"
-#include "dialogs/FocusKeys.h"
+#include "dialogs/PageDecoration.h"
 #include "dialogs/PrintDocument.h"
 #include "dialogs/frmSure.h"
 #include "platform/Cp950.h"
@@ -15,7 +15,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
@@ -24,8 +23,6 @@
 using platform::twips;
 
 namespace {
-
-QPointer<frmPrint> sharedWindow;
 
 const QColor kDarkBlue(0, 0, 128);
 
@@ -80,10 +77,8 @@ void saveListCsv(const QTableWidget &list, const QString &path)
     file.close();
 }
 
-frmPrint::frmPrint(QWidget *parent) : QDialog(parent)
+frmPrint::frmPrint(QWidget *parent) : SuiteWindow(parent, "frmPrint")
 {
-    ButtonsAnswerEnter();
-    setWindowTitle("frmPrint");
     // Fixed single border, no minimise or maximise button; opens maximised.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowState(Qt::WindowMaximized);
@@ -171,14 +166,9 @@ frmPrint::frmPrint(QWidget *parent) : QDialog(parent)
     Form_Load();
 }
 
-frmPrint &frmPrint::instance()
-{
-    if (!sharedWindow)
-        sharedWindow = new frmPrint;
-    return *sharedWindow;
-}
+frmPrint &frmPrint::instance() { return sharedWindow<frmPrint>(); }
 
-void frmPrint::unloadInstance() { delete sharedWindow.data(); }
+void frmPrint::unloadInstance() { unloadSharedWindow<frmPrint>(); }
 
 void frmPrint::Form_Load()
 {
@@ -287,54 +277,33 @@ void frmPrint::CheckSysPrinter()
 
 void frmPrint::vsp_EndDoc()
 {
-    // The caller's font and alignment are left as they were.
-    const QString fontName = vsp->fontName();
-    const double fontSize = vsp->fontSize();
-    const bool fontBold = vsp->fontBold();
-    const Qt::Alignment align = vsp->textAlign();
-    guarded("frmPrint_vsp_EndDoc", [&] {
-        const int count = vsp->pageCount();
-        const QString printedAt = "列印時間: " + platform::now().toString("yyyy/MM/dd HH:mm:ss");
-        for (int page = 1; page <= count; ++page) {
-            vsp->startOverlay(page);
-            vsp->setFontName("標楷體");
-            vsp->setFontSize(12);
-            vsp->setFontBold(false);
-            vsp->setCurrentY(400);
-            vsp->setTextAlign(Qt::AlignHCenter);
-            vsp->paragraph(gCustName);
+    decoratePages(*vsp, "frmPrint_vsp_EndDoc", [&](int page, int count, const QString &printedAt) {
+        printStoreName(*vsp);
 
-            vsp->setFontSize(8);
-            vsp->setFontBold(false);
-            vsp->setCurrentY(vsp->marginTop() - 300);
-            vsp->setTextAlign(Qt::AlignRight);
-            vsp->paragraph(printedAt);
+        vsp->setFontSize(8);
+        vsp->setFontBold(false);
+        vsp->setCurrentY(vsp->marginTop() - 300);
+        vsp->setTextAlign(Qt::AlignRight);
+        vsp->paragraph(printedAt);
 
-            // The print time ends the title's line; the title is cut short of it.
-            vsp->pageTitle(fvHeader, 700, printedAt);
+        // The print time ends the title's line; the title is cut short of it.
+        vsp->pageTitle(fvHeader, 700, printedAt);
 
-            vsp->setFontBold(true);
-            vsp->setFontSize(8);
-            const double footer = vsp->pageHeight() - vsp->marginBottom() + 150;
-            vsp->setCurrentY(footer);
-            vsp->setTextAlign(Qt::AlignLeft);
-            vsp->paragraph("程式編號:" + fvProgID);
-            vsp->setCurrentY(footer);
-            vsp->setTextAlign(Qt::AlignHCenter);
-            vsp->paragraph(gCustName);
-            vsp->setCurrentY(footer);
-            vsp->setTextAlign(Qt::AlignRight);
-            vsp->paragraph("頁次:" + QString::number(page) + "/" + QString::number(count));
+        vsp->setFontBold(true);
+        vsp->setFontSize(8);
+        const double footer = vsp->pageHeight() - vsp->marginBottom() + 150;
+        vsp->setCurrentY(footer);
+        vsp->setTextAlign(Qt::AlignLeft);
+        vsp->paragraph("程式編號:" + fvProgID);
+        vsp->setCurrentY(footer);
+        vsp->setTextAlign(Qt::AlignHCenter);
+        vsp->paragraph(gCustName);
+        vsp->setCurrentY(footer);
+        vsp->setTextAlign(Qt::AlignRight);
+        vsp->paragraph("頁次:" + QString::number(page) + "/" + QString::number(count));
 
-            vsp->drawPicture(logo, 800, 500);
-            vsp->endOverlay();
-        }
+        vsp->drawPicture(logo, 800, 500);
     });
-    vsp->endOverlay();
-    vsp->setFontName(fontName);
-    vsp->setFontSize(fontSize);
-    vsp->setFontBold(fontBold);
-    vsp->setTextAlign(align);
 }
 
 void frmPrint::cmdFirst_Click()
@@ -411,5 +380,5 @@ bool frmPrint::eventFilter(QObject *watched, QEvent *event)
     if (watched == vsFrame && event->type() == QEvent::MouseButtonPress)
         vsp->setZoom(vsp->zoom() == PrintDocument::Zoom::WholePage ? PrintDocument::Zoom::PageWidth
                                                                    : PrintDocument::Zoom::WholePage);
-    return QDialog::eventFilter(watched, event);
+    return SuiteWindow::eventFilter(watched, event);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "dialogs/SuiteWindow.h"
 #include "platform/Failure.h"
 #include "platform/Seam.h"
 
-#include <QDialog>
 #include <QImage>
 #include <QString>
 #include <new>
@@ -49,7 +49,7 @@ void saveListCsv(const QTableWidget &list, const QString &path);
 // decoration drawn on every page when the document ends (store name, title,
 // print time, program number, page number, logo) and a companion list of the
 // report's table rows that can be saved as a comma-separated file.
-class frmPrint : public QDialog {
+class frmPrint : public SuiteWindow {
     Q_OBJECT
 public:
     explicit frmPrint(QWidget *parent = nullptr);
@@ -103,7 +103,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void Form_Load();
+    void Form_Load() override;
     // The settings the load step gives vsp, but for the table separators.
     void pageDefaults();
     void vsp_EndDoc();

@@ -3,16 +3,13 @@
 #include "db/Client.h"
 #include "diag/ErrReport.h"
 #include "dialogs/ElasticPanel.h"
-#include "dialogs/FocusKeys.h"
 #include "dialogs/PrintDocument.h"
 #include "platform/Screen.h"
 #include "platform/Seam.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -31,8 +28,6 @@ constexpr int kButtonHeight = 615;
 constexpr double kListFontSize = 12;
 const QColor kFixedCellColor(0xE0, 0xE0, 0xE0);
 
-QPointer<frmSure> sharedWindow;
-
 // Blanks only, as the message test of the window means them.
 QString trimBlanks(const QString &text)
 {
@@ -47,9 +42,8 @@ QString trimBlanks(const QString &text)
 
 } // namespace
 
-frmSure::frmSure(QWidget *parent) : QDialog(parent)
+frmSure::frmSure(QWidget *parent) : SuiteWindow(parent, QString())
 {
-    ButtonsAnswerEnter();
     // Fixed border, no minimise or maximise button, no task-bar entry.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -110,22 +104,9 @@ frmSure::frmSure(QWidget *parent) : QDialog(parent)
     connect(cmdCancel, &QPushButton::clicked, this, &frmSure::cmdCancel_Click);
 }
 
-frmSure &frmSure::instance()
-{
-    if (!sharedWindow)
-        sharedWindow = new frmSure;
-    return *sharedWindow;
-}
+frmSure &frmSure::instance() { return sharedWindow<frmSure>(); }
 
-void frmSure::unloadInstance() { delete sharedWindow.data(); }
-
-void frmSure::load()
-{
-    if (loaded)
-        return;
-    loaded = true;
-    Form_Load();
-}
+void frmSure::unloadInstance() { unloadSharedWindow<frmSure>(); }
 
 void frmSure::Form_Load()
 {
@@ -280,7 +261,7 @@ bool frmSure::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         platform::processEvents();
-    return QDialog::event(event);
+    return SuiteWindow::event(event);
 }
 
 void frmSure::reject()
@@ -288,14 +269,6 @@ void frmSure::reject()
     // Escape and the close box answer as the cancel button does.
     answered = false;
     hide();
-}
-
-void frmSure::closeEvent(QCloseEvent *event)
-{
-    QDialog::closeEvent(event);
-    // The close box unloads the window: the next use starts from the load step.
-    if (event->isAccepted())
-        loaded = false;
 }
 
 void PlaceFormCenter(QWidget &window)

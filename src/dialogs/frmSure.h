@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/SuiteWindow.h"
+
 #include <QString>
 
 class ElasticPanel;
@@ -13,7 +14,7 @@ class Recordset;
 // optional list below it and one or two buttons. The buttons only hide the
 // window, so message, list and answer stay until a later call changes them;
 // the close box counts as the cancel button and unloads the window.
-class frmSure : public QDialog {
+class frmSure : public SuiteWindow {
     Q_OBJECT
 public:
     explicit frmSure(QWidget *parent = nullptr);
@@ -63,18 +64,15 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
-    void load();
-    void Form_Load();
+    void Form_Load() override;
     void cmdOK_Click();
     void cmdCancel_Click();
     // Gives the fixed cells the header look and keeps them out of selection.
     void styleFixedCells();
     bool listPresent() const;
 
-    bool loaded = false;
     bool answered = false;
     int fixedCols = 0;
     int fixedRows = 0;

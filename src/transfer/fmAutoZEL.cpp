@@ -8,6 +8,7 @@
 #include "dialogs/FlexGrid.h"
 #include "dialogs/FocusKeys.h"
 #include "dialogs/IndexTab.h"
+#include "dialogs/SuiteWindow.h"
 #include "dialogs/frmCode.h"
 #include "dialogs/frmFgDate.h"
 #include "dialogs/frmNumKey.h"
@@ -173,7 +174,7 @@ void fmAutoZEL::buildControls()
 {
     setWindowTitle("fmAutoZEL");
     setFixedSize(twips(10470), twips(7455));
-    setFont(suiteFont("新細明體", 12));
+    setFont(windowFont());
 
     elaHead = place(new ElasticPanel(this), 0, 0, 10470, 495);
     lblHead[0] = place(label(elaHead, "AutoZEL", Qt::AlignHCenter), 45, 120, 1770, 330);

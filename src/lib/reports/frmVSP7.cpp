@@ -1,7 +1,7 @@
 #include "lib/reports/frmVSP7.h"
 
 #include "diag/ErrReport.h"
-#include "dialogs/FocusKeys.h"
+#include "dialogs/PageDecoration.h"
 #include "dialogs/PrintDocument.h"
 #include "dialogs/frmPrint.h"
 #include "dialogs/frmSure.h"
@@ -11,22 +11,13 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
 using platform::twips;
 
-namespace {
-
-QPointer<frmVSP7> sharedWindow;
-
-} // namespace
-
-frmVSP7::frmVSP7(QWidget *parent) : QDialog(parent)
+frmVSP7::frmVSP7(QWidget *parent) : SuiteWindow(parent, "frmVSP7")
 {
-    ButtonsAnswerEnter();
-    setWindowTitle("frmVSP7");
     // Fixed single border, no minimise or maximise button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QPalette dark = palette();
@@ -49,14 +40,9 @@ frmVSP7::frmVSP7(QWidget *parent) : QDialog(parent)
     Form_Load();
 }
 
-frmVSP7 &frmVSP7::instance()
-{
-    if (!sharedWindow)
-        sharedWindow = new frmVSP7;
-    return *sharedWindow;
-}
+frmVSP7 &frmVSP7::instance() { return sharedWindow<frmVSP7>(); }
 
-void frmVSP7::unloadInstance() { delete sharedWindow.data(); }
+void frmVSP7::unloadInstance() { unloadSharedWindow<frmVSP7>(); }
 
 void frmVSP7::Form_Load()
 {
@@ -99,41 +85,21 @@ void frmVSP7::printText(const QString &text, const QString &pvPaperType)
 
 void frmVSP7::vsp_EndDoc()
 {
-    const QString fontName = vsp->fontName();
-    const double fontSize = vsp->fontSize();
-    const bool fontBold = vsp->fontBold();
-    const Qt::Alignment align = vsp->textAlign();
-    guarded("frmVSP7_vsp_EndDoc", [&] {
-        const int count = vsp->pageCount();
-        const QString printedAt = "列印時間: " + platform::now().toString("yyyy/MM/dd HH:mm:ss");
-        for (int page = 1; page <= count; ++page) {
-            vsp->startOverlay(page);
-            vsp->setFontName("標楷體");
-            vsp->setFontSize(12);
-            vsp->setFontBold(false);
-            vsp->setCurrentY(400);
-            vsp->setTextAlign(Qt::AlignHCenter);
-            vsp->paragraph(gCustName);
+    decoratePages(*vsp, "frmVSP7_vsp_EndDoc", [&](int page, int count, const QString &printedAt) {
+        printStoreName(*vsp);
 
-            // On the line below the store name.
-            vsp->setFontSize(8);
-            vsp->setTextAlign(Qt::AlignRight);
-            vsp->paragraph(printedAt);
+        // On the line below the store name.
+        vsp->setFontSize(8);
+        vsp->setTextAlign(Qt::AlignRight);
+        vsp->paragraph(printedAt);
 
-            // The print time ends the title's line; the title is cut short of it.
-            vsp->pageTitle(fvHeader, 700, printedAt);
+        // The print time ends the title's line; the title is cut short of it.
+        vsp->pageTitle(fvHeader, 700, printedAt);
 
-            vsp->setFontBold(false);
-            vsp->setFontSize(8);
-            vsp->setCurrentY(vsp->pageHeight() - vsp->marginBottom() + 150);
-            vsp->setTextAlign(Qt::AlignHCenter);
-            vsp->paragraph("頁次:" + QString::number(page) + "/" + QString::number(count));
-            vsp->endOverlay();
-        }
+        vsp->setFontBold(false);
+        vsp->setFontSize(8);
+        vsp->setCurrentY(vsp->pageHeight() - vsp->marginBottom() + 150);
+        vsp->setTextAlign(Qt::AlignHCenter);
+        vsp->paragraph("頁次:" + QString::number(page) + "/" + QString::number(count));
     });
-    vsp->endOverlay();
-    vsp->setFontName(fontName);
-    vsp->setFontSize(fontSize);
-    vsp->setFontBold(fontBold);
-    vsp->setTextAlign(align);
 }

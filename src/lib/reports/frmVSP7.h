@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/SuiteWindow.h"
+
 #include <QString>
 
 class PrintDocument;
 
 // The suite's bare report preview: a text or a text file on pages with a
 // simple decoration (store name, print time, title, page number).
-class frmVSP7 : public QDialog {
+class frmVSP7 : public SuiteWindow {
     Q_OBJECT
 public:
     explicit frmVSP7(QWidget *parent = nullptr);
@@ -30,7 +31,7 @@ public:
     PrintDocument *vsp = nullptr;
 
 private:
-    void Form_Load();
+    void Form_Load() override;
     void vsp_EndDoc();
     // A new document of text, shown without waiting.
     void printText(const QString &text, const QString &pvPaperType);
