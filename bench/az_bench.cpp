@@ -11,6 +11,7 @@
 //   az_bench backup CONNECTION DATE FILE [--trace FILE]
 //   az_bench load CONNECTION FILE [--trace FILE]
 
+#include "app/bmMain.h"
 #include "db/Client.h"
 #include "db/basADODB.h"
 #include "dialogs/ElasticPanel.h"
@@ -18,7 +19,6 @@
 #include "lib/export/fdQN3_Backup.h"
 #include "lib/export/fdQN3_Load.h"
 #include "platform/Seam.h"
-#include "app/bmMain.h"
 #include "store/fdQN3.h"
 #include "transfer/fmAutoZEL.h"
 
@@ -47,7 +47,8 @@ void say(const QString &text) { std::fprintf(stderr, "az_bench: %s\n", qPrintabl
 // echoed and counted, since in a benchmark it means something went wrong.
 class BenchSeam : public platform::Seam {
 public:
-    platform::Answer messageBox(const QString &text, platform::Icon, platform::Buttons buttons, const QString &) override
+    platform::Answer messageBox(const QString &text, platform::Icon, platform::Buttons buttons,
+                                const QString &) override
     {
         ++messages;
         say("message box: " + text);

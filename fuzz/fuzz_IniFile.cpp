@@ -15,9 +15,14 @@ struct Lookup {
     const char *section;
     const char *key;
 };
-const Lookup kLookups[] = {{"PARAM", "GCNT"},     {"PARAM", "Calendar"}, {"param", "datesep"},
-                           {"PARAM", "CustName"}, {"PARAM", "VXMSG"},    {"PORTS", "COM3"},
-                           {"", ""},              {"PARAM", "DefUserID"}};
+const Lookup kLookups[] = {{"PARAM", "GCNT"},
+                           {"PARAM", "Calendar"},
+                           {"param", "datesep"},
+                           {"PARAM", "CustName"},
+                           {"PARAM", "VXMSG"},
+                           {"PORTS", "COM3"},
+                           {"", ""},
+                           {"PARAM", "DefUserID"}};
 
 QString gFile;
 

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::require(inertOutsideQuotes(value), "a value that is not inert passed as a literal");
 
     const QString name = StripQuotes(value);
-    fuzz::require(name.size() >= value.size() - 2 && name.size() <= value.size(), "StripQuotes took more than two quotes");
+    fuzz::require(name.size() >= value.size() - 2 && name.size() <= value.size(),
+                  "StripQuotes took more than two quotes");
     for (const bool qualified : {false, true}) {
         if (isPlainSqlName(name, qualified)) {
             const QString bare = name.trimmed();

@@ -20,8 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString value = fuzz::utf8(data + 2, size - 2);
     const QString literal = QuotDate(value, provider);
     // Whatever the text, the literal never carries a quote of its own.
-    fuzz::require(literal == "NULL" || !QString(literal).remove("TO_DATE('").remove("','YYYY/MM/DD HH24:MI:SS')")
-                                           .remove(gDateDelim).contains(u'\''),
+    fuzz::require(literal == "NULL"
+                      || !QString(literal)
+                              .remove("TO_DATE('")
+                              .remove("','YYYY/MM/DD HH24:MI:SS')")
+                              .remove(gDateDelim)
+                              .contains(u'\''),
                   "date literal carries text of the value");
     return 0;
 }

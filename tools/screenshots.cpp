@@ -6,6 +6,7 @@
 // lays one out), usually on the offscreen platform; the only argument is the
 // folder that receives the pictures.
 
+#include "app/bmMain.h"
 #include "db/DateDisplay.h"
 #include "dialogs/ElasticPanel.h"
 #include "dialogs/FlexGrid.h"
@@ -22,7 +23,6 @@
 #include "platform/Screen.h"
 #include "platform/Seam.h"
 #include "settings/InitGlobal.h"
-#include "app/bmMain.h"
 #include "transfer/fmAutoZEL.h"
 
 #include <QAbstractButton>
@@ -340,9 +340,9 @@ void shootReport()
         int pixels;
         Qt::Alignment alignment;
     };
-    const QList<Column> columns = {{"帳單號", 70, Qt::AlignLeft},      {"桌名", 90, Qt::AlignLeft},
-                                   {"人數", 50, Qt::AlignRight},       {"消費金額", 90, Qt::AlignRight},
-                                   {"服務員", 80, Qt::AlignLeft},      {"結帳時間", 80, Qt::AlignCenter},
+    const QList<Column> columns = {{"帳單號", 70, Qt::AlignLeft}, {"桌名", 90, Qt::AlignLeft},
+                                   {"人數", 50, Qt::AlignRight},  {"消費金額", 90, Qt::AlignRight},
+                                   {"服務員", 80, Qt::AlignLeft}, {"結帳時間", 80, Qt::AlignCenter},
                                    {"備註", 160, Qt::AlignLeft}};
     const QStringList tables = {"牡丹廳01", "牡丹廳02", "芙蓉廳01", "芙蓉廳02", "包廂V1", "大廳05", "大廳08"};
     const QStringList waiters = {"陳美玲", "林志豪", "張雅婷", "O'Brien"};

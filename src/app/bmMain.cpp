@@ -2,8 +2,8 @@
 
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
-#include "platform/SingleInstance.h"
 #include "platform/Screen.h"
+#include "platform/SingleInstance.h"
 #include "settings/InitGlobal.h"
 #include "store/fdQN3.h"
 #include "transfer/fmAutoZEL.h"
@@ -18,7 +18,7 @@
 namespace {
 // The main window, kept for the life of the program.
 std::unique_ptr<fmAutoZEL> frmMain;
-}
+} // namespace
 
 QWidget *mainForm() { return frmMain && frmMain->isLoaded() ? frmMain.get() : nullptr; }
 

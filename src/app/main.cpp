@@ -1,5 +1,5 @@
-#include "settings/InitGlobal.h"
 #include "app/bmMain.h"
+#include "settings/InitGlobal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,26 +19,25 @@ QString usageText()
     const QString log = QDir::cleanPath(bin + "/../LOG");
     const QString base = programBaseName();
     const QString perUser = QSettings(QSettings::IniFormat, QSettings::UserScope, "QN3", "QN3").fileName();
-    return QStringLiteral(
-               "Usage: autozel [--help | --version]\n"
-               "\n"
-               "AutoZEL %1 (訂席資料轉入) carries banquet reservations into the POS database.\n"
-               "Without these options it opens its window; one copy runs for each user account.\n"
-               "\n"
-               "Folders, found from the location of the program file:\n"
-               "  program           %2/%3\n"
-               "  message database  %2/VXMSG.MDB (another name with VXMSG= in the settings)\n"
-               "  settings          %4/VXPARAM.INI (code page 950, section [PARAM], key GCNT\n"
-               "                    names the POS database)\n"
-               "  run log           %5/%3.LOG (code page 950)\n"
-               "  error reports     %5/%3.ERR (code page 950; the reasons of failed connections\n"
-               "                    are in the run log too)\n"
-               "  per-user settings %6\n"
-               "\n"
-               "  -h, --help        show this text and exit\n"
-               "  --version         show the version and exit\n"
-               "\n"
-               "See autozel(1).\n")
+    return QStringLiteral("Usage: autozel [--help | --version]\n"
+                          "\n"
+                          "AutoZEL %1 (訂席資料轉入) carries banquet reservations into the POS database.\n"
+                          "Without these options it opens its window; one copy runs for each user account.\n"
+                          "\n"
+                          "Folders, found from the location of the program file:\n"
+                          "  program           %2/%3\n"
+                          "  message database  %2/VXMSG.MDB (another name with VXMSG= in the settings)\n"
+                          "  settings          %4/VXPARAM.INI (code page 950, section [PARAM], key GCNT\n"
+                          "                    names the POS database)\n"
+                          "  run log           %5/%3.LOG (code page 950)\n"
+                          "  error reports     %5/%3.ERR (code page 950; the reasons of failed connections\n"
+                          "                    are in the run log too)\n"
+                          "  per-user settings %6\n"
+                          "\n"
+                          "  -h, --help        show this text and exit\n"
+                          "  --version         show the version and exit\n"
+                          "\n"
+                          "See autozel(1).\n")
         .arg(QStringLiteral(AUTOZEL_VERSION), bin, base, dat, log, perUser);
 }
 
@@ -58,7 +57,8 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     // A console application only: it needs no graphical session.
     QCoreApplication core(argc, argv);
     const QByteArray text = help ? usageText().toUtf8() : QByteArray("AutoZEL " AUTOZEL_VERSION "\n");
-    return std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout) == static_cast<size_t>(text.size())
+    return std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout)
+                       == static_cast<size_t>(text.size())
                    && std::fflush(stdout) == 0
                ? 0
                : 1;

@@ -329,8 +329,7 @@ QString fieldText(const QVariant &value, QMetaType columnType)
     case QMetaType::QDateTime: return value.toDateTime().toString("yyyy/MM/dd HH:mm:ss");
     case QMetaType::QTime: return value.toTime().toString("HH:mm:ss");
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    case QMetaType::Float: return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
     case QMetaType::Bool: return value.toBool() ? "True" : "False";
     case QMetaType::QString: {
         QString text = value.toString();
@@ -732,7 +731,8 @@ Recordset Connection::executeStreaming(const QString &sql)
     if (target.driver == "QPSQL" && isOpen() && PgStream::isAvailable()) {
         const QVariant handle = database().driver()->handle();
         // Qt 6 names the handle's type after libpq's struct, Qt 5 after its typedef.
-        if (handle.isValid() && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0)) {
+        if (handle.isValid()
+            && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0)) {
             startStatement(sql);
             auto pg = std::make_shared<PgStream>(*static_cast<pg_conn *const *>(handle.constData()), sql);
             if (!pg->isQuery())

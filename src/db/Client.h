@@ -19,10 +19,10 @@
 
 // What a connection text asks for, once mapped onto a Qt driver.
 struct ConnectionTarget {
-    QString driver;         // "QSQLITE", "QPSQL" or "QODBC"
-    QString provider;       // provider name reported by the open connection
-    QString dataSource;     // the "Data Source" property
-    QString databaseName;   // file, database or ODBC connection text given to the driver
+    QString driver;       // "QSQLITE", "QPSQL" or "QODBC"
+    QString provider;     // provider name reported by the open connection
+    QString dataSource;   // the "Data Source" property
+    QString databaseName; // file, database or ODBC connection text given to the driver
     QString host;
     int port = -1;
     QString user;

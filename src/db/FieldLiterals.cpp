@@ -204,8 +204,8 @@ bool isDigits(QByteArrayView text, qsizetype from, qsizetype count)
 // "YYYY-MM-DD", the server's date text.
 bool isServerDate(QByteArrayView text)
 {
-    return text.size() >= 10 && isDigits(text, 0, 4) && text[4] == '-' && isDigits(text, 5, 2) && text[7] == '-' &&
-           isDigits(text, 8, 2);
+    return text.size() >= 10 && isDigits(text, 0, 4) && text[4] == '-' && isDigits(text, 5, 2) && text[7] == '-'
+           && isDigits(text, 8, 2);
 }
 
 // Appends "'YYYY/MM/DD" from the server's "YYYY-MM-DD".
@@ -303,10 +303,11 @@ bool appendServerLiteral(LineBuffer &line, const DatabaseText &field, ColumnKind
         // "YYYY-MM-DD hh:mm:ss" and perhaps a fraction, which the literal
         // drops; one that rounds up to the next second in whole milliseconds
         // is left to the value (the driver rounds it so).
-        if (field.typeId == kPgTimestamp && text.size() >= 19 && text[10] == ' ' && isDigits(text, 11, 2) &&
-            text[13] == ':' && isDigits(text, 14, 2) && text[16] == ':' && isDigits(text, 17, 2) &&
-            (text.size() == 19 || (text[19] == '.' && text.size() > 20 && isDigits(text, 20, text.size() - 20) &&
-                                   text.sliced(20).first(std::min<qsizetype>(4, text.size() - 20)) < "9995"))) {
+        if (field.typeId == kPgTimestamp && text.size() >= 19 && text[10] == ' ' && isDigits(text, 11, 2)
+            && text[13] == ':' && isDigits(text, 14, 2) && text[16] == ':' && isDigits(text, 17, 2)
+            && (text.size() == 19
+                || (text[19] == '.' && text.size() > 20 && isDigits(text, 20, text.size() - 20)
+                    && text.sliced(20).first(std::min<qsizetype>(4, text.size() - 20)) < "9995"))) {
             appendServerDay(line, text);
             line += QLatin1StringView(text.sliced(10, 9)); // " hh:mm:ss"
             line += u'\'';

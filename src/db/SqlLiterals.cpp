@@ -4,8 +4,8 @@
 #include "settings/InitGlobal.h"
 
 #include <QLocale>
-#include <cmath>
 #include <QRegularExpression>
+#include <cmath>
 
 std::optional<QDateTime> readAsDate(const QVariant &value)
 {
@@ -85,7 +85,7 @@ double leadingNumber(const QString &text)
             // At most 15 digits with digits on both sides of any point: the
             // whole number and the power of ten are exact doubles, so their
             // quotient is the correctly rounded value, the one toDouble gives.
-            static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+            static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
             if (count <= 15 && (!point || (pointAt > 0 && pointAt < text.size() - 1)))
                 return static_cast<double>(whole) / kPowersOfTen[decimals];
@@ -212,8 +212,8 @@ QString DBDateSave(const QString &text)
             if (text.size() != 8 && text.size() != 9)
                 return;
             const int rocYear = leadingDigits(trimmed.left(trimmed.size() - 6));
-            const QString candidate =
-                QString::number(rocYear + 1911) + "/" + trimmed.mid(trimmed.size() - 5, 2) + "/" + trimmed.right(2);
+            const QString candidate = QString::number(rocYear + 1911) + "/" + trimmed.mid(trimmed.size() - 5, 2) + "/"
+                                      + trimmed.right(2);
             if (readsAsDate(candidate))
                 result = candidate;
         } else if (gCalendarFmt == "YYYY/MM/DD") {
@@ -273,13 +273,12 @@ bool isSqlLiteral(const QString &value)
     // an Access date #...#; an Oracle TO_DATE('...','...').
     // The date between # signs is not quoted for the other databases, so it
     // may not hold "--", which would start a comment there.
-    static const QRegularExpression literal(
-        "^\\s*(?:'(?:[^']|'')*'"
-        "|[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?"
-        "|NULL|TRUE|FALSE"
-        "|#(?:[0-9/:. ]|-(?!-))*#"
-        "|TO_DATE\\(\\s*'[0-9/:. -]*'\\s*,\\s*'[A-Za-z0-9/:. -]*'\\s*\\))\\s*$",
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression literal("^\\s*(?:'(?:[^']|'')*'"
+                                            "|[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?"
+                                            "|NULL|TRUE|FALSE"
+                                            "|#(?:[0-9/:. ]|-(?!-))*#"
+                                            "|TO_DATE\\(\\s*'[0-9/:. -]*'\\s*,\\s*'[A-Za-z0-9/:. -]*'\\s*\\))\\s*$",
+                                            QRegularExpression::CaseInsensitiveOption);
     return literal.match(value).hasMatch();
 }
 

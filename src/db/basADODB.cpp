@@ -100,8 +100,8 @@ bool basADODB_InitINIgCNT()
         gCnnStr = GetIniValue(gIniFile, "PARAM", "GCNT");
         if (needsPasswordPrompt(gCnnStr)) {
             // Masked: the password is a secret, and so is any PWD= the text holds.
-            const std::optional<QString> answer =
-                platform::seam().inputBox(maskPasswords(gCnnStr), "資料庫連線密碼", defaultDbPassword(), true);
+            const std::optional<QString> answer = platform::seam().inputBox(maskPasswords(gCnnStr), "資料庫連線密碼",
+                                                                            defaultDbPassword(), true);
             gCnnStr += ";Password=" + answer.value_or(QString()) + ";";
         }
         if (!ConnectADO(gCnnStr, gCnn)) {

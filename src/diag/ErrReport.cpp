@@ -18,8 +18,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 // never fails its caller.
 void appendReport(const QString &reportText)
 {
-    const QString timeLine =
-        "**記錄時間 - " + platform::now().toString("yy/MM/dd, HH:mm:ss") + " " + kCrLf;
+    const QString timeLine = "**記錄時間 - " + platform::now().toString("yy/MM/dd, HH:mm:ss") + " " + kCrLf;
     tolerant([&] { platform::appendToFile(gErrFile, platform::toCp950(timeLine + reportText)); });
 }
 

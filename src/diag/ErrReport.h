@@ -61,6 +61,5 @@ void tolerant(Body &&body)
 {
     try {
         body();
-    } catch (...) {
-    }
+    } catch (...) {}
 }

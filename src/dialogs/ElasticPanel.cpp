@@ -2,10 +2,7 @@
 
 #include <QPainter>
 
-ElasticPanel::ElasticPanel(QWidget *parent) : QFrame(parent)
-{
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
-}
+ElasticPanel::ElasticPanel(QWidget *parent) : QFrame(parent) { setFrameStyle(QFrame::Panel | QFrame::Sunken); }
 
 void ElasticPanel::setCaption(const QString &text)
 {

@@ -174,10 +174,7 @@ public:
     }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : shown; }
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : cols();
-    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : cols(); }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -218,8 +215,8 @@ public:
     {
         if (!index.isValid())
             return Qt::NoItemFlags;
-        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled
-                              | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled
+                              | Qt::ItemIsDropEnabled;
         if (index.column() >= fixed)
             flags |= Qt::ItemIsEditable;
         return flags;

@@ -21,14 +21,14 @@ class QPushButton;
 class KeypadWindow : public SuiteWindow {
     Q_OBJECT
 public:
-    QLineEdit *txtDisp = nullptr;            // the display; masked for a password
-    std::array<QPushButton *, 11> cmdNum{};  // digit keys by digit; index 10 is "00"
-    QPushButton *cmdBack = nullptr;          // removes the last character
-    QPushButton *cmdDel = nullptr;           // "清除": clears the display
-    QPushButton *cmdExit = nullptr;          // "離開": leaves without a value
-    QPushButton *cmdEnter = nullptr;         // "確定": confirms; the default button
-    ElasticPanel *elaSBar = nullptr;         // bottom strip
-    ElasticPanel *elaMsg = nullptr;          // status text inside the strip
+    QLineEdit *txtDisp = nullptr;           // the display; masked for a password
+    std::array<QPushButton *, 11> cmdNum{}; // digit keys by digit; index 10 is "00"
+    QPushButton *cmdBack = nullptr;         // removes the last character
+    QPushButton *cmdDel = nullptr;          // "清除": clears the display
+    QPushButton *cmdExit = nullptr;         // "離開": leaves without a value
+    QPushButton *cmdEnter = nullptr;        // "確定": confirms; the default button
+    ElasticPanel *elaSBar = nullptr;        // bottom strip
+    ElasticPanel *elaMsg = nullptr;         // status text inside the strip
 
 protected:
     // Geometry in twips shared by the pads: keys 1000 square in four rows
@@ -46,7 +46,8 @@ protected:
     // Makes the digit keys with makeKey(caption, name) in the number block
     // whose three columns start at left: 7 8 9, 4 5 6, 1 2 3 from the top,
     // then 0 and 00.
-    void placeDigitKeys(const int (&left)[3], const std::function<QPushButton *(const QString &, const QString &)> &makeKey);
+    void placeDigitKeys(const int (&left)[3],
+                        const std::function<QPushButton *(const QString &, const QString &)> &makeKey);
     // Makes the status strip across the bottom of the window.
     void placeStatusBar();
     // Connects the digit and command keys and lets the window preview the

@@ -289,8 +289,7 @@ double PrintDocument::rowHeight(const QList<Column> &columns, const QStringList 
     return lines * lineHeight + 2 * kCellPadY;
 }
 
-void PrintDocument::tableRow(const QList<Column> &columns, const QStringList &cells, const QColor &color,
-                             double height)
+void PrintDocument::tableRow(const QList<Column> &columns, const QStringList &cells, const QColor &color, double height)
 {
     Page &page = target();
     QFont measureFont;
@@ -326,8 +325,8 @@ void PrintDocument::tableRow(const QList<Column> &columns, const QStringList &ce
     cursorY += height;
 }
 
-void PrintDocument::addTable(const QString &format, const QString &header, const QString &body,
-                             const QColor &rowColor, const QColor &headerColor)
+void PrintDocument::addTable(const QString &format, const QString &header, const QString &body, const QColor &rowColor,
+                             const QColor &headerColor)
 {
     target();
     const QList<Column> columns = parseFormat(format);
@@ -419,9 +418,7 @@ void PrintDocument::render(QPainter &painter, int page, double scale) const
     const QFont base = painter.font();
     for (const Item &item : pages.at(page - 1)) {
         switch (item.kind) {
-        case Item::Fill:
-            painter.fillRect(item.rect, item.color);
-            break;
+        case Item::Fill: painter.fillRect(item.rect, item.color); break;
         case Item::Frame:
             painter.setPen(QPen(Qt::black, kFrameWidth));
             painter.setBrush(Qt::NoBrush);
@@ -435,9 +432,7 @@ void PrintDocument::render(QPainter &painter, int page, double scale) const
             painter.drawText(item.rect, item.flags, item.text);
             break;
         }
-        case Item::Picture:
-            painter.drawImage(item.rect, item.image);
-            break;
+        case Item::Picture: painter.drawImage(item.rect, item.image); break;
         }
     }
     painter.restore();

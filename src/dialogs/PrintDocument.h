@@ -100,8 +100,8 @@ public:
     // of the same format continues it: its header shows only on new pages.
     // rowColor fills the cells of the body rows, headerColor those of the
     // header, when valid.
-    void addTable(const QString &format, const QString &header, const QString &body,
-                  const QColor &rowColor = QColor(), const QColor &headerColor = QColor());
+    void addTable(const QString &format, const QString &header, const QString &body, const QColor &rowColor = QColor(),
+                  const QColor &headerColor = QColor());
 
     // Draws over a laid-out page (1 to pageCount) until endOverlay.
     void startOverlay(int page);
@@ -125,7 +125,6 @@ public:
     bool printWithDialog();
     // Writes the pages as a PDF file. Throws Failure when it cannot.
     void exportPdf(const QString &path);
-
 
 signals:
     // The document has ended and its pages are laid out.

@@ -2,8 +2,8 @@
 
 #include "db/SqlLiterals.h"
 #include "diag/ErrReport.h"
-#include "platform/Seam.h"
 #include "platform/Screen.h"
+#include "platform/Seam.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -252,8 +252,7 @@ void frmFgDate::fgCal_Click()
         const QString cellText = fgCal->text();
         if (cellText.trimmed().isEmpty())
             return;
-        const QString picked =
-            fgCal->tag + "/" + QString::number(cellText.trimmed().toInt()).rightJustified(2, u'0');
+        const QString picked = fgCal->tag + "/" + QString::number(cellText.trimmed().toInt()).rightJustified(2, u'0');
         lblDate->setText(picked);
         tag = picked;
         hide();

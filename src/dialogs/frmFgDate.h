@@ -34,12 +34,12 @@ public:
     // The picked date "YYYY/MM/DD" of the current call; empty until a pick.
     QString tag;
 
-    QLabel *imgPrev = nullptr;     // steps one month back
-    QLabel *Label1 = nullptr;      // year and month shown
-    QLabel *imgNext = nullptr;     // steps one month forward
-    QLabel *lblDate = nullptr;     // current date "YYYY/MM/DD"; month steps start from it
+    QLabel *imgPrev = nullptr;      // steps one month back
+    QLabel *Label1 = nullptr;       // year and month shown
+    QLabel *imgNext = nullptr;      // steps one month forward
+    QLabel *lblDate = nullptr;      // current date "YYYY/MM/DD"; month steps start from it
     QPushButton *cmdExit = nullptr; // leaves without a date (also Escape)
-    FlexGrid *fgCal = nullptr;     // the month; its tag holds "YYYY/MM"
+    FlexGrid *fgCal = nullptr;      // the month; its tag holds "YYYY/MM"
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

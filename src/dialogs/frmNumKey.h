@@ -32,7 +32,7 @@ public:
                     const std::optional<QString> &pvDefault = std::nullopt);
 
     // txtDisp: read-only, it shows the typed text, masked for a password.
-    QPushButton *cmdDot = nullptr;           // appends "."
+    QPushButton *cmdDot = nullptr; // appends "."
 
 private:
     void Form_Load() override;

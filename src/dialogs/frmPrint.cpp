@@ -117,7 +117,8 @@ frmPrint::frmPrint(QWidget *parent) : SuiteWindow(parent, "frmPrint")
     cmdExit = button("cmdExit", "離開");
     auto *tools = new QHBoxLayout(vsFrame);
     tools->setContentsMargins(4, 2, 4, 2);
-    for (QPushButton *b : {cmdSetupPrinter, cmdFirst, cmdPrevious, cmdNext, cmdLast, cmdSaveDoc, cmdPrintPage, cmdPrint})
+    for (QPushButton *b :
+         {cmdSetupPrinter, cmdFirst, cmdPrevious, cmdNext, cmdLast, cmdSaveDoc, cmdPrintPage, cmdPrint})
         tools->addWidget(b);
     tools->addStretch(1);
     tools->addWidget(cmdExit);
@@ -265,13 +266,12 @@ void frmPrint::CheckSysPrinter()
 {
     guarded("CheckSysPrinter", [&] {
         const QString device = vsp->device();
-        static const QStringList receiptPrinters = {"CPrinter", "P1",  "P2",  "P3",  "P4",  "P5",  "P6",
-                                                    "P7",       "PK",  "PB",  "PL1", "PL2", "PL3", "PL4",
-                                                    "PL5",      "PL6", "PL7"};
+        static const QStringList receiptPrinters = {"CPrinter", "P1",  "P2",  "P3",  "P4",  "P5",  "P6",  "P7", "PK",
+                                                    "PB",       "PL1", "PL2", "PL3", "PL4", "PL5", "PL6", "PL7"};
         if (!receiptPrinters.contains(device))
             return;
-        frmSure::instance().SHOWMSG("系統預設印表機好像設錯了\n" + device + ":不是A4印表機", "訊息視窗", "N",
-                                    nullptr, "確定", "取消", false);
+        frmSure::instance().SHOWMSG("系統預設印表機好像設錯了\n" + device + ":不是A4印表機", "訊息視窗", "N", nullptr,
+                                    "確定", "取消", false);
     });
 }
 

@@ -48,13 +48,13 @@ public:
     int listFixedCols() const { return fixedCols; }
     int listFixedRows() const { return fixedRows; }
 
-    ElasticPanel *elaSure = nullptr;   // button bar
+    ElasticPanel *elaSure = nullptr; // button bar
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
-    QWidget *vsElastic2 = nullptr;     // message and list areas
-    ElasticPanel *ela1 = nullptr;      // message area
-    QLabel *elaMsg = nullptr;          // the message
-    QWidget *elaList = nullptr;        // list area
+    QWidget *vsElastic2 = nullptr; // message and list areas
+    ElasticPanel *ela1 = nullptr;  // message area
+    QLabel *elaMsg = nullptr;      // the message
+    QWidget *elaList = nullptr;    // list area
     // The list. Its rows count from 0 and all of them are content (the first
     // fixed rows look like headers), so it is a plain table, not a FlexGrid.
     QTableWidget *fgList = nullptr;

@@ -79,7 +79,8 @@ QByteArray toCp950(const QString &text)
         if (end > i) {
             const qsizetype at = out.size();
             out.resize(at + (end - i));
-            std::transform(chars + i, chars + end, out.data() + at, [](QChar c) { return static_cast<char>(c.unicode()); });
+            std::transform(chars + i, chars + end, out.data() + at,
+                           [](QChar c) { return static_cast<char>(c.unicode()); });
             i = end;
         }
         while (end < size && chars[end].unicode() >= 0x80)
@@ -190,8 +191,7 @@ Cp950Writer::~Cp950Writer()
 {
     try {
         flush();
-    } catch (...) {
-    }
+    } catch (...) {}
     file.close();
 }
 

@@ -16,31 +16,31 @@ struct Failure {
 // numbers are those of the classic runtime and database client, which the
 // error reports show.
 namespace FailureCode {
-constexpr long InvalidCall = 5;            // bad argument
+constexpr long InvalidCall = 5; // bad argument
 constexpr long OutOfMemory = 7;
-constexpr long SubscriptOutOfRange = 9;    // no such column or element
+constexpr long SubscriptOutOfRange = 9; // no such column or element
 constexpr long TypeMismatch = 13;
-constexpr long BadFileNumber = 52;         // a device handle that is not open
+constexpr long BadFileNumber = 52; // a device handle that is not open
 constexpr long FileNotFound = 53;
 constexpr long DeviceIOError = 57;
 constexpr long DiskFull = 61;
-constexpr long InputPastEnd = 62;          // a line read past the end of a file
+constexpr long InputPastEnd = 62; // a line read past the end of a file
 constexpr long DeviceUnavailable = 68;
 constexpr long PermissionDenied = 70;
-constexpr long PathFileAccess = 75;        // any other file access error
+constexpr long PathFileAccess = 75; // any other file access error
 constexpr long PathNotFound = 76;
-constexpr long ObjectNotSet = 91;          // no object where one is needed
+constexpr long ObjectNotSet = 91; // no object where one is needed
 constexpr long InvalidUseOfNull = 94;
-constexpr long NoSuchMember = 438;         // an object without the property asked for (no standard message)
-constexpr long PrinterError = 482;         // (no standard message)
-constexpr long NoCurrentRecord = 3021;      // end of a record set reached
-constexpr long ItemNotFound = 3265;         // no such field
-constexpr long ObjectClosed = 3704;         // record set or connection closed
+constexpr long NoSuchMember = 438;     // an object without the property asked for (no standard message)
+constexpr long PrinterError = 482;     // (no standard message)
+constexpr long NoCurrentRecord = 3021; // end of a record set reached
+constexpr long ItemNotFound = 3265;    // no such field
+constexpr long ObjectClosed = 3704;    // record set or connection closed
 constexpr long ProviderNotFound = 3706;
 constexpr long ConnectionClosed = 3709;
 constexpr long DatabaseError = -2147467259; // failure reported by a database driver
 constexpr long CommandError = -2147217900;  // a statement the database refused
-}
+} // namespace FailureCode
 
 // The standard message of a failure code, written by the silent reporter in
 // place of the description that the failing component supplied.

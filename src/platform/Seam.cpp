@@ -19,7 +19,7 @@ namespace platform {
 namespace {
 Seam desktopSeam;
 Seam *current = &desktopSeam;
-}
+} // namespace
 
 Seam &seam() { return *current; }
 
@@ -44,9 +44,7 @@ Answer Seam::messageBox(const QString &text, Icon icon, Buttons buttons, const Q
     case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case Buttons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
+    case Buttons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
     case Buttons::YesNoDefaultNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
@@ -64,8 +62,8 @@ Answer Seam::messageBox(const QString &text, Icon icon, Buttons buttons, const Q
     }
 }
 
-std::optional<QString> Seam::inputBox(const QString &prompt, const QString &title,
-                                      const QString &defaultText, bool masked)
+std::optional<QString> Seam::inputBox(const QString &prompt, const QString &title, const QString &defaultText,
+                                      bool masked)
 {
     QInputDialog dialog;
     dialog.setFont(suiteFont("新細明體", dialog.font().pointSizeF()));

@@ -27,8 +27,8 @@ public:
     // returns the button pressed.
     virtual Answer messageBox(const QString &text, Icon icon, Buttons buttons, const QString &title);
     // Asks for one line of text; empty optional when the operator cancels.
-    virtual std::optional<QString> inputBox(const QString &prompt, const QString &title,
-                                            const QString &defaultText, bool masked);
+    virtual std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &defaultText,
+                                            bool masked);
     // Sounds the system beep.
     virtual void beep();
     // Sets the application-wide mouse pointer.

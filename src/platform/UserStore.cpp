@@ -6,7 +6,7 @@ namespace platform {
 
 namespace {
 QSettings store() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "QN3", "QN3"); }
-}
+} // namespace
 
 QString userSetting(const QString &section, const QString &key)
 {

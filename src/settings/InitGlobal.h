@@ -4,17 +4,17 @@
 
 // Workstation settings of the section "PARAM" of the settings file, and the
 // paths of the program's files; empty until InitGlobal has run.
-extern QString gIniFile;       // settings file
-extern QString gCustName;      // store name
-extern QString gCorpName;      // company name
-extern QString gCalendarFmt;   // date display style
-extern QString gDateSep;       // date separator
-extern QString gLogoFile;      // logo picture file
-extern QString gUserID;        // current user id
-extern QString gComputerName;  // this workstation's name
-extern QString gAmtFmt;        // amount display pattern
-extern QString gCaptionFile;   // caption file name
-extern QString gDateDelim;     // delimiter of POS date literals; the dialect replaces it
+extern QString gIniFile;      // settings file
+extern QString gCustName;     // store name
+extern QString gCorpName;     // company name
+extern QString gCalendarFmt;  // date display style
+extern QString gDateSep;      // date separator
+extern QString gLogoFile;     // logo picture file
+extern QString gUserID;       // current user id
+extern QString gComputerName; // this workstation's name
+extern QString gAmtFmt;       // amount display pattern
+extern QString gCaptionFile;  // caption file name
+extern QString gDateDelim;    // delimiter of POS date literals; the dialect replaces it
 
 // Finds the settings file and the log files (beside the program folder, or
 // in folder when given), trims the logs and reads the workstation settings.

@@ -16,14 +16,14 @@
 #include <QTime>
 #include <optional>
 
-QString gCheckLOITEM, gInvAdjustIA, gSetOrderItemCode, gPrintCheckSort, gOpenTableFirst, gHideTimeMark,
-    gCasherNeedCard, gPrintRptSum, gProdAPP, gKTVAPP, gKPSplitS1item, gKPSplitS2item, gUseMifareCard, gUseNatecCard,
-    gInputServID, gInputCardType, gInputCardNo, gPrintOrderNoAmt, gKPPrintMenuRemark, gInputSignID, gInputCustCheck,
-    gTakeOutNS, gTakeOutND, gUseXPay, gInvNoPrintS2, gCheckSetS2, gUseItemReturn, gCalcWeekDayNS;
+QString gCheckLOITEM, gInvAdjustIA, gSetOrderItemCode, gPrintCheckSort, gOpenTableFirst, gHideTimeMark, gCasherNeedCard,
+    gPrintRptSum, gProdAPP, gKTVAPP, gKPSplitS1item, gKPSplitS2item, gUseMifareCard, gUseNatecCard, gInputServID,
+    gInputCardType, gInputCardNo, gPrintOrderNoAmt, gKPPrintMenuRemark, gInputSignID, gInputCustCheck, gTakeOutNS,
+    gTakeOutND, gUseXPay, gInvNoPrintS2, gCheckSetS2, gUseItemReturn, gCalcWeekDayNS;
 QString gKPPrintPrice, gCheckTblTime, gCustApp, gAutoAddS2item, gAutoSet;
 double gS2ItemDeductAmt = 0, gKPFontSize = 0, gCheckLastOrderTime = 0;
-QString gReturnPassword, gCashDrawerPassword, gCustCheckType, gInputCustCount, gShowTableTime, gStoreID,
-    gSlipRemark, gImgFilePath, gTakeOutPriceType;
+QString gReturnPassword, gCashDrawerPassword, gCustCheckType, gInputCustCount, gShowTableTime, gStoreID, gSlipRemark,
+    gImgFilePath, gTakeOutPriceType;
 QString gHelpDeskCode, gCDType, gCDPort, gPOSID, gOPDate, gOPDate8, gDeductCaption, gBatchKey, gNatecPort;
 
 namespace {

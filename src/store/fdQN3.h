@@ -7,9 +7,9 @@
 
 // Flags: upper-cased, "N" when missing.
 extern QString gCheckLOITEM, gInvAdjustIA, gSetOrderItemCode, gPrintCheckSort, gOpenTableFirst, gHideTimeMark,
-    gCasherNeedCard, gPrintRptSum, gProdAPP, gKTVAPP, gKPSplitS1item, gKPSplitS2item, gUseMifareCard,
-    gUseNatecCard, gInputServID, gInputCardType, gInputCardNo, gPrintOrderNoAmt, gKPPrintMenuRemark, gInputSignID,
-    gInputCustCheck, gTakeOutNS, gTakeOutND, gUseXPay, gInvNoPrintS2, gCheckSetS2, gUseItemReturn, gCalcWeekDayNS;
+    gCasherNeedCard, gPrintRptSum, gProdAPP, gKTVAPP, gKPSplitS1item, gKPSplitS2item, gUseMifareCard, gUseNatecCard,
+    gInputServID, gInputCardType, gInputCardNo, gPrintOrderNoAmt, gKPPrintMenuRemark, gInputSignID, gInputCustCheck,
+    gTakeOutNS, gTakeOutND, gUseXPay, gInvNoPrintS2, gCheckSetS2, gUseItemReturn, gCalcWeekDayNS;
 // Upper-cased, empty when missing.
 extern QString gKPPrintPrice, gCheckTblTime, gCustApp, gAutoAddS2item, gAutoSet;
 // Numbers.
@@ -18,15 +18,15 @@ extern double gS2ItemDeductAmt, gKPFontSize, gCheckLastOrderTime;
 extern QString gReturnPassword, gCashDrawerPassword, gCustCheckType, gInputCustCount, gShowTableTime, gStoreID,
     gSlipRemark, gImgFilePath, gTakeOutPriceType;
 // Further values.
-extern QString gHelpDeskCode;   // help-desk code from the ".HelpDesk0800" row
-extern QString gCDType;         // customer display type
-extern QString gCDPort;         // customer display port
-extern QString gPOSID;          // workstation id
-extern QString gOPDate;         // business date, "YYYY/MM/DD"
-extern QString gOPDate8;        // business date, "YYYYMMDD"
-extern QString gDeductCaption;  // caption of the customer deduction kind
-extern QString gBatchKey;       // unscrambled batch key of the card reader
-extern QString gNatecPort;      // port of the card reader
+extern QString gHelpDeskCode;  // help-desk code from the ".HelpDesk0800" row
+extern QString gCDType;        // customer display type
+extern QString gCDPort;        // customer display port
+extern QString gPOSID;         // workstation id
+extern QString gOPDate;        // business date, "YYYY/MM/DD"
+extern QString gOPDate8;       // business date, "YYYYMMDD"
+extern QString gDeductCaption; // caption of the customer deduction kind
+extern QString gBatchKey;      // unscrambled batch key of the card reader
+extern QString gNatecPort;     // port of the card reader
 
 // Loads and checks the store parameters; repairs an invalid business date.
 void fdQN3_InitQN3();

@@ -138,7 +138,8 @@ void showDishSheet(Connection &rsv, const QList<DishSheetBooking> &bookings, con
         const Routing &routing = routings[kpType];
         const QString shown = kpType.isEmpty() ? QStringLiteral("（未指定）") : kpType;
         for (const Dish &dish : routing.dishes)
-            add(tableRow({shown, dish.name, dish.code, QString::number(dish.bookings.size()), tablesText(dish.tables)}));
+            add(tableRow(
+                {shown, dish.name, dish.code, QString::number(dish.bookings.size()), tablesText(dish.tables)}));
         add(tableRow({shown, "小計", QString(), QString::number(routing.bookings.size()), tablesText(routing.tables)}),
             kTotalColor);
     }

@@ -7,7 +7,7 @@ class Connection;
 
 // One booking of the reservation grid, as the kitchen's dish sheet reads it.
 struct DishSheetBooking {
-    QString code;      // reservation code
+    QString code; // reservation code
     QString waiter;
     QString tableName;
     QString countText; // table count as the grid shows it; its leading number counts

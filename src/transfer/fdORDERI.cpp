@@ -14,15 +14,14 @@ QString orderItemInsertSql(const OrderIRec &r)
                                    + " KPMark, " + " Remark, " + " ItemCode, " + " OrderUserID, " + " RefCheckNo, "
                                    + " RefKPType, " + " ServType, " + " KSMark , " + " UpdDate, " + " FileDate "
                                    + " ) VALUES ( ";
-    const QString values[] = {QuotDate(r.OPDate),        QuotText(r.OrderPID),    QuotDate(r.OrderDate),
-                              QuotText(r.OrderTime),     QuotText(r.TblName),     numberLiteral(r.TblSeq),
-                              numberLiteral(r.TypeNo),   numberLiteral(r.ListNo), QuotText(r.ItemName),
-                              QuotText(r.ItemType),      numberLiteral(r.Price),  numberLiteral(r.Qty),
-                              numberLiteral(r.Amt),      QuotText(r.PriceType),   QuotText(r.PriceCap),
-                              QuotText(r.KPort),         QuotText(r.POSID),       QuotText(r.DelMark),
-                              QuotText(r.KPMark),        QuotText(r.Remark),      QuotText(r.ItemCode),
-                              QuotText(r.OrderUserID),   QuotText(r.RefCheckNo),  QuotText(r.RefKPType),
-                              QuotText(r.ServType),      QuotText(r.KSMark)};
+    const QString values[] = {
+        QuotDate(r.OPDate),   QuotText(r.OrderPID),    QuotDate(r.OrderDate),   QuotText(r.OrderTime),
+        QuotText(r.TblName),  numberLiteral(r.TblSeq), numberLiteral(r.TypeNo), numberLiteral(r.ListNo),
+        QuotText(r.ItemName), QuotText(r.ItemType),    numberLiteral(r.Price),  numberLiteral(r.Qty),
+        numberLiteral(r.Amt), QuotText(r.PriceType),   QuotText(r.PriceCap),    QuotText(r.KPort),
+        QuotText(r.POSID),    QuotText(r.DelMark),     QuotText(r.KPMark),      QuotText(r.Remark),
+        QuotText(r.ItemCode), QuotText(r.OrderUserID), QuotText(r.RefCheckNo),  QuotText(r.RefKPType),
+        QuotText(r.ServType), QuotText(r.KSMark)};
     // Appended into one buffer: joined with + piece by piece, the long
     // statement was copied once for every piece, on every dish.
     QString sql;

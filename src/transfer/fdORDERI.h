@@ -8,8 +8,8 @@ class Connection;
 // text or a number and is named after the column it feeds.
 struct OrderIRec {
     QVariant RNo, OPDate, OrderPID, OrderDate, OrderTime, TblName, TblSeq, TypeNo, ListNo, ItemName, ItemType, Price,
-        Qty, Amt, PriceType, PriceCap, KPort, POSID, DelMark, KPMark, Remark, UpdDate, FileDate, ItemCode,
-        OrderUserID, RefCheckNo, RefKPType, ServType, KSMark;
+        Qty, Amt, PriceType, PriceCap, KPort, POSID, DelMark, KPMark, Remark, UpdDate, FileDate, ItemCode, OrderUserID,
+        RefCheckNo, RefKPType, ServType, KSMark;
 };
 
 // The INSERT statement that ADD_ORDERI sends for a record.

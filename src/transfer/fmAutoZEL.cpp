@@ -4,6 +4,7 @@
 #include "db/DateDisplay.h"
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
+#include "diag/ErrReport.h"
 #include "dialogs/ElasticPanel.h"
 #include "dialogs/FlexGrid.h"
 #include "dialogs/FocusKeys.h"
@@ -12,7 +13,6 @@
 #include "dialogs/frmCode.h"
 #include "dialogs/frmFgDate.h"
 #include "dialogs/frmNumKey.h"
-#include "diag/ErrReport.h"
 #include "platform/Screen.h"
 #include "platform/Seam.h"
 #include "settings/InitGlobal.h"
@@ -242,7 +242,8 @@ void fmAutoZEL::buildControls()
     connect(cmdUpdTblCount, &QPushButton::clicked, this, [this] { cmdUpdTblCount_Click(); });
     connect(cmdExec, &QPushButton::clicked, this, [this] { cmdExec_Click(); });
     connect(cmdDishSheet, &QPushButton::clicked, this, [this] { cmdDishSheet_Click(); });
-    connect(fgList, &FlexGrid::keyDown, this, [this](int &key, Qt::KeyboardModifiers shift) { fgList_KeyDown(key, shift); });
+    connect(fgList, &FlexGrid::keyDown, this,
+            [this](int &key, Qt::KeyboardModifiers shift) { fgList_KeyDown(key, shift); });
     connect(fgList, &FlexGrid::keyPress, this, [this](int &key) { fgList_KeyPress(key); });
     connect(fgList, &FlexGrid::validateEdit, this,
             [this](int row, int col, bool &cancel) { fgList_ValidateEdit(row, col, cancel); });
@@ -301,7 +302,8 @@ void fmAutoZEL::Form_Load()
         if (program.exists() && program.isFile())
             // The system's short date and a 24-hour time: the locale's own
             // time formats carry marks Qt prints literally for some locales.
-            lblHead[0]->setToolTip("檔案日期:" + QLocale::system().toString(program.lastModified().date(), QLocale::ShortFormat)
+            lblHead[0]->setToolTip("檔案日期:"
+                                   + QLocale::system().toString(program.lastModified().date(), QLocale::ShortFormat)
                                    + " " + program.lastModified().toString("HH:mm:ss"));
         lblHead[1]->setToolTip("V" + version());
         lblHead[2]->setText(DBDateDisp(platform::now().date()));
@@ -430,9 +432,7 @@ bool fmAutoZEL::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == txtBookDate) {
         switch (event->type()) {
-        case QEvent::FocusIn:
-            SelectAllText(*txtBookDate);
-            break;
+        case QEvent::FocusIn: SelectAllText(*txtBookDate); break;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent *>(event)->key();
             MoveFocusByKey(key);
@@ -443,9 +443,7 @@ bool fmAutoZEL::eventFilter(QObject *watched, QEvent *event)
                 return true;
             break;
         }
-        case QEvent::MouseButtonDblClick:
-            txtBookDate_DblClick();
-            return true;
+        case QEvent::MouseButtonDblClick: txtBookDate_DblClick(); return true;
         default: break;
         }
         return false;
@@ -648,8 +646,8 @@ bool fmAutoZEL::confirmListedDate()
     // The run finds the orders by the date in the box: bookings of another
     // day would go into that day's orders.
     const auto shown = [](const QString &stored) { return dayDisp(QDate::fromString(stored, "yyyy/MM/dd")); };
-    const QString question = "查詢日期已變更：" + kCrLf + "列出的是 " + shown(mListedDate) + " 的訂席，"
-                             + "日期欄是 " + shown(boxDate) + "。" + kCrLf + "仍要轉入嗎?";
+    const QString question = "查詢日期已變更：" + kCrLf + "列出的是 " + shown(mListedDate) + " 的訂席，" + "日期欄是 "
+                             + shown(boxDate) + "。" + kCrLf + "仍要轉入嗎?";
     if (platform::messageBox(question, platform::Icon::Question, platform::Buttons::YesNoDefaultNo)
         == platform::Answer::Yes) {
         WriteLog("轉檔日期已變更，操作員仍要轉入：訂席 " + mListedDate + "，日期欄 " + boxDate);
@@ -664,14 +662,16 @@ bool fmAutoZEL::alreadyCarried(int row, const QString &code, const QString &orde
         return true;
     // Dishes of the booking that are items of the order already, as the run writes them.
     Recordset written = useConnection(gCnn).execute("Select ItemCode , ItemName From ORDERI "
-                                                    " Where OrderPID = " + QuotText(orderId) + "   And TypeNo = 999");
+                                                    " Where OrderPID = "
+                                                    + QuotText(orderId) + "   And TypeNo = 999");
     QSet<QString> items;
     for (; !written.eof(); written.moveNext())
         items.insert(written.field(0).trimmed() + u'\t' + written.field(1).trimmed());
     if (items.isEmpty())
         return false;
     Recordset dishes = useConnection(mRsvCnn).execute("Select ItemName , ItemType , ItemCode , KPType From RsvTRItem "
-                                                      " Where Rsvcode = " + QuotText(code) + " Order by ItemNo ");
+                                                      " Where Rsvcode = "
+                                                      + QuotText(code) + " Order by ItemNo ");
     for (; !dishes.eof(); dishes.moveNext())
         if (items.contains(dishes.field("ItemCode").trimmed() + u'\t' + dishes.field("ItemName").trimmed()))
             return true;
@@ -748,8 +748,8 @@ void fmAutoZEL::cmdExec_Click()
             fillFromHeader(record, booking, header);
             header.close();
 
-            gSQL = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem " + QStringLiteral(" Where Rsvcode = ")
-                   + QuotText(booking.code) + " Order by ItemNo ";
+            gSQL = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem "
+                   + QStringLiteral(" Where Rsvcode = ") + QuotText(booking.code) + " Order by ItemNo ";
             Recordset dishes = useConnection(mRsvCnn).execute(gSQL);
             if (dishes.eof())
                 continue;
@@ -768,8 +768,8 @@ void fmAutoZEL::cmdExec_Click()
                 }
             }
 
-            gSQL = "Update OrderH set ServID = " + QuotText(booking.waiter) + "Where orderpid = "
-                   + QuotText(booking.orderId) + "   And OrderDate = " + QuotDate(runDate);
+            gSQL = "Update OrderH set ServID = " + QuotText(booking.waiter)
+                   + "Where orderpid = " + QuotText(booking.orderId) + "   And OrderDate = " + QuotDate(runDate);
             useConnection(gCnn).execute(gSQL);
             if (notWritten > 0) {
                 // A booking with a dish missing is no transferred booking.

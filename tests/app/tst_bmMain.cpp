@@ -1,8 +1,8 @@
 // Start-up: window placement, the whole start-up sequence in a program
 // folder of its own, and the single running copy.
 #include "Fixture.h"
-#include "platform/Cp950.h"
 #include "app/bmMain.h"
+#include "platform/Cp950.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,8 +37,8 @@ int runMainAsChild(int argc, char **argv)
     Main();
     QTextStream out(stdout);
     for (const auto &message : scope.seam.messages)
-        out << "MESSAGE " << static_cast<int>(message.icon) << " "
-            << QString(message.text).replace("\r\n", "|") << "\n";
+        out << "MESSAGE " << static_cast<int>(message.icon) << " " << QString(message.text).replace("\r\n", "|")
+            << "\n";
     // Qt's own texts, as a message box's Yes button shows them.
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Yes);
@@ -425,9 +425,9 @@ private slots:
             QVERIFY2(out.startsWith("Usage: autozel [--help | --version]\n"), qPrintable(out));
             // The folders of the program's own file, whatever it was started through.
             const QString root = QFileInfo(store.root.path()).canonicalFilePath();
-            for (const QString &path : {root + "/BIN/AutoZEL", root + "/BIN/VXMSG.MDB", root + "/DAT/VXPARAM.INI",
-                                        root + "/LOG/AutoZEL.LOG", root + "/LOG/AutoZEL.ERR",
-                                        root + "/config/QN3/QN3.ini"})
+            for (const QString &path :
+                 {root + "/BIN/AutoZEL", root + "/BIN/VXMSG.MDB", root + "/DAT/VXPARAM.INI", root + "/LOG/AutoZEL.LOG",
+                  root + "/LOG/AutoZEL.ERR", root + "/config/QN3/QN3.ini"})
                 QVERIFY2(out.contains(path), qPrintable(path + " not in:\n" + out));
         }
         QCOMPARE(running.state(), QProcess::Running);

@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <ctime>
-#include <unistd.h>
+#include <netinet/in.h>
 #include <optional>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using fixture::Backend;
 using fixture::TestDatabase;
@@ -222,41 +222,71 @@ void tst_Client::mapsConnectionTexts_data()
 
     const QString sqlServer = "DRIVER={FreeTDS};SERVER=S;DATABASE=C;UID=U;PWD=P;TDS_Version=7.4";
     QTest::newRow("sql server") << "Provider=SQLOLEDB.1;Data Source=S;Initial Catalog=C;User ID=U;Password=P"
-                                << "QODBC" << sqlServer << "SQLOLEDB" << "S";
+                                << "QODBC" << sqlServer << "SQLOLEDB"
+                                << "S";
     QTest::newRow("sql server, keys in any case")
         << "provider=sqloledb;PERSIST SECURITY INFO=False;data source=S;INITIAL catalog=C;user id=U;PASSWORD=P;"
-        << "QODBC" << sqlServer << "SQLOLEDB" << "S";
+        << "QODBC" << sqlServer << "SQLOLEDB"
+        << "S";
     QTest::newRow("sql server, braced password")
         << "Provider=SQLOLEDB;Data Source=S;Initial Catalog=C;User ID=U;Password={p;w}"
-        << "QODBC" << "DRIVER={FreeTDS};SERVER=S;DATABASE=C;UID=U;PWD={p;w};TDS_Version=7.4" << "SQLOLEDB" << "S";
+        << "QODBC"
+        << "DRIVER={FreeTDS};SERVER=S;DATABASE=C;UID=U;PWD={p;w};TDS_Version=7.4"
+        << "SQLOLEDB"
+        << "S";
     QTest::newRow("access file") << "Provider=Microsoft.Jet.OLEDB.4.0;data source=/opt/Pos/BIN/VXMSG.MDB;"
-                                 << "QODBC" << "DRIVER={MDBTools};DBQ=/opt/Pos/BIN/VXMSG.MDB;"
-                                 << "Microsoft.Jet.OLEDB.4.0" << "/opt/Pos/BIN/VXMSG.MDB";
+                                 << "QODBC"
+                                 << "DRIVER={MDBTools};DBQ=/opt/Pos/BIN/VXMSG.MDB;"
+                                 << "Microsoft.Jet.OLEDB.4.0"
+                                 << "/opt/Pos/BIN/VXMSG.MDB";
     QTest::newRow("access file, braced path with ;")
         << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source={/opt/a;b/VXMSG.MDB}"
-        << "QODBC" << "DRIVER={MDBTools};DBQ={/opt/a;b/VXMSG.MDB};" << "Microsoft.Jet.OLEDB.4.0" << "/opt/a;b/VXMSG.MDB";
+        << "QODBC"
+        << "DRIVER={MDBTools};DBQ={/opt/a;b/VXMSG.MDB};"
+        << "Microsoft.Jet.OLEDB.4.0"
+        << "/opt/a;b/VXMSG.MDB";
 
     const QString odbc = "DRIVER={PostgreSQL Unicode};SERVER=db1;PORT=5432;DATABASE=pos;UID=u;PWD={p;w};";
-    QTest::newRow("odbc driver") << odbc << "QODBC" << odbc << "MSDASQL" << "db1";
+    QTest::newRow("odbc driver") << odbc << "QODBC" << odbc << "MSDASQL"
+                                 << "db1";
     QTest::newRow("odbc driver, provider first") << "Provider=MSDASQL.1;" + odbc << "QODBC" << odbc << "MSDASQL"
                                                  << "db1";
     QTest::newRow("odbc driver, provider inside")
         << "DRIVER={PostgreSQL Unicode};provider=msdasql;SERVER=db1;PORT=5432;DATABASE=pos;UID=u;PWD={p;w};"
-        << "QODBC" << odbc << "MSDASQL" << "db1";
-    QTest::newRow("odbc data source name") << "DSN=POS;UID=u;PWD=p" << "QODBC" << "DSN=POS;UID=u;PWD=p" << "MSDASQL"
+        << "QODBC" << odbc << "MSDASQL"
+        << "db1";
+    QTest::newRow("odbc data source name") << "DSN=POS;UID=u;PWD=p"
+                                           << "QODBC"
+                                           << "DSN=POS;UID=u;PWD=p"
+                                           << "MSDASQL"
                                            << "POS";
-    QTest::newRow("odbc data source name, provider last")
-        << "DSN=POS;UID=u;Provider=MSDASQL" << "QODBC" << "DSN=POS;UID=u;" << "MSDASQL" << "POS";
+    QTest::newRow("odbc data source name, provider last") << "DSN=POS;UID=u;Provider=MSDASQL"
+                                                          << "QODBC"
+                                                          << "DSN=POS;UID=u;"
+                                                          << "MSDASQL"
+                                                          << "POS";
     QTest::newRow("odbc, provider look-alike inside braces")
         << "DRIVER={PostgreSQL Unicode};PWD={x;Provider=y};Provider=MSDASQL"
-        << "QODBC" << "DRIVER={PostgreSQL Unicode};PWD={x;Provider=y};" << "MSDASQL" << "";
+        << "QODBC"
+        << "DRIVER={PostgreSQL Unicode};PWD={x;Provider=y};"
+        << "MSDASQL"
+        << "";
 
     QTest::newRow("sqlite, relative") << "Provider=SQLite;Data Source=../DAT/POS.db"
-                                      << "QSQLITE" << "/opt/Pos/BIN/../DAT/POS.db" << "SQLite" << "../DAT/POS.db";
+                                      << "QSQLITE"
+                                      << "/opt/Pos/BIN/../DAT/POS.db"
+                                      << "SQLite"
+                                      << "../DAT/POS.db";
     QTest::newRow("sqlite, absolute, keys in any case") << " PROVIDER = sqlite ; DATA SOURCE = /srv/Pos.db ;"
-                                                        << "QSQLITE" << "/srv/Pos.db" << "SQLite" << "/srv/Pos.db";
+                                                        << "QSQLITE"
+                                                        << "/srv/Pos.db"
+                                                        << "SQLite"
+                                                        << "/srv/Pos.db";
     QTest::newRow("sqlite, braced file with ;") << "Provider=SQLite;Data Source={a;b.db}"
-                                                << "QSQLITE" << "/opt/Pos/BIN/a;b.db" << "SQLite" << "a;b.db";
+                                                << "QSQLITE"
+                                                << "/opt/Pos/BIN/a;b.db"
+                                                << "SQLite"
+                                                << "a;b.db";
 }
 
 void tst_Client::mapsConnectionTexts()
@@ -304,7 +334,8 @@ void tst_Client::mapsNativePostgreSql_data()
     QTest::newRow("native form") << "Provider=PostgreSQL;Host=db1;Port=5433;Database=pos;User ID=u;Password=w"
                                  << "db1" << 5433 << "w";
     QTest::newRow("keys in any case, braced password, no port")
-        << "PROVIDER=postgresql;HOST=db1;database=pos;user id=u;password={w;x}" << "db1" << -1 << "w;x";
+        << "PROVIDER=postgresql;HOST=db1;database=pos;user id=u;password={w;x}"
+        << "db1" << -1 << "w;x";
 }
 
 void tst_Client::mapsNativePostgreSql()
@@ -342,8 +373,10 @@ void tst_Client::masksPasswords_data()
                           << "DRIVER={FreeTDS};UID=sa;PWD=****;TDS_Version=7.4";
     QTest::newRow("any case, several") << "password=a;X=1;pwd=b; PassWord = c d ;Pwd="
                                        << "password=****;X=1;pwd=****; PassWord = **** ;Pwd=";
-    QTest::newRow("braced") << "PWD={se;cr}}et};UID=u" << "PWD=****;UID=u";
-    QTest::newRow("quoted") << "Password='se;cret';UID=u" << "Password=****;UID=u";
+    QTest::newRow("braced") << "PWD={se;cr}}et};UID=u"
+                            << "PWD=****;UID=u";
+    QTest::newRow("quoted") << "Password='se;cret';UID=u"
+                            << "Password=****;UID=u";
     QTest::newRow("no password") << "DSN=POS;UID=pwd;Data Source=Password;OldPassword=x"
                                  << "DSN=POS;UID=pwd;Data Source=Password;OldPassword=x";
     QTest::newRow("driver message") << "password authentication failed for user \"azuser\""
@@ -371,8 +404,8 @@ void tst_Client::opensAndReportsTheSource()
                              : backend == Backend::PostgreSQL ? "PostgreSQL"
                                                               : "MSDASQL";
     QCOMPARE(connection->provider(), provider);
-    const QString source =
-        backend == Backend::SQLite ? db.connectionText().section("Data Source=", 1) : fixture::pgServer().host;
+    const QString source = backend == Backend::SQLite ? db.connectionText().section("Data Source=", 1)
+                                                      : fixture::pgServer().host;
     QCOMPARE(connection->property("Data Source"), source);
     QCOMPARE(connection->property("data source"), source);
 }
@@ -529,10 +562,11 @@ void tst_Client::readsDateColumnsAsDates_data()
         QTest::addRow("sqlite, %s", name) << Backend::SQLite << type << literal << code << text;
     for (Backend backend : {Backend::PostgreSQL, Backend::PostgreSQLOdbc}) {
         const QString name = fixture::backendName(backend);
-        QTest::addRow("%s, day", qPrintable(name))
-            << backend << "DATE" << "'2024/03/05 00:00:00'" << int(AdoType::DBDate) << "2024/03/05";
+        QTest::addRow("%s, day", qPrintable(name)) << backend << "DATE"
+                                                   << "'2024/03/05 00:00:00'" << int(AdoType::DBDate) << "2024/03/05";
         QTest::addRow("%s, stamp", qPrintable(name))
-            << backend << "TIMESTAMP" << "'2024/03/05 07:08:09'" << int(AdoType::DBTimeStamp) << "2024/03/05 07:08:09";
+            << backend << "TIMESTAMP"
+            << "'2024/03/05 07:08:09'" << int(AdoType::DBTimeStamp) << "2024/03/05 07:08:09";
     }
 }
 
@@ -567,7 +601,8 @@ void tst_Client::sendsLeftAsSubstrToSqlite_data()
         {"two characters", "SELECT left('支出費用', 2) AS v", "支出", "SELECT substr('支出費用', 1, 2) AS v"},
         {"upper case, spaces", "SELECT LEFT ( 'abc' , 1 ) AS v", "a", "SELECT substr( 'abc' , 1, 1 ) AS v"},
         {"nested", "SELECT left(left('abcdef', 4), 2) AS v", "ab", "SELECT substr(substr('abcdef', 1, 4), 1, 2) AS v"},
-        {"quoted text kept", "SELECT 'left(x, 1)' || left('b,c', 2) AS v", "left(x, 1)b,", "SELECT 'left(x, 1)' || substr('b,c', 1, 2) AS v"},
+        {"quoted text kept", "SELECT 'left(x, 1)' || left('b,c', 2) AS v", "left(x, 1)b,",
+         "SELECT 'left(x, 1)' || substr('b,c', 1, 2) AS v"},
         {"names kept", "SELECT leftover AS v FROM (SELECT 'x' AS leftover) t", "x",
          "SELECT leftover AS v FROM (SELECT 'x' AS leftover) t"},
     };
@@ -694,8 +729,8 @@ void tst_Client::streamsRowsInOrder()
                   && rows.field(1) == "r'" + QString::number(expected)
                   && rows.field(2) == QString::number(expected * 0.5);
         if (!inOrder)
-            QFAIL(qPrintable(QString("row %1 reads %2, %3, %4")
-                                 .arg(expected).arg(rows.field(0), rows.field(1), rows.field(2))));
+            QFAIL(qPrintable(
+                QString("row %1 reads %2, %3, %4").arg(expected).arg(rows.field(0), rows.field(1), rows.field(2))));
     }
     QCOMPARE(expected, 0);
     QCOMPARE(codeOf([&] { rows.field(0); }), FailureCode::NoCurrentRecord);
@@ -729,7 +764,8 @@ void tst_Client::streamsRowsBeforeALaterFailure()
     TestDatabase db(backend);
     const auto connection = openConnection(db.connectionText());
     const QString sql = "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000) "
-                        "SELECT k, CASE WHEN k >= 2000 THEN " + failingValue + " ELSE 0 END AS x FROM n";
+                        "SELECT k, CASE WHEN k >= 2000 THEN "
+                        + failingValue + " ELSE 0 END AS x FROM n";
     // Read in full, the statement fails at once.
     QCOMPARE(codeOf([&] { connection->execute(sql); }), FailureCode::DatabaseError);
 
@@ -752,17 +788,39 @@ void tst_Client::streamsPostgreSqlValuesAsReadInFull_data()
     // by the client itself: each must read as Qt's driver reads it in full.
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("zone"); // the database session's time zone
-    const QStringList expressions = {
-        "true", "false", "CAST(-32768 AS SMALLINT)", "2147483647", "CAST(-9223372036854775808 AS BIGINT)",
-        "CAST(9223372036854775807 AS BIGINT)", "CAST(12.50 AS NUMERIC(10,2))", "CAST(-0.000100 AS NUMERIC(12,6))",
-        "CAST(123456789012345678901234.5 AS NUMERIC)", "CAST('NaN' AS NUMERIC)", "CAST(0.1 AS REAL)",
-        "CAST(0.1 AS DOUBLE PRECISION)", "CAST(1e300 AS DOUBLE PRECISION)", "CAST('NaN' AS DOUBLE PRECISION)",
-        "CAST('-Infinity' AS DOUBLE PRECISION)", "DATE '2024-02-29'", "DATE '0099-01-01'", "TIME '23:59:59.5'",
-        "CAST('07:08:09+08' AS TIMETZ)", "TIMESTAMP '2024-03-05 07:08:09.123456'", "TIMESTAMP 'infinity'",
-        "CAST('2024-03-05 07:08:09+00' AS TIMESTAMPTZ)", "CAST('1900-01-01 00:00:00+00' AS TIMESTAMPTZ)",
-        "decode('00ff2741', 'hex')", "'  訂席 ''x'' 😀 '", "CAST('ab' AS CHAR(5))", "CAST('x' AS VARCHAR(3))",
-        "CAST('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11' AS UUID)", "CAST(NULL AS INTEGER)", "CAST(NULL AS NUMERIC)",
-        "CAST(NULL AS TIMESTAMP)", "CAST(NULL AS TEXT)", "CAST(NULL AS BOOLEAN)"};
+    const QStringList expressions = {"true",
+                                     "false",
+                                     "CAST(-32768 AS SMALLINT)",
+                                     "2147483647",
+                                     "CAST(-9223372036854775808 AS BIGINT)",
+                                     "CAST(9223372036854775807 AS BIGINT)",
+                                     "CAST(12.50 AS NUMERIC(10,2))",
+                                     "CAST(-0.000100 AS NUMERIC(12,6))",
+                                     "CAST(123456789012345678901234.5 AS NUMERIC)",
+                                     "CAST('NaN' AS NUMERIC)",
+                                     "CAST(0.1 AS REAL)",
+                                     "CAST(0.1 AS DOUBLE PRECISION)",
+                                     "CAST(1e300 AS DOUBLE PRECISION)",
+                                     "CAST('NaN' AS DOUBLE PRECISION)",
+                                     "CAST('-Infinity' AS DOUBLE PRECISION)",
+                                     "DATE '2024-02-29'",
+                                     "DATE '0099-01-01'",
+                                     "TIME '23:59:59.5'",
+                                     "CAST('07:08:09+08' AS TIMETZ)",
+                                     "TIMESTAMP '2024-03-05 07:08:09.123456'",
+                                     "TIMESTAMP 'infinity'",
+                                     "CAST('2024-03-05 07:08:09+00' AS TIMESTAMPTZ)",
+                                     "CAST('1900-01-01 00:00:00+00' AS TIMESTAMPTZ)",
+                                     "decode('00ff2741', 'hex')",
+                                     "'  訂席 ''x'' 😀 '",
+                                     "CAST('ab' AS CHAR(5))",
+                                     "CAST('x' AS VARCHAR(3))",
+                                     "CAST('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11' AS UUID)",
+                                     "CAST(NULL AS INTEGER)",
+                                     "CAST(NULL AS NUMERIC)",
+                                     "CAST(NULL AS TIMESTAMP)",
+                                     "CAST(NULL AS TEXT)",
+                                     "CAST(NULL AS BOOLEAN)"};
     for (const QString &zone : {QString("UTC"), QString("Asia/Kolkata")})
         for (const QString &expression : expressions)
             QTest::newRow(qPrintable(zone + ": " + expression)) << expression << zone;

@@ -35,10 +35,7 @@ class TestBasADODB : public QObject {
     }
 
     // The settings file of a test, in CP950 with CR LF.
-    void writeSettings(const QStringList &lines)
-    {
-        fixture::writeCp950File(gIniFile, QStringList{"[PARAM]"} + lines);
-    }
+    void writeSettings(const QStringList &lines) { fixture::writeCp950File(gIniFile, QStringList{"[PARAM]"} + lines); }
 
 private slots:
     void init()
@@ -75,8 +72,7 @@ private slots:
         QVERIFY(registry.open(QIODevice::WriteOnly | QIODevice::Truncate));
         const QByteArray previous = qgetenv("ODBCSYSINI");
         const QString system = previous.isEmpty() ? QString("/etc") : QString::fromLocal8Bit(previous);
-        registry.write(fixture::readFile(system + "/odbcinst.ini")
-                       + "\n[PosDriver]\nDriver=psqlodbcw.so\nCommLog=0\n");
+        registry.write(fixture::readFile(system + "/odbcinst.ini") + "\n[PosDriver]\nDriver=psqlodbcw.so\nCommLog=0\n");
         registry.close();
         qputenv("ODBCSYSINI", folder.path().toLocal8Bit());
         writeSettings({QString("GCNT=Provider=MSDASQL;DRIVER={PosDriver};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;")
@@ -101,15 +97,46 @@ private slots:
         QTest::addColumn<QString>("nowFunc");
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<QString>("identity");
-        QTest::newRow("SQL Server") << "SQLOLED" << "MS_SQL" << "getDate()" << "'" << " SELECT @@IDENTITY AS 'NewRNo' ";
-        QTest::newRow("Oracle") << "MSDAORA" << "ORACLE" << "SYSDATE" << "TO_DATE" << " SELECT @@IDENTITY AS 'NewRNo' ";
-        QTest::newRow("ODBC") << "MSDASQL" << "PG_SQL" << "now()" << "'" << " SELECT lastval() AS NewRNo ";
-        QTest::newRow("Access") << "MICROSO" << "ACCESS" << "now()" << "#" << " SELECT @@IDENTITY AS 'NewRNo' ";
-        QTest::newRow("PostgreSQL") << "POSTGRE" << "PG_SQL" << "now()" << "'" << " SELECT lastval() AS NewRNo ";
-        QTest::newRow("SQLite") << "SQLITE" << "SQLITE" << "strftime('%Y/%m/%d %H:%M:%S','now','localtime')" << "'"
+        QTest::newRow("SQL Server") << "SQLOLED"
+                                    << "MS_SQL"
+                                    << "getDate()"
+                                    << "'"
+                                    << " SELECT @@IDENTITY AS 'NewRNo' ";
+        QTest::newRow("Oracle") << "MSDAORA"
+                                << "ORACLE"
+                                << "SYSDATE"
+                                << "TO_DATE"
+                                << " SELECT @@IDENTITY AS 'NewRNo' ";
+        QTest::newRow("ODBC") << "MSDASQL"
+                              << "PG_SQL"
+                              << "now()"
+                              << "'"
+                              << " SELECT lastval() AS NewRNo ";
+        QTest::newRow("Access") << "MICROSO"
+                                << "ACCESS"
+                                << "now()"
+                                << "#"
+                                << " SELECT @@IDENTITY AS 'NewRNo' ";
+        QTest::newRow("PostgreSQL") << "POSTGRE"
+                                    << "PG_SQL"
+                                    << "now()"
+                                    << "'"
+                                    << " SELECT lastval() AS NewRNo ";
+        QTest::newRow("SQLite") << "SQLITE"
+                                << "SQLITE"
+                                << "strftime('%Y/%m/%d %H:%M:%S','now','localtime')"
+                                << "'"
                                 << " SELECT last_insert_rowid() AS NewRNo ";
-        QTest::newRow("other") << "SQLNCLI" << "SQL_DB" << "getDate()" << "'" << " SELECT @@IDENTITY AS 'NewRNo' ";
-        QTest::newRow("case matters") << "sqlole" << "SQL_DB" << "getDate()" << "'" << " SELECT @@IDENTITY AS 'NewRNo' ";
+        QTest::newRow("other") << "SQLNCLI"
+                               << "SQL_DB"
+                               << "getDate()"
+                               << "'"
+                               << " SELECT @@IDENTITY AS 'NewRNo' ";
+        QTest::newRow("case matters") << "sqlole"
+                                      << "SQL_DB"
+                                      << "getDate()"
+                                      << "'"
+                                      << " SELECT @@IDENTITY AS 'NewRNo' ";
     }
     void dialectTable()
     {
@@ -127,16 +154,30 @@ private slots:
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
-        QTest::newRow("SQL Server") << "SQLOLEDB" << "Provider=SQLOLEDB;Data Source=s" << "SQLOLED";
-        QTest::newRow("Oracle") << "MSDAORA" << "Provider=MSDAORA;Data Source=o" << "MSDAORA";
-        QTest::newRow("Jet") << "Microsoft.Jet.OLEDB.4.0" << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb"
+        QTest::newRow("SQL Server") << "SQLOLEDB"
+                                    << "Provider=SQLOLEDB;Data Source=s"
+                                    << "SQLOLED";
+        QTest::newRow("Oracle") << "MSDAORA"
+                                << "Provider=MSDAORA;Data Source=o"
+                                << "MSDAORA";
+        QTest::newRow("Jet") << "Microsoft.Jet.OLEDB.4.0"
+                             << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb"
                              << "MICROSO";
-        QTest::newRow("ODBC") << "MSDASQL" << "DSN=pos" << "MSDASQL";
-        QTest::newRow("ODBC naming PostgreSQL") << "MSDASQL" << "DRIVER={PostgreSQL Unicode};SERVER=h" << "POSTGRE";
-        QTest::newRow("PostgreSQL in any case") << "SQLOLEDB" << "Provider=SQLOLEDB;Data Source=postgresql1"
+        QTest::newRow("ODBC") << "MSDASQL"
+                              << "DSN=pos"
+                              << "MSDASQL";
+        QTest::newRow("ODBC naming PostgreSQL") << "MSDASQL"
+                                                << "DRIVER={PostgreSQL Unicode};SERVER=h"
                                                 << "POSTGRE";
-        QTest::newRow("PostgreSQL first is not enough") << "MSDASQL" << "PostgreSQL=1" << "MSDASQL";
-        QTest::newRow("short provider") << "SQLite" << "Provider=SQLite;Data Source=p.db" << "SQLITE";
+        QTest::newRow("PostgreSQL in any case") << "SQLOLEDB"
+                                                << "Provider=SQLOLEDB;Data Source=postgresql1"
+                                                << "POSTGRE";
+        QTest::newRow("PostgreSQL first is not enough") << "MSDASQL"
+                                                        << "PostgreSQL=1"
+                                                        << "MSDASQL";
+        QTest::newRow("short provider") << "SQLite"
+                                        << "Provider=SQLite;Data Source=p.db"
+                                        << "SQLITE";
     }
     void detectionKey()
     {
@@ -208,9 +249,11 @@ private slots:
         const QString gcnt = "GCNT=Provider=SQLOLEDB;Data Source=127.0.0.1,1;Initial Catalog=POS;User ID=sa";
         QTest::newRow("typed") << QStringList{gcnt} << std::optional<QString>("s3cret") << "mmmm"
                                << ";Password=****;";
-        QTest::newRow("default from settings") << QStringList{gcnt, "DefDBPassword=other"}
-                                               << std::optional<QString>() << "other" << ";Password=;";
-        QTest::newRow("cancelled") << QStringList{gcnt} << std::optional<QString>() << "mmmm" << ";Password=;";
+        QTest::newRow("default from settings")
+            << QStringList{gcnt, "DefDBPassword=other"} << std::optional<QString>() << "other"
+            << ";Password=;";
+        QTest::newRow("cancelled") << QStringList{gcnt} << std::optional<QString>() << "mmmm"
+                                   << ";Password=;";
     }
     void passwordPromptAndFailedConnection()
     {

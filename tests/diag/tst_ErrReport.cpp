@@ -105,16 +105,18 @@ void TestErrReport::errReport_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("logLine"); // empty: the run log is not touched
 
-    QTest::newRow("file not found") << "InitGlobal" << 53L << "File not found"
-                                    << "處理程序: (InitGlobal)\r\n執行錯誤, 代碼: 53\r\n訊息: \r\n     File not found\r\n\r\n"
-                                    << "";
+    QTest::newRow("file not found")
+        << "InitGlobal" << 53L << "File not found"
+        << "處理程序: (InitGlobal)\r\n執行錯誤, 代碼: 53\r\n訊息: \r\n     File not found\r\n\r\n"
+        << "";
     QTest::newRow("negative code, driver text")
         << "sub_Main" << -2147467259L << "[FreeTDS][SQL Server]Login failed"
         << "處理程序: (sub_Main)\r\n執行錯誤, 代碼: -2147467259\r\n訊息: \r\n     [FreeTDS][SQL Server]Login failed\r\n\r\n"
         << "資料庫錯誤 (sub_Main): [FreeTDS][SQL Server]Login failed";
-    QTest::newRow("Chinese description") << "cmdOK_Click" << 5L << "日期錯誤"
-                                         << "處理程序: (cmdOK_Click)\r\n執行錯誤, 代碼: 5\r\n訊息: \r\n     日期錯誤\r\n\r\n"
-                                         << "";
+    QTest::newRow("Chinese description")
+        << "cmdOK_Click" << 5L << "日期錯誤"
+        << "處理程序: (cmdOK_Click)\r\n執行錯誤, 代碼: 5\r\n訊息: \r\n     日期錯誤\r\n\r\n"
+        << "";
     const QString failedOpen = "[unixODBC]FATAL:  password authentication failed for user \"VXSA\" "
                                "(DRIVER={PostgreSQL Unicode};SERVER=10.0.0.7;UID=VXSA;PWD=6053;)";
     QTest::newRow("connection text of a failed open")
@@ -173,8 +175,12 @@ void TestErrReport::errLog_data()
                                        << "Application-defined or object-defined error"
                                        << "資料庫錯誤 (getParamValue): The connection cannot be used to perform "
                                           "this operation.";
-    QTest::newRow("file not found") << 53L << "No such file or directory" << "File not found" << "";
-    QTest::newRow("path not found") << 76L << "" << "Path not found" << "";
+    QTest::newRow("file not found") << 53L << "No such file or directory"
+                                    << "File not found"
+                                    << "";
+    QTest::newRow("path not found") << 76L << ""
+                                    << "Path not found"
+                                    << "";
 }
 
 void TestErrReport::errLog()
@@ -207,9 +213,10 @@ void TestErrReport::reportsAppend()
     ErrLog("WriteLog", Failure{61, "No space left on device"});
 
     QCOMPARE(fixture::readFile(gErrFile),
-             earlier + platform::toCp950(kTimeLine + reportBody("InitGlobal", "53", "File not found")
-                                         + "**記錄時間 - 24/12/31, 09:05:07 \r\n"
-                                         + reportBody("WriteLog", "61", "Disk full")));
+             earlier
+                 + platform::toCp950(kTimeLine + reportBody("InitGlobal", "53", "File not found")
+                                     + "**記錄時間 - 24/12/31, 09:05:07 \r\n"
+                                     + reportBody("WriteLog", "61", "Disk full")));
 }
 
 void TestErrReport::logFolderMissing()
@@ -389,7 +396,8 @@ void TestErrReport::writeLogFailure()
 {
     WriteLog("lost", dir->filePath("missing/other.log"));
 
-    QCOMPARE(fixture::readFile(gErrFile), platform::toCp950(kTimeLine + reportBody("WriteLog", "76", "Path not found")));
+    QCOMPARE(fixture::readFile(gErrFile),
+             platform::toCp950(kTimeLine + reportBody("WriteLog", "76", "Path not found")));
     QVERIFY(!QFileInfo::exists(dir->filePath("missing")));
     QVERIFY(!QFileInfo::exists(gLogFile));
     QCOMPARE(recorder().beeps, 0);
@@ -453,13 +461,15 @@ void TestErrReport::guardedBody_data()
     QTest::addColumn<QString>("body");
 
     const QString typeMismatch = "處理程序: (fdORDERI_Load)\r\n執行錯誤, 代碼: 13\r\n訊息: \r\n     ";
-    QTest::newRow("guarded, no failure") << false << Fault::None << "done" << "";
+    QTest::newRow("guarded, no failure") << false << Fault::None << "done"
+                                         << "";
     QTest::newRow("guarded, failure") << false << Fault::Failure << "reached"
                                       << typeMismatch + "Conversion failed\r\n\r\n";
     QTest::newRow("guarded, out of memory")
         << false << Fault::OutOfMemory << "reached"
         << "處理程序: (fdORDERI_Load)\r\n執行錯誤, 代碼: 7\r\n訊息: \r\n     Out of memory\r\n\r\n";
-    QTest::newRow("quiet, no failure") << true << Fault::None << "done" << "";
+    QTest::newRow("quiet, no failure") << true << Fault::None << "done"
+                                       << "";
     QTest::newRow("quiet, failure") << true << Fault::Failure << "reached" << typeMismatch + "Type mismatch\r\n\r\n";
 }
 

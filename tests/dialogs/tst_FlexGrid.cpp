@@ -114,8 +114,8 @@ void TestFlexGrid::formatString()
     QCOMPARE(grid->cols(), headers.size());
     QCOMPARE(rowTexts(*grid, 0), headers);
     for (int c = 0; c < grid->cols(); ++c) {
-        const auto alignment =
-            Qt::Alignment(grid->model()->index(0, c).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
+        const auto alignment = Qt::Alignment(grid->model()->index(0, c).data(Qt::TextAlignmentRole).toInt())
+                               & Qt::AlignHorizontal_Mask;
         QCOMPARE(alignment == Qt::AlignHCenter, centred[c]);
     }
 }
@@ -341,8 +341,9 @@ void TestFlexGrid::bulkAppend()
     grid->setFixedCols(1);
     grid->setEditable(true);
     QList<std::pair<int, int>> inserted;
-    connect(grid->model(), &QAbstractItemModel::rowsInserted, this,
-            [&](const QModelIndex &, int first, int last) { inserted.append({first, last}); });
+    connect(grid->model(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+        inserted.append({first, last});
+    });
 
     grid->setRedraw(false);
     for (int r = 1; r <= kRows; ++r) {
@@ -382,8 +383,7 @@ void TestFlexGrid::bulkAppend()
 
     // An edit of a bulk row goes through the end-of-edit check.
     QList<std::pair<int, int>> checked;
-    connect(grid.get(), &FlexGrid::validateEdit, this,
-            [&](int row, int col, bool &) { checked.append({row, col}); });
+    connect(grid.get(), &FlexGrid::validateEdit, this, [&](int row, int col, bool &) { checked.append({row, col}); });
     grid->resize(400, 300);
     grid->show();
     grid->activateWindow();

@@ -32,8 +32,7 @@ QStringList rowTexts(const FlexGrid &grid, int row)
 void clickRow(frmCode &picker, int row)
 {
     const FlexGrid &grid = *picker.fgCode;
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
-                      grid.visualRect(grid.model()->index(row - 1, 0)).center());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(row - 1, 0)).center());
 }
 
 void clickHeader(frmCode &picker)
@@ -174,10 +173,8 @@ void TestFrmCode::list()
     QVERIFY(result);
     QVERIFY(!leftOpen);
     QCOMPARE(caption, QString("代碼輸入輔助視窗"));
-    QCOMPARE(seen, (QList<QStringList>{{"代碼", "說明", ""},
-                                       {"A001", "C01", ""},
-                                       {"A002", "", ""},
-                                       {"A003", "C03", ""}}));
+    QCOMPARE(seen,
+             (QList<QStringList>{{"代碼", "說明", ""}, {"A001", "C01", ""}, {"A002", "", ""}, {"A003", "C03", ""}}));
     QVERIFY(rowHeight >= kFingerPixels);
     QVERIFY(scope->seam.messages.isEmpty());
 }
@@ -193,14 +190,22 @@ void TestFrmCode::pick_data()
 
     for (Backend backend : fixture::databaseBackends()) {
         const QByteArray name = fixture::backendName(backend).toLatin1();
-        QTest::addRow("%s: click", name.data()) << backend << "click" << 3 << true << "A003" << "C03";
-        QTest::addRow("%s: click, Null bill", name.data()) << backend << "click" << 2 << true << "A002" << "";
-        QTest::addRow("%s: Enter", name.data()) << backend << "Enter" << 1 << true << "A001" << "C01";
-        QTest::addRow("%s: keypad Enter", name.data()) << backend << "keypad Enter" << 2 << true << "A002" << "";
-        QTest::addRow("%s: Space", name.data()) << backend << "Space" << 3 << true << "A003" << "C03";
-        QTest::addRow("%s: code only", name.data()) << backend << "click" << 1 << false << "A001" << "old bill";
-        QTest::addRow("%s: Escape", name.data()) << backend << "Escape" << 1 << true << "" << "old bill";
-        QTest::addRow("%s: close box", name.data()) << backend << "close box" << 1 << true << "" << "old bill";
+        QTest::addRow("%s: click", name.data()) << backend << "click" << 3 << true << "A003"
+                                                << "C03";
+        QTest::addRow("%s: click, Null bill", name.data()) << backend << "click" << 2 << true << "A002"
+                                                           << "";
+        QTest::addRow("%s: Enter", name.data()) << backend << "Enter" << 1 << true << "A001"
+                                                << "C01";
+        QTest::addRow("%s: keypad Enter", name.data()) << backend << "keypad Enter" << 2 << true << "A002"
+                                                       << "";
+        QTest::addRow("%s: Space", name.data()) << backend << "Space" << 3 << true << "A003"
+                                                << "C03";
+        QTest::addRow("%s: code only", name.data()) << backend << "click" << 1 << false << "A001"
+                                                    << "old bill";
+        QTest::addRow("%s: Escape", name.data()) << backend << "Escape" << 1 << true << ""
+                                                 << "old bill";
+        QTest::addRow("%s: close box", name.data()) << backend << "close box" << 1 << true << ""
+                                                    << "old bill";
     }
 }
 
@@ -361,8 +366,10 @@ void TestFrmCode::pickFailure_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("tag");
 
-    QTest::newRow("click") << "click" << "fgCode_Click";
-    QTest::newRow("Enter") << "Enter" << "fgCode_KeyDown";
+    QTest::newRow("click") << "click"
+                           << "fgCode_Click";
+    QTest::newRow("Enter") << "Enter"
+                           << "fgCode_KeyDown";
 }
 
 void TestFrmCode::pickFailure()
@@ -419,11 +426,10 @@ void TestFrmCode::secondCallListsItsOwnRows()
     QVERIFY(showPick(kOpenOrders, &txtOrderPID, &txtCheckNo, [&] { pressKey(*picker, Qt::Key_Escape); }));
 
     int rows = 0;
-    QVERIFY(showPick("Select OrderPID , CheckNo from OrderH   Where OrderPID = 'A009'", &txtOrderPID, &txtCheckNo,
-                     [&] {
-                         rows = picker->fgCode->rows();
-                         clickRow(*picker, 1);
-                     }));
+    QVERIFY(showPick("Select OrderPID , CheckNo from OrderH   Where OrderPID = 'A009'", &txtOrderPID, &txtCheckNo, [&] {
+        rows = picker->fgCode->rows();
+        clickRow(*picker, 1);
+    }));
 
     QCOMPARE(rows, 2);
     QCOMPARE(txtOrderPID.text(), QString("A009"));
@@ -447,7 +453,8 @@ void TestFrmCode::loader()
     QList<QStringList> rows;
     for (int r = 0; r < grid.rows(); ++r)
         rows.append(rowTexts(grid, r));
-    QCOMPARE(rows, (QList<QStringList>{{"單號", "帳單"}, {"A001", "C01"}, {"A002", ""}, {"A003", "C03"}, {"A009", "C09"}}));
+    QCOMPARE(rows,
+             (QList<QStringList>{{"單號", "帳單"}, {"A001", "C01"}, {"A002", ""}, {"A003", "C03"}, {"A009", "C09"}}));
     QVERIFY(grid.redraw());
 
     QVERIFY(!frmCode::FGLoad_NoRedraw(grid, "Select OrderPID from OrderH where 1 = 0"));

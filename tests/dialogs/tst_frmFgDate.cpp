@@ -65,10 +65,10 @@ QList<QStringList> gridTexts(const FlexGrid &grid)
 
 // What the operator sees of the calendar at one moment.
 struct Seen {
-    QString month;      // Label1
-    QString current;    // lblDate
-    QString monthTag;   // fgCal's tag
-    int row = -1;       // current cell
+    QString month;    // Label1
+    QString current;  // lblDate
+    QString monthTag; // fgCal's tag
+    int row = -1;     // current cell
     int col = -1;
     QString cellText;
     bool cellSelected = false;
@@ -192,16 +192,16 @@ void TestFrmFgDate::monthLayout_data()
         << QDate(2026, 2, 10) << "2026年 2月" << 0 << 28 << QPoint(6, 4) << QPoint(2, 2) << 5;
     QTest::newRow("leap February 2004 from Sunday")
         << QDate(2004, 2, 29) << "2004年 2月" << 0 << 29 << QPoint(0, 5) << QPoint(0, 5) << 5;
-    QTest::newRow("March 2004 from Monday") << QDate(2004, 3, 7) << "2004年 3月" << 1 << 31 << QPoint(3, 5)
-                                            << QPoint(0, 2) << 5;
+    QTest::newRow("March 2004 from Monday")
+        << QDate(2004, 3, 7) << "2004年 3月" << 1 << 31 << QPoint(3, 5) << QPoint(0, 2) << 5;
     QTest::newRow("30 days from Friday") << QDate(2012, 6, 30) << "2012年 6月" << 5 << 30 << QPoint(6, 5)
                                          << QPoint(6, 5) << 5;
     QTest::newRow("31 days from Friday") << QDate(2004, 10, 31) << "2004年 10月" << 5 << 31 << QPoint(0, 6)
                                          << QPoint(0, 6) << 6;
-    QTest::newRow("31 days from Saturday") << QDate(2011, 1, 1) << "2011年 1月" << 6 << 31 << QPoint(1, 6)
-                                           << QPoint(6, 1) << 6;
-    QTest::newRow("30 days from Saturday") << QDate(2012, 9, 12) << "2012年 9月" << 6 << 30 << QPoint(0, 6)
-                                           << QPoint(3, 3) << 6;
+    QTest::newRow("31 days from Saturday")
+        << QDate(2011, 1, 1) << "2011年 1月" << 6 << 31 << QPoint(1, 6) << QPoint(6, 1) << 6;
+    QTest::newRow("30 days from Saturday")
+        << QDate(2012, 9, 12) << "2012年 9月" << 6 << 30 << QPoint(0, 6) << QPoint(3, 3) << 6;
 }
 
 void TestFrmFgDate::monthLayout()
@@ -274,14 +274,30 @@ void TestFrmFgDate::monthSteps_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("month");
 
-    QTest::newRow("31 January to leap February") << QDate(2004, 1, 31) << "+" << "2004/02/29" << "2004年 2月";
-    QTest::newRow("and on to March keeps the 29th") << QDate(2004, 1, 31) << "++" << "2004/03/29" << "2004年 3月";
-    QTest::newRow("31 January to February") << QDate(2023, 1, 31) << "+" << "2023/02/28" << "2023年 2月";
-    QTest::newRow("and on to March keeps the 28th") << QDate(2023, 1, 31) << "++" << "2023/03/28" << "2023年 3月";
-    QTest::newRow("December to January") << QDate(2023, 12, 15) << "+" << "2024/01/15" << "2024年 1月";
-    QTest::newRow("January back to December") << QDate(2024, 1, 15) << "-" << "2023/12/15" << "2023年 12月";
-    QTest::newRow("31 March back to February") << QDate(2004, 3, 31) << "-" << "2004/02/29" << "2004年 2月";
-    QTest::newRow("there and back") << QDate(2004, 3, 7) << "+-" << "2004/03/07" << "2004年 3月";
+    QTest::newRow("31 January to leap February") << QDate(2004, 1, 31) << "+"
+                                                 << "2004/02/29"
+                                                 << "2004年 2月";
+    QTest::newRow("and on to March keeps the 29th") << QDate(2004, 1, 31) << "++"
+                                                    << "2004/03/29"
+                                                    << "2004年 3月";
+    QTest::newRow("31 January to February") << QDate(2023, 1, 31) << "+"
+                                            << "2023/02/28"
+                                            << "2023年 2月";
+    QTest::newRow("and on to March keeps the 28th") << QDate(2023, 1, 31) << "++"
+                                                    << "2023/03/28"
+                                                    << "2023年 3月";
+    QTest::newRow("December to January") << QDate(2023, 12, 15) << "+"
+                                         << "2024/01/15"
+                                         << "2024年 1月";
+    QTest::newRow("January back to December") << QDate(2024, 1, 15) << "-"
+                                              << "2023/12/15"
+                                              << "2023年 12月";
+    QTest::newRow("31 March back to February") << QDate(2004, 3, 31) << "-"
+                                               << "2004/02/29"
+                                               << "2004年 2月";
+    QTest::newRow("there and back") << QDate(2004, 3, 7) << "+-"
+                                    << "2004/03/07"
+                                    << "2004年 3月";
 }
 
 void TestFrmFgDate::monthSteps()
@@ -412,10 +428,18 @@ void TestFrmFgDate::leaving_data()
     QTest::addColumn<QString>("nextCurrent"); // lblDate on the next call without a date
     QTest::addColumn<QString>("nextMonth");
 
-    QTest::newRow("離開") << "cmdExit" << "2004/04/07" << "2004年 4月";
-    QTest::newRow("Enter on 離開") << "cmdExit Enter" << "2004/04/07" << "2004年 4月";
-    QTest::newRow("Escape") << "Escape" << "2004/04/07" << "2004年 4月";
-    QTest::newRow("close box") << "close" << "2023/06/15" << "2023年 6月";
+    QTest::newRow("離開") << "cmdExit"
+                          << "2004/04/07"
+                          << "2004年 4月";
+    QTest::newRow("Enter on 離開") << "cmdExit Enter"
+                                   << "2004/04/07"
+                                   << "2004年 4月";
+    QTest::newRow("Escape") << "Escape"
+                            << "2004/04/07"
+                            << "2004年 4月";
+    QTest::newRow("close box") << "close"
+                               << "2023/06/15"
+                               << "2023年 6月";
 }
 
 void TestFrmFgDate::leaving()
@@ -438,8 +462,7 @@ void TestFrmFgDate::leaving()
         else if (how == "cmdExit Enter") {
             w.cmdExit->setFocus(Qt::TabFocusReason);
             QTest::keyClick(w.cmdExit, Qt::Key_Return);
-        }
-        else if (how == "Escape")
+        } else if (how == "Escape")
             QTest::keyClick(w.fgCal, Qt::Key_Escape);
         else
             w.close();
@@ -504,14 +527,20 @@ void TestFrmFgDate::startDate()
 
 void TestFrmFgDate::failures_data()
 {
-    QTest::addColumn<QString>("spoilt");  // what is spoilt while the calendar is shown
+    QTest::addColumn<QString>("spoilt"); // what is spoilt while the calendar is shown
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("tag");
     QTest::addColumn<bool>("staysShown");
 
-    QTest::newRow("step forward") << "lblDate" << "next" << "imgNext_Click" << true;
-    QTest::newRow("step back") << "lblDate" << "prev" << "imgPrev_Click" << true;
-    QTest::newRow("pick in a month that does not exist") << "month tag" << "pick" << "frmFgDate_PickDate" << false;
+    QTest::newRow("step forward") << "lblDate"
+                                  << "next"
+                                  << "imgNext_Click" << true;
+    QTest::newRow("step back") << "lblDate"
+                               << "prev"
+                               << "imgPrev_Click" << true;
+    QTest::newRow("pick in a month that does not exist") << "month tag"
+                                                         << "pick"
+                                                         << "frmFgDate_PickDate" << false;
 }
 
 void TestFrmFgDate::failures()

@@ -123,11 +123,10 @@ void TestFrmNumKey::entry_data()
     QTest::newRow("清除") << none << QStringList{"1", "2", "del", "3", "enter"} << true << "3";
     QTest::newRow("離開") << none << QStringList{"1", "exit"} << false << "";
     QTest::newRow("close box") << none << QStringList{"1", "close"} << false << "";
-    QTest::newRow("keyboard digits and point") << none << QStringList{"key:4", "key:.", "key:2", "key:Return"} << true
-                                               << "4.2";
+    QTest::newRow("keyboard digits and point")
+        << none << QStringList{"key:4", "key:.", "key:2", "key:Return"} << true << "4.2";
     QTest::newRow("keypad Enter") << none << QStringList{"key:9", "key:Enter"} << true << "9";
-    QTest::newRow("Backspace") << none << QStringList{"key:1", "key:2", "key:Backspace", "key:Return"} << true
-                               << "1";
+    QTest::newRow("Backspace") << none << QStringList{"key:1", "key:2", "key:Backspace", "key:Return"} << true << "1";
     QTest::newRow("Backspace on empty display") << none << QStringList{"key:Backspace", "key:Return"} << true << "";
     QTest::newRow("Delete") << none << QStringList{"key:1", "key:Delete", "key:2", "key:Return"} << true << "2";
     QTest::newRow("Escape") << none << QStringList{"key:1", "key:Escape"} << false << "";
@@ -136,11 +135,11 @@ void TestFrmNumKey::entry_data()
     QTest::newRow("Enter after a key cap") << none << QStringList{"8", "key:Return"} << true << "8";
     // Enter is the keypad's own key, also when a button has the focus.
     QTest::newRow("Enter on focused 清除") << none << QStringList{"1", "del", "key:Return"} << true << "";
-    QTest::newRow("typed after the initial text") << std::optional<QString>("12") << QStringList{"3", "key:4", "enter"}
-                                                  << true << "1234";
+    QTest::newRow("typed after the initial text")
+        << std::optional<QString>("12") << QStringList{"3", "key:4", "enter"} << true << "1234";
     QTest::newRow("initial text, 離開") << std::optional<QString>("12") << QStringList{"exit"} << false << "";
-    QTest::newRow("initial text confirmed") << std::optional<QString>("12") << QStringList{"key:Return"} << true
-                                            << "12";
+    QTest::newRow("initial text confirmed")
+        << std::optional<QString>("12") << QStringList{"key:Return"} << true << "12";
 }
 
 void TestFrmNumKey::entry()

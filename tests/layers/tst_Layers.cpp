@@ -10,8 +10,8 @@
 namespace {
 
 // Lowest first.
-const QStringList kLayers = {"platform", "diag",       "settings",    "db",          "store", "dialogs",
-                             "transfer", "lib/data",   "lib/export",  "lib/reports", "lib/devices", "app"};
+const QStringList kLayers = {"platform", "diag",     "settings",   "db",          "store",       "dialogs",
+                             "transfer", "lib/data", "lib/export", "lib/reports", "lib/devices", "app"};
 
 // The layer of a path below src/ ("db/Client.h" → 3); -1 for a path in no layer.
 int layerOf(const QString &path)
@@ -92,7 +92,8 @@ private slots:
         QTest::newRow("library module up to the start-up")
             << "lib/data/A.h" << head + "  #  include \"app/bmMain.h\"\n"
             << QStringList{"lib/data/A.h:3: #  include \"app/bmMain.h\" (up from lib/data to app)"};
-        QTest::newRow("no layer folder") << "misc/A.cpp" << head << QStringList{"misc/A.cpp:1: lies in no layer folder"};
+        QTest::newRow("no layer folder") << "misc/A.cpp" << head
+                                         << QStringList{"misc/A.cpp:1: lies in no layer folder"};
     }
     // The check itself, on a small tree of one file.
     void checkFindsBreaches()

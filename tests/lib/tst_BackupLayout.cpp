@@ -274,7 +274,8 @@ const QList<std::pair<QString, Section>> &menuSystemFiles()
         {"VX_MENU",
          {"",
           "APID,MenuNo,Caption,Remark",
-          {"INSERT INTO VX_MENU VALUES ('POS', 2, '報表', NULL)", "INSERT INTO VX_MENU VALUES ('POS', 1, '點餐', NULL)"},
+          {"INSERT INTO VX_MENU VALUES ('POS', 2, '報表', NULL)",
+           "INSERT INTO VX_MENU VALUES ('POS', 1, '點餐', NULL)"},
           {"'POS',1,'點餐',''", "'POS',2,'報表',''"}}},
         {"VX_MENUITEM",
          {"",
@@ -323,10 +324,7 @@ const QList<std::pair<QString, Section>> &menuSystemFiles()
 }
 
 // PostgreSQL gives unquoted names back in lower case, through ODBC too.
-QString names(Backend backend, const QString &header)
-{
-    return backend == Backend::SQLite ? header : header.toLower();
-}
+QString names(Backend backend, const QString &header) { return backend == Backend::SQLite ? header : header.toLower(); }
 
 // The lines of a file of sections, as they are expected.
 QStringList fileLines(Backend backend, const QList<Section> &sections)

@@ -183,8 +183,10 @@ const QStringList kDayRows{
 
 // The menu system's rights tables, each loaded back from its own file.
 const QList<Table> kMenuSystemTables{
-    {"VX_APSYS", "APID:t APName:t ServerPath:t ClientPath:t ClientEXEPath:t ADOCntStr:t DBPWD:t DBServer:t DBName:t "
-                 "Remark:t", ""},
+    {"VX_APSYS",
+     "APID:t APName:t ServerPath:t ClientPath:t ClientEXEPath:t ADOCntStr:t DBPWD:t DBServer:t DBName:t "
+     "Remark:t",
+     ""},
     {"VX_MENU", "APID:t MenuNo:n Caption:t Remark:t", ""},
     {"VX_USER", "GrpID:t UserID:t UserName:t UserPwd:t LoginWS:t PwdUpdDate:d FreezeDate:d Remark:t", ""},
 };

@@ -216,17 +216,28 @@ private slots:
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("D110") << "D110" << "1B40 ~50 L1:20 L2:20";
-        QTest::newRow("CD7110") << "CD7110" << "1B40 ~50 R1:10";
-        QTest::newRow("D300") << "D300" << "0C @ L1:20 0D L2:20 0D L3:30 0D";
-        QTest::newRow("WD304") << "WD304" << "0C 1B 'qA' L1:30 0D 1B 'qB' L2:30 0D 1B 'qC' L3:30 0D";
-        QTest::newRow("Noritake") << "Noritake" << "0E 1B4800 L1:20 L2:20";
-        QTest::newRow("CD8240") << "CD8240" << "0C 1B 'QA' L1:15 0D 1B 'QB' L2:15 0D 1B 'uK' L3:40 0D";
-        QTest::newRow("PD7120") << "PD7120" << "15120E ~10 L1:18 L2:18";
-        QTest::newRow("PD7220") << "PD7220" << "15 ~10 F1:18 010201 F2:18";
-        QTest::newRow("lower-case model") << "d110" << "";
-        QTest::newRow("unknown model") << "CD5220" << "";
-        QTest::newRow("empty model") << "" << "";
+        QTest::newRow("D110") << "D110"
+                              << "1B40 ~50 L1:20 L2:20";
+        QTest::newRow("CD7110") << "CD7110"
+                                << "1B40 ~50 R1:10";
+        QTest::newRow("D300") << "D300"
+                              << "0C @ L1:20 0D L2:20 0D L3:30 0D";
+        QTest::newRow("WD304") << "WD304"
+                               << "0C 1B 'qA' L1:30 0D 1B 'qB' L2:30 0D 1B 'qC' L3:30 0D";
+        QTest::newRow("Noritake") << "Noritake"
+                                  << "0E 1B4800 L1:20 L2:20";
+        QTest::newRow("CD8240") << "CD8240"
+                                << "0C 1B 'QA' L1:15 0D 1B 'QB' L2:15 0D 1B 'uK' L3:40 0D";
+        QTest::newRow("PD7120") << "PD7120"
+                                << "15120E ~10 L1:18 L2:18";
+        QTest::newRow("PD7220") << "PD7220"
+                                << "15 ~10 F1:18 010201 F2:18";
+        QTest::newRow("lower-case model") << "d110"
+                                          << "";
+        QTest::newRow("unknown model") << "CD5220"
+                                       << "";
+        QTest::newRow("empty model") << ""
+                                     << "";
     }
     void dispCD()
     {
@@ -278,17 +289,36 @@ private slots:
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("D110") << "D110" << "COM1" << "1B40 L1:20 L2:20";
-        QTest::newRow("CD7110") << "CD7110" << "COM1" << "1B40 L1:10";
-        QTest::newRow("WD304") << "WD304" << "COM1"
+        QTest::newRow("D110") << "D110"
+                              << "COM1"
+                              << "1B40 L1:20 L2:20";
+        QTest::newRow("CD7110") << "CD7110"
+                                << "COM1"
+                                << "1B40 L1:10";
+        QTest::newRow("WD304") << "WD304"
+                               << "COM1"
                                << "0C ~100 1B 'qA' L1:30 0D 1B 'qB' L2:30 0D 1B 'qC' L3:30 0D";
-        QTest::newRow("D300") << "D300" << "COM1" << "0C ~50 L1:20 0D L2:20 0D L3:30 0D";
-        QTest::newRow("Noritake") << "Noritake" << "COM1" << "0E ~100 1B4800 L1:20 L2:20";
-        QTest::newRow("CD8240") << "CD8240" << "COM1" << "0C ~100 F1:14 0A0D F2:14 0A0D F3:14 0A0D";
-        QTest::newRow("PD7120") << "PD7120" << "COM1" << "15120E ~100 L1:20 L2:20";
-        QTest::newRow("PD7220") << "PD7220" << "COM1" << "15 ~100 F1:18 010201 ~100 F2:18";
-        QTest::newRow("parallel port, lower-case name") << "D110" << "lpt1" << "1B40 L1:20 L2:20";
-        QTest::newRow("lower-case model") << "d110" << "COM1" << "";
+        QTest::newRow("D300") << "D300"
+                              << "COM1"
+                              << "0C ~50 L1:20 0D L2:20 0D L3:30 0D";
+        QTest::newRow("Noritake") << "Noritake"
+                                  << "COM1"
+                                  << "0E ~100 1B4800 L1:20 L2:20";
+        QTest::newRow("CD8240") << "CD8240"
+                                << "COM1"
+                                << "0C ~100 F1:14 0A0D F2:14 0A0D F3:14 0A0D";
+        QTest::newRow("PD7120") << "PD7120"
+                                << "COM1"
+                                << "15120E ~100 L1:20 L2:20";
+        QTest::newRow("PD7220") << "PD7220"
+                                << "COM1"
+                                << "15 ~100 F1:18 010201 ~100 F2:18";
+        QTest::newRow("parallel port, lower-case name") << "D110"
+                                                        << "lpt1"
+                                                        << "1B40 L1:20 L2:20";
+        QTest::newRow("lower-case model") << "d110"
+                                          << "COM1"
+                                          << "";
     }
     void showString()
     {
@@ -312,10 +342,18 @@ private slots:
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("serial port without device") << "D110" << "COM2" << "CD連接埠:COM2無法開啟";
-        QTest::newRow("parallel port without device") << "PD7220" << "LPT2" << "CD連接埠:LPT2無法開啟";
-        QTest::newRow("no port name") << "D110" << "USB1" << "CD連接埠:USB1無法開啟";
-        QTest::newRow("empty model: no test at all") << "" << "COM2" << "";
+        QTest::newRow("serial port without device") << "D110"
+                                                    << "COM2"
+                                                    << "CD連接埠:COM2無法開啟";
+        QTest::newRow("parallel port without device") << "PD7220"
+                                                      << "LPT2"
+                                                      << "CD連接埠:LPT2無法開啟";
+        QTest::newRow("no port name") << "D110"
+                                      << "USB1"
+                                      << "CD連接埠:USB1無法開啟";
+        QTest::newRow("empty model: no test at all") << ""
+                                                     << "COM2"
+                                                     << "";
     }
     void showStringPortMissing()
     {
@@ -336,13 +374,27 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("STAR") << "STAR" << "COM1" << "07";
-        QTest::newRow("ESC/POS") << "EPSON" << "LPT1" << "1B70 3032 FA";
-        QTest::newRow("no kind") << "" << "COM1" << "1B70 3032 FA";
-        QTest::newRow("lower-case star is ESC/POS") << "star" << "COM1" << "1B70 3032 FA";
-        QTest::newRow("device path") << "STAR" << "pty" << "07";
-        QTest::newRow("port without device") << "STAR" << "COM2" << "";
-        QTest::newRow("no such device") << "EPSON" << "USB9" << "";
+        QTest::newRow("STAR") << "STAR"
+                              << "COM1"
+                              << "07";
+        QTest::newRow("ESC/POS") << "EPSON"
+                                 << "LPT1"
+                                 << "1B70 3032 FA";
+        QTest::newRow("no kind") << ""
+                                 << "COM1"
+                                 << "1B70 3032 FA";
+        QTest::newRow("lower-case star is ESC/POS") << "star"
+                                                    << "COM1"
+                                                    << "1B70 3032 FA";
+        QTest::newRow("device path") << "STAR"
+                                     << "pty"
+                                     << "07";
+        QTest::newRow("port without device") << "STAR"
+                                             << "COM2"
+                                             << "";
+        QTest::newRow("no such device") << "EPSON"
+                                        << "USB9"
+                                        << "";
     }
     void cashDrawer()
     {

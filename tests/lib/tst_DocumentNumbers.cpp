@@ -249,11 +249,10 @@ private slots:
 
         const QString select = "Select * From xxNO Where NoCode = 'BILL'   And NoBy = 'A'";
         const QString write =
-            storedNext > 0
-                ? "Update xxNO Set UpdDate = " + kNowLiteral + ", NoNext = " + QString::number(number + 1)
-                      + " Where NoCode = 'BILL'   And NoBy = 'A'   And NoType Is Null"
-                : "Insert Into xxNO (NoCode, NoBy, NoNext, FileDate, UpdDate) Values ('BILL', 'A', 2, " + kNowLiteral
-                      + ", " + kNowLiteral + ")";
+            storedNext > 0 ? "Update xxNO Set UpdDate = " + kNowLiteral + ", NoNext = " + QString::number(number + 1)
+                                 + " Where NoCode = 'BILL'   And NoBy = 'A'   And NoType Is Null"
+                           : "Insert Into xxNO (NoCode, NoBy, NoNext, FileDate, UpdDate) Values ('BILL', 'A', 2, "
+                                 + kNowLiteral + ", " + kNowLiteral + ")";
         QCOMPARE(gCnn->trace(), QStringList({beginText(backend), rowSelect(backend, select), write, "COMMIT"}));
         QCOMPARE(gSQL, select);
         QCOMPARE(seriesRow("BILL", "A"),
@@ -311,8 +310,8 @@ private slots:
         QVERIFY(::getNextNo(type, "BILL", "A", noNext, &noNextStr));
         QCOMPARE(noNext, number);
         QCOMPARE(noNextStr, text);
-        const QString select =
-            "Select * From xxNO Where NoCode = 'BILL'   And NoBy = 'A'   And NoType = '" + type + "'";
+        const QString select = "Select * From xxNO Where NoCode = 'BILL'   And NoBy = 'A'   And NoType = '" + type
+                               + "'";
         QCOMPARE(gCnn->trace(), QStringList({beginText(backend), rowSelect(backend, select), write, "COMMIT"}));
         QCOMPARE(gSQL, QString("untouched"));
         QCOMPARE(seriesRow("BILL", "A", type).value(0).section('|', 0, 0), QString::number(number + 1));
@@ -461,12 +460,12 @@ private slots:
         QCOMPARE(noNext, -1L);
         QCOMPARE(noNextStr, QString("kept"));
         QCOMPARE(gMsg, QString("編號程序錯誤-NoCode:SO/NoBy:C'1"));
-        QCOMPARE(gCnn->trace(),
-                 QStringList({"Select * From getnonext( 'SO', 'C''1' )",
-                              "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  FileDate  ) "
-                              "VALUES ( 'U01', 'WS-07', '"
-                                  + programBaseName()
-                                  + "', 'getNo_PGSQL', '編號程序錯誤-NoCode:SO/NoBy:C''1', now()) "}));
+        QCOMPARE(
+            gCnn->trace(),
+            QStringList({"Select * From getnonext( 'SO', 'C''1' )",
+                         "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  FileDate  ) "
+                         "VALUES ( 'U01', 'WS-07', '"
+                             + programBaseName() + "', 'getNo_PGSQL', '編號程序錯誤-NoCode:SO/NoBy:C''1', now()) "}));
         QCOMPARE(logRows(), QStringList{"U01|WS-07|" + programBaseName()
                                         + "|getNo_PGSQL|編號程序錯誤-NoCode:SO/NoBy:C'1|NULL|stamped"});
         verifyReports({});
@@ -603,8 +602,8 @@ private slots:
         QTest::addColumn<long>("code");
         QTest::addColumn<QString>("reason");
         QTest::newRow("connection not open") << Backend::SQLite << false << 3709L << "It is either closed or invalid";
-        QTest::newRow("sqlite: no catalog") << Backend::SQLite << true << FailureCode::DatabaseError
-                                            << "no such table: INFORMATION_SCHEMA.PARAMETERS";
+        QTest::newRow("sqlite: no catalog")
+            << Backend::SQLite << true << FailureCode::DatabaseError << "no such table: INFORMATION_SCHEMA.PARAMETERS";
         QTest::newRow("postgresql: no such procedure")
             << Backend::PostgreSQL << true << 3265L << "no parameters 1 and 2 of the stored procedure getNoNext";
     }
@@ -640,17 +639,20 @@ private slots:
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend);
             QTest::newRow(qPrintable(name + ", without remark"))
-                << backend << "日結完成" << ""
+                << backend << "日結完成"
+                << ""
                 << "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  FileDate  ) VALUES ( "
                    "'U01', 'WS-07', 'QN3DAY', 'BACKUP', '日結完成', NOW) "
                 << "U01|WS-07|QN3DAY|BACKUP|日結完成|NULL|stamped";
             QTest::newRow(qPrintable(name + ", with remark"))
-                << backend << "日結完成" << "第2次"
+                << backend << "日結完成"
+                << "第2次"
                 << "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  Remark,  FileDate  ) "
                    "VALUES ( 'U01', 'WS-07', 'QN3DAY', 'BACKUP', '日結完成', '第2次', NOW) "
                 << "U01|WS-07|QN3DAY|BACKUP|日結完成|第2次|stamped";
             QTest::newRow(qPrintable(name + ", quotes doubled"))
-                << backend << "O'Brien's 單" << "it's"
+                << backend << "O'Brien's 單"
+                << "it's"
                 << "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  Remark,  FileDate  ) "
                    "VALUES ( 'U01', 'WS-07', 'QN3DAY', 'BACKUP', 'O''Brien''s 單', 'it''s', NOW) "
                 << "U01|WS-07|QN3DAY|BACKUP|O'Brien's 單|it's|stamped";
@@ -689,23 +691,28 @@ private slots:
         QTest::addColumn<QStringList>("reports");
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend);
-            QTest::newRow(qPrintable(name + ": getNoMDB without xxNO"))
-                << backend << "getNoMDB" << "tables" << QStringList{"getNoMDB"};
-            QTest::newRow(qPrintable(name + ": getNextNo without xxNO"))
-                << backend << "getNextNo" << "tables" << QStringList{"getNextNo"};
+            QTest::newRow(qPrintable(name + ": getNoMDB without xxNO")) << backend << "getNoMDB"
+                                                                        << "tables" << QStringList{"getNoMDB"};
+            QTest::newRow(qPrintable(name + ": getNextNo without xxNO")) << backend << "getNextNo"
+                                                                         << "tables" << QStringList{"getNextNo"};
             QTest::newRow(qPrintable(name + ": WriteAPLog without xxAPLOG"))
-                << backend << "WriteAPLog" << "tables" << QStringList{"WriteAPLog (quiet)"};
+                << backend << "WriteAPLog"
+                << "tables" << QStringList{"WriteAPLog (quiet)"};
             QTest::newRow(qPrintable(name + ": WriteAPLog, connection closed"))
-                << backend << "WriteAPLog" << "connection" << QStringList{"WriteAPLog (quiet)"};
+                << backend << "WriteAPLog"
+                << "connection" << QStringList{"WriteAPLog (quiet)"};
             QTest::newRow(qPrintable(name + ": getNoMDB, connection closed"))
-                << backend << "getNoMDB" << "connection" << QStringList{"getNoMDB"};
+                << backend << "getNoMDB"
+                << "connection" << QStringList{"getNoMDB"};
         }
         QTest::newRow("sqlite: basADODB_getXXNo without tables")
-            << Backend::SQLite << "basADODB_getXXNo" << "tables" << QStringList{"getNoMDB", "WriteAPLog (quiet)"};
-        QTest::newRow("postgresql: basADODB_getXXNo without function")
-            << Backend::PostgreSQL << "basADODB_getXXNo" << "function" << QStringList{"basADODB_getXXNo"};
+            << Backend::SQLite << "basADODB_getXXNo"
+            << "tables" << QStringList{"getNoMDB", "WriteAPLog (quiet)"};
+        QTest::newRow("postgresql: basADODB_getXXNo without function") << Backend::PostgreSQL << "basADODB_getXXNo"
+                                                                       << "function" << QStringList{"basADODB_getXXNo"};
         QTest::newRow("postgresql: basADODB_getXXNo, connection closed")
-            << Backend::PostgreSQL << "basADODB_getXXNo" << "connection" << QStringList{"basADODB_getXXNo"};
+            << Backend::PostgreSQL << "basADODB_getXXNo"
+            << "connection" << QStringList{"basADODB_getXXNo"};
     }
     void failureReports()
     {

@@ -62,7 +62,8 @@ class TestEditLocks : public QObject {
         if (withTable) {
             const QString stamp = backend == Backend::SQLite ? "VARCHAR(19)" : "TIMESTAMP";
             db->exec("CREATE TABLE TblInfo (RNo INTEGER PRIMARY KEY, TblName VARCHAR(20), EditInfo VARCHAR(30), "
-                     "EditTime " + stamp + ")");
+                     "EditTime "
+                     + stamp + ")");
             db->exec("INSERT INTO TblInfo VALUES (1, 'A1', '', NULL)");
             db->exec("INSERT INTO TblInfo VALUES (2, 'B2', NULL, NULL)");
             db->exec("INSERT INTO TblInfo VALUES (3, 'C3', 'WS-X', '" + kHeldTime + "')");
@@ -103,8 +104,8 @@ class TestEditLocks : public QObject {
             maker.close();
         }
         QSqlDatabase::removeDatabase("maker");
-        fixture::writeCp950File(gIniFile, {"[PARAM]", "VXMSG=" + QDir(QCoreApplication::applicationDirPath())
-                                                                     .relativeFilePath(path)});
+        fixture::writeCp950File(
+            gIniFile, {"[PARAM]", "VXMSG=" + QDir(QCoreApplication::applicationDirPath()).relativeFilePath(path)});
         QVERIFY(InitMsgDB());
     }
 
@@ -141,8 +142,10 @@ private slots:
         QTest::addColumn<QString>("literal");
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend);
-            QTest::newRow(qPrintable(name + ": empty mark")) << backend << 1 << "WS-A" << "'WS-A'";
-            QTest::newRow(qPrintable(name + ": null mark")) << backend << 2 << "WS-A" << "'WS-A'";
+            QTest::newRow(qPrintable(name + ": empty mark")) << backend << 1 << "WS-A"
+                                                             << "'WS-A'";
+            QTest::newRow(qPrintable(name + ": null mark")) << backend << 2 << "WS-A"
+                                                            << "'WS-A'";
             QTest::newRow(qPrintable(name + ": quote in the computer name")) << backend << 1 << "O'Hara;--"
                                                                              << "'O''Hara;--'";
         }
@@ -272,12 +275,16 @@ private slots:
         QTest::addColumn<QString>("shown");
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend);
-            QTest::newRow(qPrintable(name + ": message found")) << backend << false << "row" << "查無此筆資料";
-            QTest::newRow(qPrintable(name + ": message missing")) << backend << false << "no row" << "ErrorRNo";
-            QTest::newRow(qPrintable(name + ": no message database")) << backend << false << "none" << "";
-            QTest::newRow(qPrintable(name + ": by key, message found")) << backend << true << "row" << "查無此代號";
+            QTest::newRow(qPrintable(name + ": message found")) << backend << false << "row"
+                                                                << "查無此筆資料";
+            QTest::newRow(qPrintable(name + ": message missing")) << backend << false << "no row"
+                                                                  << "ErrorRNo";
+            QTest::newRow(qPrintable(name + ": no message database")) << backend << false << "none"
+                                                                      << "";
+            QTest::newRow(qPrintable(name + ": by key, message found")) << backend << true << "row"
+                                                                        << "查無此代號";
             QTest::newRow(qPrintable(name + ": by key, message missing")) << backend << true << "no row"
-                                                                         << "ErrorKey";
+                                                                          << "ErrorKey";
         }
     }
     // A key that matches no record: the message of ErrorRNo (ErrorKey) in a
@@ -304,7 +311,7 @@ private slots:
         QCOMPARE(db->column("SELECT EditInfo FROM TblInfo ORDER BY RNo"), (QStringList{"", "", "WS-X", ""}));
         // Only the failed lookup leaves a (quiet) report.
         QCOMPARE(fixture::errFileText().contains("處理程序: (VXMSG)\r\n執行錯誤, 代碼: 91\r\n訊息: \r\n     "
-                                        "Object variable or With block variable not set\r\n"),
+                                                 "Object variable or With block variable not set\r\n"),
                  messages == "none");
     }
 
@@ -319,11 +326,14 @@ private slots:
         QTest::addColumn<Answer>("answer"); // Ok: no question expected
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend);
-            QTest::newRow(qPrintable(name + ": free")) << backend << "A1" << "'A1'" << 1 << Answer::Ok;
-            QTest::newRow(qPrintable(name + ": quote in the key, blanks trimmed"))
-                << backend << " O'K " << "'O''K'" << 4 << Answer::Ok;
-            QTest::newRow(qPrintable(name + ": held, Yes")) << backend << "C3" << "'C3'" << 3 << Answer::Yes;
-            QTest::newRow(qPrintable(name + ": held, No")) << backend << "C3" << "'C3'" << 3 << Answer::No;
+            QTest::newRow(qPrintable(name + ": free")) << backend << "A1"
+                                                       << "'A1'" << 1 << Answer::Ok;
+            QTest::newRow(qPrintable(name + ": quote in the key, blanks trimmed")) << backend << " O'K "
+                                                                                   << "'O''K'" << 4 << Answer::Ok;
+            QTest::newRow(qPrintable(name + ": held, Yes")) << backend << "C3"
+                                                            << "'C3'" << 3 << Answer::Yes;
+            QTest::newRow(qPrintable(name + ": held, No")) << backend << "C3"
+                                                           << "'C3'" << 3 << Answer::No;
         }
     }
     // The key column equals the quoted key text; the lock goes to the user.
@@ -488,7 +498,7 @@ private slots:
         QVERIFY(seam().messages.isEmpty());
         QCOMPARE(seam().beeps, 0);
         QVERIFY(fixture::errFileText().contains("處理程序: (" + tag + ")\r\n執行錯誤, 代碼: " + QString::number(code)
-                                       + "\r\n訊息: \r\n     " + standardMessage(code) + "\r\n"));
+                                                + "\r\n訊息: \r\n     " + standardMessage(code) + "\r\n"));
     }
 };
 

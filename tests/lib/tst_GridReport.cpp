@@ -10,8 +10,8 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,9 +64,15 @@ void mark(FlexGrid &grid, const QList<int> &columns)
 // 13650 twips), 0, 4 and 7 fit on neither (1100 pixels, 16500 twips). 6 is hidden
 // and 8 has no width: how screens hide a column.
 const QList<GridColumn> kReportColumns = {
-    {"代碼", 100, {}, false},  {"品名", 150, {}, false},        {"單價", 80, Qt::AlignRight, false},
-    {"數量", 60, Qt::AlignCenter, false}, {"備註", 300, {}, false}, {"說明", 300, {}, false},
-    {"秘密", 100, {}, true},   {"大欄", 700, {}, false},  {"隱藏", 0, {}, false},
+    {"代碼", 100, {}, false},
+    {"品名", 150, {}, false},
+    {"單價", 80, Qt::AlignRight, false},
+    {"數量", 60, Qt::AlignCenter, false},
+    {"備註", 300, {}, false},
+    {"說明", 300, {}, false},
+    {"秘密", 100, {}, true},
+    {"大欄", 700, {}, false},
+    {"隱藏", 0, {}, false},
 };
 
 } // namespace
@@ -127,24 +133,30 @@ void TestGridReport::tableFormat_data()
         << QList<GridColumn>{{"甲", twips(1500), Qt::AlignLeft, false},
                              {"乙", twips(2000), Qt::AlignRight, false},
                              {"丙", twips(1000), Qt::AlignLeft, false}}
-        << QList<int>{0, 1, 2} << "<1500|>1995|<990;" << "甲|乙|丙;" << 4485;
-    QTest::newRow("whole-pixel widths")
-        << QList<GridColumn>{{"甲", 100, Qt::AlignLeft, false},
-                             {"乙", 140, Qt::AlignRight | Qt::AlignVCenter, false},
-                             {"丙", 60, {}, false}}
-        << QList<int>{0, 1, 2} << "<1500|>2100|<900;" << "甲|乙|丙;" << 4500;
-    QTest::newRow("centred and general alignments")
-        << QList<GridColumn>{{"甲", 100, Qt::AlignCenter, false}, {"乙", 100, Qt::AlignHCenter, false},
-                             {"丙", 100, {}, false}}
-        << QList<int>{0, 1, 2} << "^1500|^1500|<1500;" << "甲|乙|丙;" << 4500;
-    QTest::newRow("hidden and unmarked columns left out")
-        << QList<GridColumn>{{"甲", 100, {}, false}, {"乙", 100, {}, true}, {"丙", 100, {}, false},
-                             {"丁", 80, Qt::AlignRight, false}}
-        << QList<int>{1, 3} << ">1200;" << "丁;" << 1200;
+        << QList<int>{0, 1, 2} << "<1500|>1995|<990;"
+        << "甲|乙|丙;" << 4485;
+    QTest::newRow("whole-pixel widths") << QList<GridColumn>{{"甲", 100, Qt::AlignLeft, false},
+                                                             {"乙", 140, Qt::AlignRight | Qt::AlignVCenter, false},
+                                                             {"丙", 60, {}, false}}
+                                        << QList<int>{0, 1, 2} << "<1500|>2100|<900;"
+                                        << "甲|乙|丙;" << 4500;
+    QTest::newRow("centred and general alignments") << QList<GridColumn>{{"甲", 100, Qt::AlignCenter, false},
+                                                                         {"乙", 100, Qt::AlignHCenter, false},
+                                                                         {"丙", 100, {}, false}}
+                                                    << QList<int>{0, 1, 2} << "^1500|^1500|<1500;"
+                                                    << "甲|乙|丙;" << 4500;
+    QTest::newRow("hidden and unmarked columns left out") << QList<GridColumn>{{"甲", 100, {}, false},
+                                                                               {"乙", 100, {}, true},
+                                                                               {"丙", 100, {}, false},
+                                                                               {"丁", 80, Qt::AlignRight, false}}
+                                                          << QList<int>{1, 3} << ">1200;"
+                                                          << "丁;" << 1200;
     QTest::newRow("column without width left out")
         << QList<GridColumn>{{"甲", 100, {}, false}, {"乙", 0, {}, false}, {"丙", 80, Qt::AlignRight, false}}
-        << QList<int>{0, 1, 2} << "<1500|>1200;" << "甲|丙;" << 2700;
-    QTest::newRow("nothing marked") << QList<GridColumn>{{"甲", 100, {}, false}} << QList<int>{} << "" << "" << 0;
+        << QList<int>{0, 1, 2} << "<1500|>1200;"
+        << "甲|丙;" << 2700;
+    QTest::newRow("nothing marked") << QList<GridColumn>{{"甲", 100, {}, false}} << QList<int>{} << ""
+                                    << "" << 0;
 }
 
 void TestGridReport::tableFormat()
@@ -171,8 +183,7 @@ void TestGridReport::printMarks_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QList<bool>>("red");
 
-    QTest::newRow("toggled once") << QStringList{"1"} << QStringList{"", "RPT", ""}
-                                  << QList<bool>{false, true, false};
+    QTest::newRow("toggled once") << QStringList{"1"} << QStringList{"", "RPT", ""} << QList<bool>{false, true, false};
     QTest::newRow("toggled twice") << QStringList{"1", "1"} << QStringList{"", "", ""}
                                    << QList<bool>{false, false, false};
     QTest::newRow("two columns") << QStringList{"0", "2"} << QStringList{"RPT", "", "RPT"}
@@ -180,8 +191,8 @@ void TestGridReport::printMarks_data()
     // Marking all leaves the header colours as they were.
     QTest::newRow("all") << QStringList{"1", "all"} << QStringList{"RPT", "RPT", "RPT"}
                          << QList<bool>{false, true, false};
-    QTest::newRow("all, then one toggled") << QStringList{"all", "2"} << QStringList{"RPT", "RPT", ""}
-                                           << QList<bool>{false, false, false};
+    QTest::newRow("all, then one toggled")
+        << QStringList{"all", "2"} << QStringList{"RPT", "RPT", ""} << QList<bool>{false, false, false};
     QTest::newRow("returned") << QStringList{"0", "1", "return"} << QStringList{"", "", ""}
                               << QList<bool>{false, false, false};
 }
@@ -296,8 +307,7 @@ void TestGridReport::printReport()
     // Every row once, in order, with the cells of its printed columns only.
     qsizetype at = 0;
     for (int r = 1; r <= kRows; ++r) {
-        const QRegularExpression row(QString(R"(^\s*%1%2\s+%3%2\b)")
-                                         .arg(headers[0], QString::number(r), headers[1]),
+        const QRegularExpression row(QString(R"(^\s*%1%2\s+%3%2\b)").arg(headers[0], QString::number(r), headers[1]),
                                      QRegularExpression::MultilineOption);
         const QRegularExpressionMatch match = row.match(all, at);
         QVERIFY2(match.hasMatch(), qPrintable(QString("row %1").arg(r)));

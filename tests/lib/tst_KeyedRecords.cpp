@@ -58,7 +58,8 @@ class TestKeyedRecords : public QObject {
         if (withTables) {
             const QString stamp = backend == Backend::SQLite ? "VARCHAR(19)" : "TIMESTAMP";
             db->exec("CREATE TABLE Goods (RNo INTEGER PRIMARY KEY, Code VARCHAR(20), Name VARCHAR(40), "
-                     "Price NUMERIC, Stamp " + stamp + ")");
+                     "Price NUMERIC, Stamp "
+                     + stamp + ")");
             db->exec("INSERT INTO Goods VALUES (1, 'A01', '佛跳牆', 120.5, '2024/05/01 13:45:10')");
             db->exec("INSERT INTO Goods VALUES (2, 'A02', NULL, 2.5, NULL)");
             db->exec("INSERT INTO Goods VALUES (3, 'A''03', '阿''嬤滷肉', 10, NULL)");
@@ -94,7 +95,7 @@ private slots:
     {
         QTest::addColumn<Backend>("backend");
         QTest::addColumn<Call>("call");
-        QTest::addColumn<QStringList>("statements"); // sent on gCnn
+        QTest::addColumn<QStringList>("statements");      // sent on gCnn
         QTest::addColumn<QStringList>("otherStatements"); // sent on the second connection
         QTest::addColumn<QString>("result");
         QTest::addColumn<QStringList>("left"); // RNo of the rows of Goods afterwards
@@ -108,105 +109,130 @@ private slots:
                     << (otherSql.isNull() ? QStringList() : QStringList{otherSql}) << result << left;
             };
 
-            row("QryByKey, numeric key", [](Connection &) {
-                Recordset rs;
-                const bool found = QryByKey("Goods", "RNo", 2, rs);
-                return rowsResult(found, rs);
-            }, "SELECT * from Goods WHERE RNo = 2", "true A02");
-            row("QryByKey, key as text, unquoted", [](Connection &) {
-                Recordset rs;
-                const bool found = QryByKey("Goods", "Price", "2.5", rs);
-                return rowsResult(found, rs);
-            }, "SELECT * from Goods WHERE Price = 2.5", "true A02");
-            row("QryByKey, no row", [](Connection &) {
-                Recordset rs;
-                const bool found = QryByKey("Goods", "RNo", 9.0, rs);
-                return rowsResult(found, rs);
-            }, "SELECT * from Goods WHERE RNo = 9", "false");
-            row("getRec", [](Connection &) {
-                Recordset rs;
-                const bool found = getRec("Goods", "Price >= 10 ORDER BY RNo DESC", rs);
-                return rowsResult(found, rs);
-            }, "Select *  From Goods Where Price >= 10 ORDER BY RNo DESC", "true A03");
-            row("getRec, no row", [](Connection &) {
-                Recordset rs;
-                const bool found = getRec("Goods", "Price < 0", rs);
-                return rowsResult(found, rs);
-            }, "Select *  From Goods Where Price < 0", "false");
-            row("getRecByRNo", [](Connection &) {
-                Recordset rs;
-                const bool found = getRecByRNo("Goods", 3, rs);
-                return rowsResult(found, rs);
-            }, "Select *  From Goods Where RNo = 3", "true A'03");
-            row("getRecByRNo, no row", [](Connection &) {
-                Recordset rs;
-                const bool found = getRecByRNo("Goods", 9, rs);
-                return rowsResult(found, rs);
-            }, "Select *  From Goods Where RNo = 9", "false");
-            row("getRst", [](Connection &) {
-                Recordset rs;
-                const bool found = getRst("SELECT Code FROM Goods WHERE Name = '白飯'", rs);
-                return rowsResult(found, rs);
-            }, "SELECT Code FROM Goods WHERE Name = '白飯'", "true A03");
-            row("getRst, no row", [](Connection &) {
-                Recordset rs;
-                const bool found = getRst("SELECT Code FROM Goods WHERE RNo > 5", rs);
-                return rowsResult(found, rs);
-            }, "SELECT Code FROM Goods WHERE RNo > 5", "false");
-            row("GetRecCount", [](Connection &) {
-                return QString::number(basADODB_GetRecCount("SELECT * FROM Goods WHERE Price > 0"));
-            }, "SELECT * FROM Goods WHERE Price > 0", "4");
-            row("GetRecCount, no row", [](Connection &) {
-                return QString::number(basADODB_GetRecCount("SELECT * FROM Empty"));
-            }, "SELECT * FROM Empty", "0");
-            row("GetNextRNo", [](Connection &) {
-                return QString::number(basADODB_GetNextRNo("Goods")) + " " + gSQL;
-            }, "Select Max(RNo) + 1 NewRNo From Goods", "6 Select Max(RNo) + 1 NewRNo From Goods");
-            row("GetNextRNo, empty table", [](Connection &) {
-                return QString::number(basADODB_GetNextRNo("Empty"));
-            }, "Select Max(RNo) + 1 NewRNo From Empty", "0");
-            row("DelByKey, blanks trimmed", [](Connection &) {
-                return yes(DelByKey("Goods", "Code", " A03 "));
-            }, "DELETE From Goods WHERE Code = 'A03'", "true", {"1", "2", "3", "5"});
-            row("DelByKey, quote doubled", [](Connection &) {
-                return yes(DelByKey("Goods", "Code", "A'03"));
-            }, "DELETE From Goods WHERE Code = 'A''03'", "true", {"1", "2", "4", "5"});
-            row("DelByKey, no row", [](Connection &) {
-                return yes(DelByKey("Goods", "Code", "B01"));
-            }, "DELETE From Goods WHERE Code = 'B01'", "true");
-            row("DelByPKey, a quote deletes only its row", [](Connection &) {
-                return yes(DelByPKey("Goods", "Code", "Z' OR 'x'='x"));
-            }, "DELETE FROM Goods WHERE Code = 'Z'' OR ''x''=''x' ", "true", {"1", "2", "3", "4"});
-            row("DelByPKey, blanks kept", [](Connection &) {
-                return yes(DelByPKey("Goods", "Code", " A03"));
-            }, "DELETE FROM Goods WHERE Code = ' A03' ", "true");
-            row("DelByPKey, numeric key", [](Connection &) {
-                return yes(DelByPKey("Goods", "RNo", 4));
-            }, "DELETE FROM Goods WHERE RNo = '4' ", "true", {"1", "2", "3", "5"});
-            row("DelByPKey, given connection", [](Connection &other) {
-                return yes(DelByPKey("Goods", "Code", "A01", &other));
-            }, QString(), "true", {"2", "3", "4", "5"}, "DELETE FROM Goods WHERE Code = 'A01' ");
-            row("DelByRNo", [](Connection &) {
-                return yes(DelByRNo("Goods", 2));
-            }, "DELETE FROM Goods WHERE RNo = 2", "true", {"1", "3", "4", "5"});
-            row("DelByRNo, no row", [](Connection &) {
-                return yes(DelByRNo("Goods", 9));
-            }, "DELETE FROM Goods WHERE RNo = 9", "false");
-            row("DelByRNo 0 runs nothing", [](Connection &) {
-                return yes(DelByRNo("Goods", 0));
-            }, QString(), "false");
-            row("DelByRNo -1 runs nothing", [](Connection &) {
-                return yes(DelByRNo("Goods", -1));
-            }, QString(), "false");
-            row("DelTable, empty condition deletes all", [](Connection &) {
-                return yes(DelTable("Goods"));
-            }, "DELETE From Goods", "true", {});
-            row("DelTable, condition", [](Connection &) {
-                return yes(DelTable("Goods", "Price = 10"));
-            }, "DELETE From Goods WHERE Price = 10", "true", {"1", "2", "5"});
-            row("DelTable, given connection", [](Connection &other) {
-                return yes(DelTable("Goods", "", &other));
-            }, QString(), "true", {}, "DELETE From Goods");
+            row(
+                "QryByKey, numeric key",
+                [](Connection &) {
+                    Recordset rs;
+                    const bool found = QryByKey("Goods", "RNo", 2, rs);
+                    return rowsResult(found, rs);
+                },
+                "SELECT * from Goods WHERE RNo = 2", "true A02");
+            row(
+                "QryByKey, key as text, unquoted",
+                [](Connection &) {
+                    Recordset rs;
+                    const bool found = QryByKey("Goods", "Price", "2.5", rs);
+                    return rowsResult(found, rs);
+                },
+                "SELECT * from Goods WHERE Price = 2.5", "true A02");
+            row(
+                "QryByKey, no row",
+                [](Connection &) {
+                    Recordset rs;
+                    const bool found = QryByKey("Goods", "RNo", 9.0, rs);
+                    return rowsResult(found, rs);
+                },
+                "SELECT * from Goods WHERE RNo = 9", "false");
+            row(
+                "getRec",
+                [](Connection &) {
+                    Recordset rs;
+                    const bool found = getRec("Goods", "Price >= 10 ORDER BY RNo DESC", rs);
+                    return rowsResult(found, rs);
+                },
+                "Select *  From Goods Where Price >= 10 ORDER BY RNo DESC", "true A03");
+            row(
+                "getRec, no row",
+                [](Connection &) {
+                    Recordset rs;
+                    const bool found = getRec("Goods", "Price < 0", rs);
+                    return rowsResult(found, rs);
+                },
+                "Select *  From Goods Where Price < 0", "false");
+            row(
+                "getRecByRNo",
+                [](Connection &) {
+                    Recordset rs;
+                    const bool found = getRecByRNo("Goods", 3, rs);
+                    return rowsResult(found, rs);
+                },
+                "Select *  From Goods Where RNo = 3", "true A'03");
+            row(
+                "getRecByRNo, no row",
+                [](Connection &) {
+                    Recordset rs;
+                    const bool found = getRecByRNo("Goods", 9, rs);
+                    return rowsResult(found, rs);
+                },
+                "Select *  From Goods Where RNo = 9", "false");
+            row(
+                "getRst",
+                [](Connection &) {
+                    Recordset rs;
+                    const bool found = getRst("SELECT Code FROM Goods WHERE Name = '白飯'", rs);
+                    return rowsResult(found, rs);
+                },
+                "SELECT Code FROM Goods WHERE Name = '白飯'", "true A03");
+            row(
+                "getRst, no row",
+                [](Connection &) {
+                    Recordset rs;
+                    const bool found = getRst("SELECT Code FROM Goods WHERE RNo > 5", rs);
+                    return rowsResult(found, rs);
+                },
+                "SELECT Code FROM Goods WHERE RNo > 5", "false");
+            row(
+                "GetRecCount",
+                [](Connection &) {
+                    return QString::number(basADODB_GetRecCount("SELECT * FROM Goods WHERE Price > 0"));
+                },
+                "SELECT * FROM Goods WHERE Price > 0", "4");
+            row(
+                "GetRecCount, no row",
+                [](Connection &) { return QString::number(basADODB_GetRecCount("SELECT * FROM Empty")); },
+                "SELECT * FROM Empty", "0");
+            row(
+                "GetNextRNo", [](Connection &) { return QString::number(basADODB_GetNextRNo("Goods")) + " " + gSQL; },
+                "Select Max(RNo) + 1 NewRNo From Goods", "6 Select Max(RNo) + 1 NewRNo From Goods");
+            row(
+                "GetNextRNo, empty table", [](Connection &) { return QString::number(basADODB_GetNextRNo("Empty")); },
+                "Select Max(RNo) + 1 NewRNo From Empty", "0");
+            row("DelByKey, blanks trimmed", [](Connection &) { return yes(DelByKey("Goods", "Code", " A03 ")); },
+                "DELETE From Goods WHERE Code = 'A03'", "true", {"1", "2", "3", "5"});
+            row("DelByKey, quote doubled", [](Connection &) { return yes(DelByKey("Goods", "Code", "A'03")); },
+                "DELETE From Goods WHERE Code = 'A''03'", "true", {"1", "2", "4", "5"});
+            row(
+                "DelByKey, no row", [](Connection &) { return yes(DelByKey("Goods", "Code", "B01")); },
+                "DELETE From Goods WHERE Code = 'B01'", "true");
+            row("DelByPKey, a quote deletes only its row",
+                [](Connection &) { return yes(DelByPKey("Goods", "Code", "Z' OR 'x'='x")); },
+                "DELETE FROM Goods WHERE Code = 'Z'' OR ''x''=''x' ", "true", {"1", "2", "3", "4"});
+            row(
+                "DelByPKey, blanks kept", [](Connection &) { return yes(DelByPKey("Goods", "Code", " A03")); },
+                "DELETE FROM Goods WHERE Code = ' A03' ", "true");
+            row("DelByPKey, numeric key", [](Connection &) { return yes(DelByPKey("Goods", "RNo", 4)); },
+                "DELETE FROM Goods WHERE RNo = '4' ", "true", {"1", "2", "3", "5"});
+            row(
+                "DelByPKey, given connection",
+                [](Connection &other) { return yes(DelByPKey("Goods", "Code", "A01", &other)); }, QString(), "true",
+                {"2", "3", "4", "5"}, "DELETE FROM Goods WHERE Code = 'A01' ");
+            row("DelByRNo", [](Connection &) { return yes(DelByRNo("Goods", 2)); }, "DELETE FROM Goods WHERE RNo = 2",
+                "true", {"1", "3", "4", "5"});
+            row(
+                "DelByRNo, no row", [](Connection &) { return yes(DelByRNo("Goods", 9)); },
+                "DELETE FROM Goods WHERE RNo = 9", "false");
+            row(
+                "DelByRNo 0 runs nothing", [](Connection &) { return yes(DelByRNo("Goods", 0)); }, QString(), "false");
+            row(
+                "DelByRNo -1 runs nothing", [](Connection &) { return yes(DelByRNo("Goods", -1)); }, QString(),
+                "false");
+            row("DelTable, empty condition deletes all", [](Connection &) { return yes(DelTable("Goods")); },
+                "DELETE From Goods", "true", {});
+            row("DelTable, condition", [](Connection &) { return yes(DelTable("Goods", "Price = 10")); },
+                "DELETE From Goods WHERE Price = 10", "true", {"1", "2", "5"});
+            row(
+                "DelTable, given connection", [](Connection &other) { return yes(DelTable("Goods", "", &other)); },
+                QString(), "true", {}, "DELETE From Goods");
         }
     }
     void routines()
@@ -241,18 +267,47 @@ private slots:
             auto row = [&](const QString &tag, Call call, const QString &result) {
                 QTest::newRow(qPrintable(name + ": " + tag)) << backend << tag << call << result;
             };
-            row("QryByKey", [](Connection &) { Recordset rs; return yes(QryByKey("Goods", "RNo", 1, rs)); }, "false");
-            row("getRec", [](Connection &) { Recordset rs; return yes(getRec("Goods", "RNo = 1", rs)); }, "false");
-            row("getRecByRNo", [](Connection &) { Recordset rs; return yes(getRecByRNo("Goods", 1, rs)); }, "false");
-            row("getRst", [](Connection &) { Recordset rs; return yes(getRst("SELECT * FROM Goods", rs)); }, "false");
-            row("basADODB_GetRecCount",
+            row(
+                "QryByKey",
+                [](Connection &) {
+                    Recordset rs;
+                    return yes(QryByKey("Goods", "RNo", 1, rs));
+                },
+                "false");
+            row(
+                "getRec",
+                [](Connection &) {
+                    Recordset rs;
+                    return yes(getRec("Goods", "RNo = 1", rs));
+                },
+                "false");
+            row(
+                "getRecByRNo",
+                [](Connection &) {
+                    Recordset rs;
+                    return yes(getRecByRNo("Goods", 1, rs));
+                },
+                "false");
+            row(
+                "getRst",
+                [](Connection &) {
+                    Recordset rs;
+                    return yes(getRst("SELECT * FROM Goods", rs));
+                },
+                "false");
+            row(
+                "basADODB_GetRecCount",
                 [](Connection &) { return QString::number(basADODB_GetRecCount("SELECT * FROM Goods")); }, "0");
-            row("basADODB_GetNextRNo", [](Connection &) { return QString::number(basADODB_GetNextRNo("Goods")); },
-                "0");
-            row("DelByKey", [](Connection &) { return yes(DelByKey("Goods", "Code", "A01")); }, "false");
-            row("DelByPKey", [](Connection &) { return yes(DelByPKey("Goods", "Code", "A01")); }, "false");
-            row("DelByRNo", [](Connection &) { return yes(DelByRNo("Goods", 1)); }, "false");
-            row("DelTable", [](Connection &) { return yes(DelTable("Goods")); }, "false");
+            row(
+                "basADODB_GetNextRNo", [](Connection &) { return QString::number(basADODB_GetNextRNo("Goods")); }, "0");
+            row(
+                "DelByKey", [](Connection &) { return yes(DelByKey("Goods", "Code", "A01")); }, "false");
+            row(
+                "DelByPKey", [](Connection &) { return yes(DelByPKey("Goods", "Code", "A01")); }, "false");
+            row(
+                "DelByRNo", [](Connection &) { return yes(DelByRNo("Goods", 1)); }, "false");
+            row(
+                "DelTable", [](Connection &) { return yes(DelTable("Goods")); }, "false");
         }
     }
     // A table that is not there: the warning box under the routine's name;

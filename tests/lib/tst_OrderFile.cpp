@@ -218,9 +218,9 @@ private slots:
         QTest::addColumn<Backend>("backend");
         QTest::addColumn<QString>("folderName"); // under the test folder
         QTest::addColumn<QString>("orderNo");
-        QTest::addColumn<QByteArray>("older");   // a file of the same name before the call
+        QTest::addColumn<QByteArray>("older"); // a file of the same name before the call
         QTest::addColumn<bool>("result");
-        QTest::addColumn<QString>("fileName");   // empty: no file
+        QTest::addColumn<QString>("fileName"); // empty: no file
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("statements");
 
@@ -228,24 +228,28 @@ private slots:
             const QString name = fixture::backendName(backend);
             auto row = [&](const char *what) { return &QTest::newRow(qPrintable(name + ": " + what)); };
             const QStringList both{headerSql("'A001'"), linesSql("'A001'")};
-            *row("order with lines") << backend << "out" << "A001" << QByteArray() << true << "out/POA001_S01.txt"
+            *row("order with lines") << backend << "out"
+                                     << "A001" << QByteArray() << true << "out/POA001_S01.txt"
                                      << headerSection(backend) + lineSection(backend) << both;
-            *row("folder ending with /") << backend << "out/" << "A001" << QByteArray() << true
-                                         << "out/POA001_S01.txt" << headerSection(backend) + lineSection(backend)
-                                         << both;
-            *row("order without lines") << backend << "out" << "A002" << QByteArray() << true << "out/POA002_S01.txt"
+            *row("folder ending with /") << backend << "out/"
+                                         << "A001" << QByteArray() << true << "out/POA001_S01.txt"
+                                         << headerSection(backend) + lineSection(backend) << both;
+            *row("order without lines") << backend << "out"
+                                        << "A002" << QByteArray() << true << "out/POA002_S01.txt"
                                         << secondOrderSection(backend)
                                         << QStringList{headerSql("'A002'"), linesSql("'A002'")};
-            *row("the older file replaced") << backend << "out" << "A001" << QByteArray(3000, 'x') << true
-                                            << "out/POA001_S01.txt"
+            *row("the older file replaced") << backend << "out"
+                                            << "A001" << QByteArray(3000, 'x') << true << "out/POA001_S01.txt"
                                             << headerSection(backend) + lineSection(backend) << both;
-            *row("order gone: DELETE") << backend << "out" << "A009" << QByteArray() << false << "out/POA009_S01.txt"
+            *row("order gone: DELETE") << backend << "out"
+                                       << "A009" << QByteArray() << false << "out/POA009_S01.txt"
                                        << QStringList{"TABLECSV_DELETE"} << QStringList{headerSql("'A009'")};
             *row("order gone, older file replaced")
-                << backend << "out" << "A'9" << fixture::cp950Lines(headerSection(backend)) << false << "out/POA'9_S01.txt"
+                << backend << "out"
+                << "A'9" << fixture::cp950Lines(headerSection(backend)) << false << "out/POA'9_S01.txt"
                 << QStringList{"TABLECSV_DELETE"} << QStringList{headerSql("'A''9'")};
-            *row("no such folder") << backend << "missing" << "A001" << QByteArray() << false << QString()
-                                   << QStringList() << QStringList();
+            *row("no such folder") << backend << "missing"
+                                   << "A001" << QByteArray() << false << QString() << QStringList() << QStringList();
         }
     }
     // "PO" + order + "_" + store + ".txt" in the folder: the header's
@@ -344,18 +348,18 @@ private slots:
             // price 0 or below. Row 15 is free but is the same item as row 2,
             // so the update of that item reaches it.
             *row("three days") << backend << QVariant(QDate(2024, 5, 1)) << QVariant(QDate(2024, 5, 3))
-                               << QStringList{"熱炒區", "熱炒區", "冷盤", "部門3", "西餐",  "OLD",   "OLD", "OLD",
-                                              "OLD",    "OLD",    "OLD",  "熱炒區", "OLD", "OLD", "熱炒區"};
+                               << QStringList{"熱炒區", "熱炒區", "冷盤", "部門3",  "西餐", "OLD", "OLD",   "OLD",
+                                              "OLD",    "OLD",    "OLD",  "熱炒區", "OLD",  "OLD", "熱炒區"};
             *row("one day, as text") << backend << QVariant("2024/5/2") << QVariant("2024-05-02")
-                                     << QStringList{"OLD", "熱炒區", "冷盤", "部門3", "西餐", "OLD", "OLD", "OLD",
-                                                    "OLD", "OLD",    "OLD",  "OLD",   "OLD", "OLD", "熱炒區"};
-            *row("times of day dropped")
-                << backend << QVariant(QDateTime(QDate(2024, 5, 2), QTime(15, 30)))
-                << QVariant(QDateTime(QDate(2024, 5, 3), QTime(8, 0)))
-                << QStringList{"OLD", "熱炒區", "冷盤", "部門3", "西餐", "OLD",   "OLD", "OLD",
-                               "OLD", "OLD",    "OLD",  "熱炒區", "OLD", "OLD", "熱炒區"};
-            *row("last date before the first") << backend << QVariant(QDate(2024, 5, 3)) << QVariant(QDate(2024, 5, 1))
-                                               << QStringList(15, "OLD");
+                                     << QStringList{"OLD", "熱炒區", "冷盤", "部門3", "西餐", "OLD", "OLD",   "OLD",
+                                                    "OLD", "OLD",    "OLD",  "OLD",   "OLD",  "OLD", "熱炒區"};
+            *row("times of day dropped") << backend << QVariant(QDateTime(QDate(2024, 5, 2), QTime(15, 30)))
+                                         << QVariant(QDateTime(QDate(2024, 5, 3), QTime(8, 0)))
+                                         << QStringList{"OLD", "熱炒區", "冷盤", "部門3", "西餐",
+                                                        "OLD", "OLD",    "OLD",  "OLD",   "OLD",
+                                                        "OLD", "熱炒區", "OLD",  "OLD",   "熱炒區"};
+            *row("last date before the first")
+                << backend << QVariant(QDate(2024, 5, 3)) << QVariant(QDate(2024, 5, 1)) << QStringList(15, "OLD");
         }
     }
     // The code of the item's kitchen type: its remark, its description when

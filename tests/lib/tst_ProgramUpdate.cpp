@@ -275,10 +275,14 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("source is the root") << "/" << "ws";
-        QTest::newRow("source is the root, spelled otherwise") << "/." << "ws";
-        QTest::newRow("destination is the root") << "dist" << "/";
-        QTest::newRow("destination is the root, two slashes") << "dist" << "//";
+        QTest::newRow("source is the root") << "/"
+                                            << "ws";
+        QTest::newRow("source is the root, spelled otherwise") << "/."
+                                                               << "ws";
+        QTest::newRow("destination is the root") << "dist"
+                                                 << "/";
+        QTest::newRow("destination is the root, two slashes") << "dist"
+                                                              << "//";
     }
     void rootRefused()
     {
@@ -337,10 +341,14 @@ private slots:
     {
         QTest::addColumn<QString>("made");
         QTest::addColumn<QString>("expected"); // empty: nothing is made
-        QTest::newRow("nested") << "a/b/c" << "a/b/c";
-        QTest::newRow("doubled and trailing slashes") << "a//b/c/" << "a/b/c";
-        QTest::newRow("existing start") << "dist/x" << "dist/x";
-        QTest::newRow("a file in the way") << "dist/file/sub" << "";
+        QTest::newRow("nested") << "a/b/c"
+                                << "a/b/c";
+        QTest::newRow("doubled and trailing slashes") << "a//b/c/"
+                                                      << "a/b/c";
+        QTest::newRow("existing start") << "dist/x"
+                                        << "dist/x";
+        QTest::newRow("a file in the way") << "dist/file/sub"
+                                           << "";
     }
     void makeFolderPath()
     {

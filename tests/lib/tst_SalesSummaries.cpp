@@ -29,7 +29,7 @@ QString figures(std::initializer_list<std::pair<const char *, double>> values)
     return parts.join(", ");
 }
 
-const QString kDay = "2024/03/05";     // the business day of the fixture
+const QString kDay = "2024/03/05";      // the business day of the fixture
 const QString kOtherDay = "2024/03/06"; // three bills, nothing else
 const QString kEmptyDay = "2024/03/07";
 
@@ -59,19 +59,44 @@ bool calculate(const QString &routine, const QString &date, const QString &a, co
 QString figuresOf(const QString &routine, const Outputs &o)
 {
     if (routine == "CalcDailySales")
-        return figures({{"bill", o.check}, {"tax", o.tax}, {"deduction", o.deduct}, {"non-income", o.ni},
-                        {"expense", o.expense}, {"discount", o.discount}, {"net", o.net}, {"guests", o.guests},
+        return figures({{"bill", o.check},
+                        {"tax", o.tax},
+                        {"deduction", o.deduct},
+                        {"non-income", o.ni},
+                        {"expense", o.expense},
+                        {"discount", o.discount},
+                        {"net", o.net},
+                        {"guests", o.guests},
                         {"per guest", o.perGuest}});
     if (routine == "CalcTblSales")
-        return figures({{"bill", o.check}, {"tax", o.tax}, {"deduction", o.deduct}, {"non-income", o.ni},
-                        {"expense", o.expense}, {"discount", o.discount}, {"net", o.net}, {"guests", o.guests},
-                        {"orders", double(o.count)}, {"service", o.service}});
+        return figures({{"bill", o.check},
+                        {"tax", o.tax},
+                        {"deduction", o.deduct},
+                        {"non-income", o.ni},
+                        {"expense", o.expense},
+                        {"discount", o.discount},
+                        {"net", o.net},
+                        {"guests", o.guests},
+                        {"orders", double(o.count)},
+                        {"service", o.service}});
     if (routine == "CalcTimeSales")
-        return figures({{"bill", o.check}, {"tax", o.tax}, {"deduction", o.deduct}, {"non-income", o.ni},
-                        {"expense", o.expense}, {"discount", o.discount}, {"net", o.net}, {"guests", o.guests},
+        return figures({{"bill", o.check},
+                        {"tax", o.tax},
+                        {"deduction", o.deduct},
+                        {"non-income", o.ni},
+                        {"expense", o.expense},
+                        {"discount", o.discount},
+                        {"net", o.net},
+                        {"guests", o.guests},
                         {"bills", double(o.count)}});
-    return figures({{"bill", o.check}, {"tax", o.tax}, {"deduction", o.deduct}, {"non-income", o.ni},
-                    {"expense", o.expense}, {"discount", o.discount}, {"net", o.net}, {"guests", o.guests}});
+    return figures({{"bill", o.check},
+                    {"tax", o.tax},
+                    {"deduction", o.deduct},
+                    {"non-income", o.ni},
+                    {"expense", o.expense},
+                    {"discount", o.discount},
+                    {"net", o.net},
+                    {"guests", o.guests}});
 }
 
 // Pieces of the expected statements, written out as they are sent.
@@ -304,290 +329,335 @@ private slots:
             // of the day's settled bills, the deleted C04 included; expense items
             // of negative price only; NI by RefKPType or ItemType.
             row("daily, whole day")
-                << "CalcDailySales" << kDay << "" << "" << kDay
+                << "CalcDailySales" << kDay << ""
+                << ""
+                << kDay
                 // 1000+2000+500+600; NI 100+80+50+70+60; discount 50+20+10; net 4100-205-360+30+80+30; 3675/6
                 << "bill 4100, tax 205, deduction 30, non-income 360, expense 30, discount 80, net 3675, guests 6, "
                    "per guest 612";
             row("daily, shift 1, guests from the bill count")
-                << "CalcDailySales" << kDay << "1" << "" << kDay
+                << "CalcDailySales" << kDay << "1"
+                << ""
+                << kDay
                 // C01 C03 (C04 items still count: 禮券 70); 1325 / 2 bills
                 << "bill 1500, tax 75, deduction 30, non-income 220, expense 30, discount 60, net 1325, guests 2, "
                    "per guest 662";
             row("daily, shift 2, positive expense item left out")
-                << "CalcDailySales" << kDay << "2" << "" << kDay
+                << "CalcDailySales" << kDay << "2"
+                << ""
+                << kDay
                 // C02 C07; 支出代墊 +40 is no expense here; 2350 / 6
                 << "bill 2600, tax 130, deduction 0, non-income 140, expense 0, discount 20, net 2350, guests 6, "
                    "per guest 391";
             row("daily, 1000 over 3 guests")
-                << "CalcDailySales" << kOtherDay << "" << "" << kDay
+                << "CalcDailySales" << kOtherDay << ""
+                << "" << kDay
                 << "bill 1000, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 1000, guests 3, "
                    "per guest 333";
 
             // Orders on tables of the type, settled, DelMark not tested; on the
             // business date also bills without OPDate. C02 sits at two tables.
             row("tables A on the business date")
-                << "CalcTblSales" << kDay << "" << "A" << kDay
+                << "CalcTblSales" << kDay << ""
+                << "A"
+                << kDay
                 // C01 C02 C04 C06; expense -30+40-25; NI by RefKPType only: 100+70
                 << "bill 4100, tax 205, deduction 20, non-income 170, expense 15, discount 70, net 3830, guests 15, "
                    "orders 5, service 410";
             row("tables A on another day")
-                << "CalcTblSales" << kDay << "" << "A" << kOtherDay
+                << "CalcTblSales" << kDay << ""
+                << "A"
+                << kOtherDay
                 // C01 C02 C04; expense -30+40 = 10 gives -10
                 << "bill 3700, tax 185, deduction 20, non-income 170, expense -10, discount 70, net 3425, guests 11, "
                    "orders 4, service 370";
             row("tables A, shift 2")
-                << "CalcTblSales" << kDay << "2" << "A" << kDay
+                << "CalcTblSales" << kDay << "2"
+                << "A"
+                << kDay
                 // C02 C06
                 << "bill 2400, tax 120, deduction 0, non-income 0, expense -15, discount 20, net 2285, guests 10, "
                    "orders 3, service 240";
             row("tables B, guests never from the bill count")
-                << "CalcTblSales" << kDay << "" << "B" << kDay
+                << "CalcTblSales" << kDay << ""
+                << "B"
+                << kDay
                 // C03 C07
                 << "bill 1100, tax 55, deduction 10, non-income 110, expense 0, discount 10, net 955, guests 0, "
                    "orders 2, service 110";
             row("tables A, 1000 over 3 bills")
-                << "CalcTblSales" << kOtherDay << "" << "A" << kDay
+                << "CalcTblSales" << kOtherDay << ""
+                << "A" << kDay
                 << "bill 1000, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 1000, guests 0, orders 3, "
                    "service 0";
 
             // Bills of the calendar date (CheckDate), not deleted, by BillTime.
             row("time 12:00 to 14:00")
-                << "CalcTimeSales" << kDay << "12:00" << "14:00" << kDay
+                << "CalcTimeSales" << kDay << "12:00"
+                << "14:00"
+                << kDay
                 // C01 only (C04 deleted)
                 << "bill 1000, tax 50, deduction 20, non-income 100, expense 30, discount 50, net 950, guests 1, bills 1";
             row("time 22:00 to 02:00, across midnight")
-                << "CalcTimeSales" << kDay << "22:00" << "02:00" << kDay
+                << "CalcTimeSales" << kDay << "22:00"
+                << "02:00"
+                << kDay
                 // C02 22:30, C06 23:40, C03 01:15, and the open C05: an empty
                 // BillTime sorts before 02:00. C07 (00:30) has another CheckDate.
                 // expense +40-25; discount 20+10+15; NI 80+50
                 << "bill 3200, tax 160, deduction 10, non-income 130, expense -15, discount 45, net 2950, guests 12, "
                    "bills 4";
             row("time, only a deleted bill in the window")
-                << "CalcTimeSales" << kDay << "12:50" << "13:10" << kDay
+                << "CalcTimeSales" << kDay << "12:50"
+                << "13:10" << kDay
                 << "bill 0, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 0, guests 0, bills 0";
             row("time, 1000 over 3 bills")
                 // D1-D3; C07 (00:30 of that date) lies outside the window
-                << "CalcTimeSales" << kOtherDay << "10:00" << "14:00" << kDay
+                << "CalcTimeSales" << kOtherDay << "10:00"
+                << "14:00" << kDay
                 << "bill 1000, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 1000, guests 3, bills 3";
 
             // Settled bills of the workstation by business date; DelMark not tested.
             row("workstation P1")
-                << "CalcPOSSales" << kDay << "P1" << "" << kDay
+                << "CalcPOSSales" << kDay << "P1"
+                << ""
+                << kDay
                 // C01 C03 C04
                 << "bill 2200, tax 110, deduction 30, non-income 220, expense 30, discount 60, net 1990, guests 5";
             row("workstation P2")
-                << "CalcPOSSales" << kDay << "P2" << "" << kDay
+                << "CalcPOSSales" << kDay << "P2"
+                << ""
+                << kDay
                 // C02 C07 (C06 has no OPDate); 酒水 NI only by ItemType: not counted
                 << "bill 2600, tax 130, deduction 0, non-income 60, expense -40, discount 20, net 2390, guests 6";
             row("workstation P3, guests never from the bill count")
-                << "CalcPOSSales" << kOtherDay << "P3" << "" << kDay
+                << "CalcPOSSales" << kOtherDay << "P3"
+                << "" << kDay
                 << "bill 1000, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 1000, guests 0";
-                }
         }
-        void salesFigures()
-        {
-            QFETCH(Backend, backend);
-            QFETCH(QString, routine);
-            QFETCH(QString, date);
-            QFETCH(QString, a);
-            QFETCH(QString, b);
-            QFETCH(QString, businessDate);
-            QFETCH(QString, expected);
-            openPos(backend);
-            gOPDate = businessDate;
-            Outputs o;
-            QVERIFY(calculate(routine, date, a, b, o));
-            QCOMPARE(figuresOf(routine, o), expected);
-            QCOMPARE(gMsg, QString("untouched"));
-            verifyReports({});
+    }
+    void salesFigures()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, routine);
+        QFETCH(QString, date);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QString, businessDate);
+        QFETCH(QString, expected);
+        openPos(backend);
+        gOPDate = businessDate;
+        Outputs o;
+        QVERIFY(calculate(routine, date, a, b, o));
+        QCOMPARE(figuresOf(routine, o), expected);
+        QCOMPARE(gMsg, QString("untouched"));
+        verifyReports({});
+    }
+
+    // The optional outputs may be left out; a date value serves as well as its text.
+    void optionalOutputs()
+    {
+        openPos(Backend::PostgreSQL);
+        double check = 0, tax = 0, ni = 0, expense = 0, discount = 0, deduct = 0, net = 0, guests = 0, perGuest = 0;
+        const QDate date(2024, 3, 5);
+        QVERIFY(CalcDailySales(date, "", check, expense, discount, ni, deduct, net, guests, perGuest));
+        QCOMPARE(net, 3675.0);
+        QVERIFY(CalcTblSales(date, "", "A", check, tax, ni, expense, discount, deduct, net));
+        QCOMPARE(net, 3830.0); // the business date: C06 counted
+        QVERIFY(CalcTimeSales(date, "12:00", "14:00", check, tax, ni, expense, discount, deduct, net));
+        QCOMPARE(net, 950.0);
+        QVERIFY(CalcPOSSales(date, "P1", check, tax, ni, expense, discount, deduct, net));
+        QCOMPARE(net, 1990.0);
+        verifyReports({});
+    }
+
+    // A day without bills: no row for the calculations that group or list
+    // bills; the plain sums always give one row, of nulls, read as 0.
+    void dayWithoutBills_data()
+    {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("daily") << "CalcDailySales"
+                               << ""
+                               << "" << false << "沒有當日交易資料"
+                               << "bill 0, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 0, guests 0, "
+                                  "per guest 0";
+        QTest::newRow("tables") << "CalcTblSales"
+                                << ""
+                                << "A" << false << "沒有當日交易資料"
+                                << "bill 0, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 0, "
+                                   "guests 0, orders 0, service 0";
+        QTest::newRow("time") << "CalcTimeSales"
+                              << "00:00"
+                              << "23:59" << true << "untouched"
+                              << "bill 0, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 0, guests 0, "
+                                 "bills 0";
+        QTest::newRow("workstation") << "CalcPOSSales"
+                                     << "P1"
+                                     << "" << true << "untouched"
+                                     << "bill 0, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 0, "
+                                        "guests 0";
+    }
+    void dayWithoutBills()
+    {
+        QFETCH(QString, routine);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, result);
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        openPos(Backend::PostgreSQL);
+        Outputs o;
+        QCOMPARE(calculate(routine, kEmptyDay, a, b, o), result);
+        QCOMPARE(figuresOf(routine, o), expected);
+        QCOMPARE(gMsg, message);
+        QCOMPARE(gCnn->trace().size(), result ? 4 : 1);
+        verifyReports({});
+    }
+
+    // ---------------------------------------------------------- statements
+
+    void statements_data()
+    {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QStringList>("statements");
+
+        const QString shift1 = "   AND c.ShiftID = '1'";
+        const QString dailyItems = kItemSum + " Where c.OPDate = '2024/03/05 00:00:00'   AND c.BillTime <> '' ";
+        QTest::newRow("daily, shift 1")
+            << "CalcDailySales"
+            << "1"
+            << ""
+            << QStringList{"SELECT OPDate   , Sum(OrderAmt) as OrderAmt   , Sum(Service) as ServiceAmt   , "
+                           "Sum(Discount) as DiscountAmt   , Sum(DeductAmt) as DeductAmt   , Sum(Tax) as TaxAmt   , "
+                           "Sum(CheckAmt) as CheckAmt   , Sum(CustTotal) as CustTotal    , Count(CheckNo) as "
+                           "CountCheck  From OCHECK Where OPDate = '2024/03/05 00:00:00'   AND BillTime <> ''    AND "
+                           "DelMark <> 'X'    AND ShiftID = '1' GROUP By OPDate",
+                           dailyItems + "   AND i.Price < 0 " + shift1 + kExpense, dailyItems + shift1 + kDiscount,
+                           dailyItems + shift1
+                               + "   AND i.Price > 0    AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )"};
+        QTest::newRow("daily, whole day")
+            << "CalcDailySales"
+            << ""
+            << ""
+            << QStringList{"SELECT OPDate   , Sum(OrderAmt) as OrderAmt   , Sum(Service) as ServiceAmt   , "
+                           "Sum(Discount) as DiscountAmt   , Sum(DeductAmt) as DeductAmt   , Sum(Tax) as TaxAmt   , "
+                           "Sum(CheckAmt) as CheckAmt   , Sum(CustTotal) as CustTotal    , Count(CheckNo) as "
+                           "CountCheck  From OCHECK Where OPDate = '2024/03/05 00:00:00'   AND BillTime <> ''    AND "
+                           "DelMark <> 'X'  GROUP By OPDate",
+                           dailyItems + "   AND i.Price < 0 " + kExpense, dailyItems + kDiscount,
+                           dailyItems + "   AND i.Price > 0    AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )"};
+
+        const QString tblCondition = " Where (c.OPDate = '2024/03/05 00:00:00'        OR c.OPDate is NULL )  AND "
+                                     "c.BillTIme <> ''   AND c.ShiftID = '2' AND ti.TblType =  'A'";
+        QTest::newRow("tables A, shift 2, business date")
+            << "CalcTblSales"
+            << "2"
+            << "A"
+            << QStringList{"SELECT distinct c.* " + kTblOrders + tblCondition, kTblItemSum + tblCondition + kExpense,
+                           kTblItemSum + tblCondition + kDiscount,
+                           kTblItemSum + tblCondition + "   AND i.Price > 0    AND i.RefKPType = 'NI' ",
+                           "SELECT count(h.orderpid) as CountH " + kTblOrders + tblCondition};
+
+        const QString night = " Where c.CheckDate = '2024/03/05 00:00:00' AND c.DelMark <> 'X'  AND ( c.BillTIme >= "
+                              "'22:00'  OR c.BillTime <= '02:00')";
+        QTest::newRow("time across midnight")
+            << "CalcTimeSales"
+            << "22:00"
+            << "02:00"
+            << QStringList{kBillSums + "   , Count(CheckNo) as CountCheck  From OCHECK c" + night,
+                           kItemSum + night + kExpense, kItemSum + night + kDiscount,
+                           kItemSum + night + "   AND i.Price > 0    AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' ) "};
+        const QString noon = " Where c.CheckDate = '2024/03/05 00:00:00' AND c.DelMark <> 'X'  AND c.BillTIme >= "
+                             "'12:00' AND c.BillTime <= '14:00'";
+        QTest::newRow("time within a day")
+            << "CalcTimeSales"
+            << "12:00"
+            << "14:00"
+            << QStringList{kBillSums + "   , Count(CheckNo) as CountCheck  From OCHECK c" + noon,
+                           kItemSum + noon + kExpense, kItemSum + noon + kDiscount,
+                           kItemSum + noon + "   AND i.Price > 0    AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' ) "};
+
+        const QString pos = " Where c.OPDate = '2024/03/05 00:00:00' AND c.BillTIme <> ''   AND c.POSID =  'P''1'";
+        QTest::newRow("workstation, quote doubled")
+            << "CalcPOSSales"
+            << "P'1 "
+            << ""
+            << QStringList{kBillSums + " From OCHECK c" + pos, kItemSum + pos + kExpense, kItemSum + pos + kDiscount,
+                           kItemSum + pos + "   AND i.Price > 0    AND i.RefKPType = 'NI' "};
+    }
+    void statements()
+    {
+        QFETCH(QString, routine);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QStringList, statements);
+        openPos(Backend::PostgreSQL);
+        Outputs o;
+        calculate(routine, kDay, a, b, o);
+        QCOMPARE(gCnn->trace(), statements);
+        // Built in the shared statement buffer.
+        QCOMPARE(gSQL, statements.last());
+        verifyReports({});
+    }
+
+    // ---------------------------------------------------------- failures
+
+    void closedConnection_data()
+    {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<QStringList>("reports");
+        for (const char *routine :
+             {"CalcDailySales", "CalcTblSales", "CalcTimeSales", "CalcPOSSales", "fdQN3_getMainPayType"})
+            QTest::newRow(routine) << routine << QStringList{routine};
+        // The parameter look-up logs its own failure first.
+        QTest::newRow("fdQN3_GetTxnLog_VCard")
+            << "fdQN3_GetTxnLog_VCard" << QStringList{"getParamValue (quiet)", "fdQN3_GetTxnLog_VCard"};
+    }
+    void closedConnection()
+    {
+        QFETCH(QString, routine);
+        QFETCH(QStringList, reports);
+        openPos(Backend::PostgreSQL);
+        gCnn = std::make_unique<Connection>();
+        Outputs o;
+        QString caption = "x", name = "x", type = "x";
+        bool result = true;
+        if (routine == "fdQN3_getMainPayType") {
+            result = fdQN3_getMainPayType(caption, caption, caption, &caption);
+            QCOMPARE(caption, QString());
+        } else if (routine == "fdQN3_GetTxnLog_VCard") {
+            result = fdQN3_GetTxnLog_VCard("V001", "C01", name, type, o.ni, o.net);
+            QCOMPARE(name + type + numberText(o.ni) + numberText(o.net), QString("00"));
+        } else {
+            result = calculate(routine, kDay, "", "A", o);
+            QCOMPARE(o.check + o.tax + o.net + o.guests, 0.0);
         }
+        QVERIFY(!result);
+        QCOMPARE(gMsg, QString("untouched"));
+        verifyReports(reports);
+        QVERIFY(seam().messages.value(seam().messages.size() - 1).text.contains("執行錯誤, 代碼: 3"));
+    }
 
-        // The optional outputs may be left out; a date value serves as well as its text.
-        void optionalOutputs()
-        {
-            openPos(Backend::PostgreSQL);
-            double check = 0, tax = 0, ni = 0, expense = 0, discount = 0, deduct = 0, net = 0, guests = 0, perGuest = 0;
-            const QDate date(2024, 3, 5);
-            QVERIFY(CalcDailySales(date, "", check, expense, discount, ni, deduct, net, guests, perGuest));
-            QCOMPARE(net, 3675.0);
-            QVERIFY(CalcTblSales(date, "", "A", check, tax, ni, expense, discount, deduct, net));
-            QCOMPARE(net, 3830.0); // the business date: C06 counted
-            QVERIFY(CalcTimeSales(date, "12:00", "14:00", check, tax, ni, expense, discount, deduct, net));
-            QCOMPARE(net, 950.0);
-            QVERIFY(CalcPOSSales(date, "P1", check, tax, ni, expense, discount, deduct, net));
-            QCOMPARE(net, 1990.0);
-            verifyReports({});
-        }
+    // ------------------------------------------------------- pay captions
 
-        // A day without bills: no row for the calculations that group or list
-        // bills; the plain sums always give one row, of nulls, read as 0.
-        void dayWithoutBills_data()
-        {
-            QTest::addColumn<QString>("routine");
-            QTest::addColumn<QString>("a");
-            QTest::addColumn<QString>("b");
-            QTest::addColumn<bool>("result");
-            QTest::addColumn<QString>("message");
-            QTest::addColumn<QString>("expected");
-            QTest::newRow("daily") << "CalcDailySales" << "" << "" << false << "沒有當日交易資料"
-                                   << "bill 0, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 0, guests 0, "
-                                      "per guest 0";
-            QTest::newRow("tables") << "CalcTblSales" << "" << "A" << false << "沒有當日交易資料"
-                                    << "bill 0, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 0, "
-                                       "guests 0, orders 0, service 0";
-            QTest::newRow("time") << "CalcTimeSales" << "00:00" << "23:59" << true << "untouched"
-                                  << "bill 0, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 0, guests 0, "
-                                     "bills 0";
-            QTest::newRow("workstation") << "CalcPOSSales" << "P1" << "" << true << "untouched"
-                                         << "bill 0, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 0, "
-                                            "guests 0";
-        }
-        void dayWithoutBills()
-        {
-            QFETCH(QString, routine);
-            QFETCH(QString, a);
-            QFETCH(QString, b);
-            QFETCH(bool, result);
-            QFETCH(QString, message);
-            QFETCH(QString, expected);
-            openPos(Backend::PostgreSQL);
-            Outputs o;
-            QCOMPARE(calculate(routine, kEmptyDay, a, b, o), result);
-            QCOMPARE(figuresOf(routine, o), expected);
-            QCOMPARE(gMsg, message);
-            QCOMPARE(gCnn->trace().size(), result ? 4 : 1);
-            verifyReports({});
-        }
-
-        // ---------------------------------------------------------- statements
-
-        void statements_data()
-        {
-            QTest::addColumn<QString>("routine");
-            QTest::addColumn<QString>("a");
-            QTest::addColumn<QString>("b");
-            QTest::addColumn<QStringList>("statements");
-
-            const QString shift1 = "   AND c.ShiftID = '1'";
-            const QString dailyItems = kItemSum + " Where c.OPDate = '2024/03/05 00:00:00'   AND c.BillTime <> '' ";
-            QTest::newRow("daily, shift 1")
-                << "CalcDailySales" << "1" << ""
-                << QStringList{"SELECT OPDate   , Sum(OrderAmt) as OrderAmt   , Sum(Service) as ServiceAmt   , "
-                               "Sum(Discount) as DiscountAmt   , Sum(DeductAmt) as DeductAmt   , Sum(Tax) as TaxAmt   , "
-                               "Sum(CheckAmt) as CheckAmt   , Sum(CustTotal) as CustTotal    , Count(CheckNo) as "
-                               "CountCheck  From OCHECK Where OPDate = '2024/03/05 00:00:00'   AND BillTime <> ''    AND "
-                               "DelMark <> 'X'    AND ShiftID = '1' GROUP By OPDate",
-                               dailyItems + "   AND i.Price < 0 " + shift1 + kExpense,
-                               dailyItems + shift1 + kDiscount,
-                               dailyItems + shift1
-                                   + "   AND i.Price > 0    AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )"};
-            QTest::newRow("daily, whole day")
-                << "CalcDailySales" << "" << ""
-                << QStringList{"SELECT OPDate   , Sum(OrderAmt) as OrderAmt   , Sum(Service) as ServiceAmt   , "
-                               "Sum(Discount) as DiscountAmt   , Sum(DeductAmt) as DeductAmt   , Sum(Tax) as TaxAmt   , "
-                               "Sum(CheckAmt) as CheckAmt   , Sum(CustTotal) as CustTotal    , Count(CheckNo) as "
-                               "CountCheck  From OCHECK Where OPDate = '2024/03/05 00:00:00'   AND BillTime <> ''    AND "
-                               "DelMark <> 'X'  GROUP By OPDate",
-                               dailyItems + "   AND i.Price < 0 " + kExpense, dailyItems + kDiscount,
-                               dailyItems + "   AND i.Price > 0    AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )"};
-
-            const QString tblCondition = " Where (c.OPDate = '2024/03/05 00:00:00'        OR c.OPDate is NULL )  AND "
-                                         "c.BillTIme <> ''   AND c.ShiftID = '2' AND ti.TblType =  'A'";
-            QTest::newRow("tables A, shift 2, business date")
-                << "CalcTblSales" << "2" << "A"
-                << QStringList{"SELECT distinct c.* " + kTblOrders + tblCondition,
-                               kTblItemSum + tblCondition + kExpense,
-                               kTblItemSum + tblCondition + kDiscount,
-                               kTblItemSum + tblCondition + "   AND i.Price > 0    AND i.RefKPType = 'NI' ",
-                               "SELECT count(h.orderpid) as CountH " + kTblOrders + tblCondition};
-
-            const QString night = " Where c.CheckDate = '2024/03/05 00:00:00' AND c.DelMark <> 'X'  AND ( c.BillTIme >= "
-                                  "'22:00'  OR c.BillTime <= '02:00')";
-            QTest::newRow("time across midnight")
-                << "CalcTimeSales" << "22:00" << "02:00"
-                << QStringList{kBillSums + "   , Count(CheckNo) as CountCheck  From OCHECK c" + night,
-                               kItemSum + night + kExpense, kItemSum + night + kDiscount,
-                               kItemSum + night + "   AND i.Price > 0    AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' ) "};
-            const QString noon = " Where c.CheckDate = '2024/03/05 00:00:00' AND c.DelMark <> 'X'  AND c.BillTIme >= "
-                                 "'12:00' AND c.BillTime <= '14:00'";
-            QTest::newRow("time within a day")
-                << "CalcTimeSales" << "12:00" << "14:00"
-                << QStringList{kBillSums + "   , Count(CheckNo) as CountCheck  From OCHECK c" + noon,
-                               kItemSum + noon + kExpense, kItemSum + noon + kDiscount,
-                               kItemSum + noon + "   AND i.Price > 0    AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' ) "};
-
-            const QString pos = " Where c.OPDate = '2024/03/05 00:00:00' AND c.BillTIme <> ''   AND c.POSID =  'P''1'";
-            QTest::newRow("workstation, quote doubled")
-                << "CalcPOSSales" << "P'1 " << ""
-                << QStringList{kBillSums + " From OCHECK c" + pos, kItemSum + pos + kExpense, kItemSum + pos + kDiscount,
-                               kItemSum + pos + "   AND i.Price > 0    AND i.RefKPType = 'NI' "};
-        }
-        void statements()
-        {
-            QFETCH(QString, routine);
-            QFETCH(QString, a);
-            QFETCH(QString, b);
-            QFETCH(QStringList, statements);
-            openPos(Backend::PostgreSQL);
-            Outputs o;
-            calculate(routine, kDay, a, b, o);
-            QCOMPARE(gCnn->trace(), statements);
-            // Built in the shared statement buffer.
-            QCOMPARE(gSQL, statements.last());
-            verifyReports({});
-        }
-
-        // ---------------------------------------------------------- failures
-
-        void closedConnection_data()
-        {
-            QTest::addColumn<QString>("routine");
-            QTest::addColumn<QStringList>("reports");
-            for (const char *routine : {"CalcDailySales", "CalcTblSales", "CalcTimeSales", "CalcPOSSales",
-                                        "fdQN3_getMainPayType"})
-                QTest::newRow(routine) << routine << QStringList{routine};
-            // The parameter look-up logs its own failure first.
-            QTest::newRow("fdQN3_GetTxnLog_VCard")
-                << "fdQN3_GetTxnLog_VCard" << QStringList{"getParamValue (quiet)", "fdQN3_GetTxnLog_VCard"};
-        }
-        void closedConnection()
-        {
-            QFETCH(QString, routine);
-            QFETCH(QStringList, reports);
-            openPos(Backend::PostgreSQL);
-            gCnn = std::make_unique<Connection>();
-            Outputs o;
-            QString caption = "x", name = "x", type = "x";
-            bool result = true;
-            if (routine == "fdQN3_getMainPayType") {
-                result = fdQN3_getMainPayType(caption, caption, caption, &caption);
-                QCOMPARE(caption, QString());
-            } else if (routine == "fdQN3_GetTxnLog_VCard") {
-                result = fdQN3_GetTxnLog_VCard("V001", "C01", name, type, o.ni, o.net);
-                QCOMPARE(name + type + numberText(o.ni) + numberText(o.net), QString("00"));
-            } else {
-                result = calculate(routine, kDay, "", "A", o);
-                QCOMPARE(o.check + o.tax + o.net + o.guests, 0.0);
-            }
-            QVERIFY(!result);
-            QCOMPARE(gMsg, QString("untouched"));
-            verifyReports(reports);
-            QVERIFY(seam().messages.value(seam().messages.size() - 1).text.contains("執行錯誤, 代碼: 3"));
-        }
-
-        // ------------------------------------------------------- pay captions
-
-        void mainPayType_data()
-        {
-            QTest::addColumn<Backend>("backend");
-            QTest::addColumn<bool>("four");
-            QTest::addColumn<bool>("withoutCode3");
-            QTest::addColumn<QString>("expected");
-            for (const Backend backend : fixture::databaseBackends()) {
-                const QString b = fixture::backendName(backend) + ": ";
-                QTest::newRow(qPrintable(b + "three captions")) << backend << false << false << "現金|信用卡|禮券|-";
-                QTest::newRow(qPrintable(b + "four captions")) << backend << true << false << "現金|信用卡|禮券|簽帳";
-                QTest::newRow(qPrintable(b + "no kind 3")) << backend << true << true << "現金|信用卡||簽帳";
+    void mainPayType_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<bool>("four");
+        QTest::addColumn<bool>("withoutCode3");
+        QTest::addColumn<QString>("expected");
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString b = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(b + "three captions")) << backend << false << false << "現金|信用卡|禮券|-";
+            QTest::newRow(qPrintable(b + "four captions")) << backend << true << false << "現金|信用卡|禮券|簽帳";
+            QTest::newRow(qPrintable(b + "no kind 3")) << backend << true << true << "現金|信用卡||簽帳";
         }
     }
     void mainPayType()
@@ -629,22 +699,34 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QStringList>("reports");
         // 前次餘額250.5元: the amount begins at the fifth character; 300 + 250.5.
-        QTest::newRow("log row") << "none" << "V001" << "C01" << true
-                                 << "王小明|扣款|remark 250.5|balance 550.5" << QStringList{};
-        QTest::newRow("log row, VIPCNT empty") << "empty" << "V001" << "C01" << true
-                                               << "王小明|扣款|remark 250.5|balance 550.5" << QStringList{};
-        QTest::newRow("no log row: the bonus") << "none" << "V001" << "C09" << true
-                                               << "王小明||remark 0|balance 500" << QStringList{};
-        QTest::newRow("no log row, other card") << "none" << "V002" << "C01" << true
-                                                << "林美華||remark 0|balance 80" << QStringList{};
-        QTest::newRow("remark too short") << "none" << "V003" << "C01" << true << "張志豪|扣款|remark 0|balance 45"
-                                          << QStringList{};
-        QTest::newRow("no customer") << "none" << "V999" << "C01" << true << "||remark 0|balance 0" << QStringList{};
+        QTest::newRow("log row") << "none"
+                                 << "V001"
+                                 << "C01" << true << "王小明|扣款|remark 250.5|balance 550.5" << QStringList{};
+        QTest::newRow("log row, VIPCNT empty")
+            << "empty"
+            << "V001"
+            << "C01" << true << "王小明|扣款|remark 250.5|balance 550.5" << QStringList{};
+        QTest::newRow("no log row: the bonus") << "none"
+                                               << "V001"
+                                               << "C09" << true << "王小明||remark 0|balance 500" << QStringList{};
+        QTest::newRow("no log row, other card") << "none"
+                                                << "V002"
+                                                << "C01" << true << "林美華||remark 0|balance 80" << QStringList{};
+        QTest::newRow("remark too short") << "none"
+                                          << "V003"
+                                          << "C01" << true << "張志豪|扣款|remark 0|balance 45" << QStringList{};
+        QTest::newRow("no customer") << "none"
+                                     << "V999"
+                                     << "C01" << true << "||remark 0|balance 0" << QStringList{};
         // The card database holds 陳大文 with 退款 20 and BAL:99.
-        QTest::newRow("card database of its own") << "card database" << "V001" << "C01" << true
-                                                  << "陳大文|退款|remark 99|balance 119" << QStringList{};
-        QTest::newRow("card database unreachable") << "unreachable" << "V001" << "C01" << false
-                                                   << "||remark 0|balance 0" << QStringList{"ConnectADO (quiet)"};
+        QTest::newRow("card database of its own")
+            << "card database"
+            << "V001"
+            << "C01" << true << "陳大文|退款|remark 99|balance 119" << QStringList{};
+        QTest::newRow("card database unreachable")
+            << "unreachable"
+            << "V001"
+            << "C01" << false << "||remark 0|balance 0" << QStringList{"ConnectADO (quiet)"};
     }
     void vcard()
     {

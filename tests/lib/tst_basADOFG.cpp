@@ -120,8 +120,8 @@ class TestBasADOFG : public QObject {
             maker.close();
         }
         QSqlDatabase::removeDatabase("maker");
-        fixture::writeCp950File(gIniFile, {"[PARAM]", "VXMSG=" + QDir(QCoreApplication::applicationDirPath())
-                                                                     .relativeFilePath(path)});
+        fixture::writeCp950File(
+            gIniFile, {"[PARAM]", "VXMSG=" + QDir(QCoreApplication::applicationDirPath()).relativeFilePath(path)});
         QVERIFY(InitMsgDB());
     }
 
@@ -184,27 +184,27 @@ private slots:
                 {"B2", "", "1", "", "", ""},
                 {"C'3", "  粽子 ", "3", "2024/06/10", "2024/06/10 12:00:00", "2024/06/09 09:00:00"}};
             // Dates and date-times in the display form, the record stamp as read.
-            const QList<QStringList> shown
-                = typed ? QList<QStringList>{{"A1", "蘿蔔糕", "2", "113/05/01", "113/05/02", "2024/04/30 10:20:30"},
-                                             {"B2", "", "1", "", "", ""},
-                                             {"C'3", "  粽子 ", "3", "113/06/10", "113/06/10", "2024/06/09 09:00:00"}}
-                        : asRead;
+            const QList<QStringList> shown =
+                typed ? QList<QStringList>{{"A1", "蘿蔔糕", "2", "113/05/01", "113/05/02", "2024/04/30 10:20:30"},
+                                           {"B2", "", "1", "", "", ""},
+                                           {"C'3", "  粽子 ", "3", "113/06/10", "113/06/10", "2024/06/09 09:00:00"}}
+                      : asRead;
             const QList<int> loaded{9, 9, 9};
             const QList<int> none;
             // Dates: a date-time column is a date; a plain date column is general.
             const QList<int> listTypes = typed ? QList<int>{8, 8, 12, 12, 7, 7} : QList<int>{8, 8, 12, 8, 8, 8};
-            const QList<int> fieldTypes
-                = typed ? QList<int>{202, 202, 3, 133, 135, 135} : QList<int>{202, 202, 3, 202, 202, 202};
+            const QList<int> fieldTypes = typed ? QList<int>{202, 202, 3, 133, 135, 135}
+                                                : QList<int>{202, 202, 3, 202, 202, 202};
 
             QTest::addRow("%s: FGLoad", name.data())
-                << backend << "FGLoad" << kAll << true << 4L << (QList<QStringList>{kept} + asRead) << loaded << 1
-                << 1 << QList<int>{0, 0, 0, 0, 0, 0};
+                << backend << "FGLoad" << kAll << true << 4L << (QList<QStringList>{kept} + asRead) << loaded << 1 << 1
+                << QList<int>{0, 0, 0, 0, 0, 0};
             QTest::addRow("%s: FGLoad, no records", name.data())
                 << backend << "FGLoad" << kNone << false << 99L << QList<QStringList>{kept} << none << 0 << 1
                 << QList<int>{0, 0, 0, 0, 0, 0};
             QTest::addRow("%s: LoadFG", name.data())
-                << backend << "LoadFG" << kAll << true << 99L << (QList<QStringList>{kept} + shown) << loaded << 1
-                << 0 << QList<int>{0, 0, 0, 0, 0, 0};
+                << backend << "LoadFG" << kAll << true << 99L << (QList<QStringList>{kept} + shown) << loaded << 1 << 0
+                << QList<int>{0, 0, 0, 0, 0, 0};
             QTest::addRow("%s: LoadFG, keep", name.data())
                 << backend << "LoadFG keep" << kAll << true << 99L << (QList<QStringList>{kept, old} + shown)
                 << QList<int>{5, 9, 9, 9} << 1 << 0 << QList<int>{0, 0, 0, 0, 0, 0};
@@ -212,11 +212,11 @@ private slots:
                 << backend << "LoadFG" << kNone << false << 99L << QList<QStringList>{kept} << none << 0 << 0
                 << QList<int>{0, 0, 0, 0, 0, 0};
             QTest::addRow("%s: LoadFG, keep, no records", name.data())
-                << backend << "LoadFG keep" << kNone << false << 99L << QList<QStringList>{kept, old}
-                << QList<int>{5} << 1 << 0 << QList<int>{0, 0, 0, 0, 0, 0};
+                << backend << "LoadFG keep" << kNone << false << 99L << QList<QStringList>{kept, old} << QList<int>{5}
+                << 1 << 0 << QList<int>{0, 0, 0, 0, 0, 0};
             QTest::addRow("%s: FGList", name.data())
-                << backend << "FGList" << kAll << true << 3L << (QList<QStringList>{names} + asRead) << loaded << 0
-                << 0 << listTypes;
+                << backend << "FGList" << kAll << true << 3L << (QList<QStringList>{names} + asRead) << loaded << 0 << 0
+                << listTypes;
             QTest::addRow("%s: FGList, no records", name.data())
                 << backend << "FGList" << kNone << false << 99L << QList<QStringList>{names} << none << 0 << 0
                 << listTypes;
@@ -313,11 +313,11 @@ private slots:
                 << 2;
             // Without a current row the query is not even run.
             QTest::addRow("%s: FGLoadRow, no current row", name.data())
-                << backend << "basADOFG_FGLoadRow" << "SELECT nothing FROM NoTable" << 0 << false << 99L << unchanged
-                << QList<int>{1, 2, 2} << 0;
+                << backend << "basADOFG_FGLoadRow"
+                << "SELECT nothing FROM NoTable" << 0 << false << 99L << unchanged << QList<int>{1, 2, 2} << 0;
             QTest::addRow("%s: LoadFGRow, no current row", name.data())
-                << backend << "basADOFG_LoadFGRow" << "SELECT nothing FROM NoTable" << 0 << false << 99L << unchanged
-                << QList<int>{1, 2, 2} << 0;
+                << backend << "basADOFG_LoadFGRow"
+                << "SELECT nothing FROM NoTable" << 0 << false << 99L << unchanged << QList<int>{1, 2, 2} << 0;
         }
     }
 
@@ -420,26 +420,26 @@ private slots:
         const QStringList none;
 
         QTest::newRow("delete a loaded row: hidden, rows below renumbered")
-            << three << loaded << 0 << QStringList{"del 2"}
-            << QList<QStringList>{head, a1, b2, {"2", "C", ""}} << QList<int>{9, -1, 2} << QList<int>{2} << 3 << none;
-        QTest::newRow("delete a changed row") << three << QList<int>{9, 2, 2} << 0 << QStringList{"del 3"}
-                                              << QList<QStringList>{head, a1, b2, c3} << QList<int>{9, 2, -1}
-                                              << QList<int>{3} << 2 << none;
+            << three << loaded << 0 << QStringList{"del 2"} << QList<QStringList>{head, a1, b2, {"2", "C", ""}}
+            << QList<int>{9, -1, 2} << QList<int>{2} << 3 << none;
+        QTest::newRow("delete a changed row")
+            << three << QList<int>{9, 2, 2} << 0 << QStringList{"del 3"} << QList<QStringList>{head, a1, b2, c3}
+            << QList<int>{9, 2, -1} << QList<int>{3} << 2 << none;
         QTest::newRow("delete an added row: removed")
             << three << QList<int>{9, 1, 1} << 0 << QStringList{"del 2"} << QList<QStringList>{head, a1, {"2", "C", ""}}
             << QList<int>{9, 1} << QList<int>{} << -1 << none;
         QTest::newRow("delete the last visible row: the current row moves up")
             << three << QList<int>{9, 9, -1} << 0 << QStringList{"del 2"} << QList<QStringList>{head, a1, b2, c3}
             << QList<int>{9, -1, -1} << QList<int>{2, 3} << 1 << none;
-        QTest::newRow("delete every row: row 0") << three << QList<int>{-1, 9, -1} << 0 << QStringList{"del 2"}
-                                                 << QList<QStringList>{head, a1, b2, c3} << QList<int>{-1, -1, -1}
-                                                 << QList<int>{1, 2, 3} << 0 << none;
+        QTest::newRow("delete every row: row 0")
+            << three << QList<int>{-1, 9, -1} << 0 << QStringList{"del 2"} << QList<QStringList>{head, a1, b2, c3}
+            << QList<int>{-1, -1, -1} << QList<int>{1, 2, 3} << 0 << none;
         QTest::newRow("delete a deleted row: refused")
             << three << QList<int>{9, -1, 9} << 0 << QStringList{"del 2"} << QList<QStringList>{head, a1, b2, c3}
             << QList<int>{9, -1, 9} << QList<int>{2} << 2 << QStringList{"ErrorFGDelItem"};
-        QTest::newRow("delete without a sequence column") << three << loaded << -1 << QStringList{"del 1"}
-                                                          << QList<QStringList>{head, a1, b2, c3}
-                                                          << QList<int>{-1, 9, 9} << QList<int>{1} << 2 << none;
+        QTest::newRow("delete without a sequence column")
+            << three << loaded << -1 << QStringList{"del 1"} << QList<QStringList>{head, a1, b2, c3}
+            << QList<int>{-1, 9, 9} << QList<int>{1} << 2 << none;
         QTest::newRow("sequence in column 2")
             << QStringList{"A\t\t1", "B\t\t2"} << QList<int>{9, 9} << 2 << QStringList{"del 1"}
             << QList<QStringList>{head, {"A", "", "1"}, {"B", "", "1"}} << QList<int>{-1, 2} << QList<int>{1} << 2
@@ -447,16 +447,16 @@ private slots:
         QTest::newRow("unmarked row: left as it is, rows renumbered")
             << QStringList{"1\tA\t", "5\tB\t"} << QList<int>{0, 9} << 0 << QStringList{"del 1"}
             << QList<QStringList>{head, a1, {"2", "B", ""}} << QList<int>{0, 2} << QList<int>{} << 1 << none;
-        QTest::newRow("delete on an empty grid") << QStringList{} << QList<int>{} << 0 << QStringList{"del 0"}
-                                                 << QList<QStringList>{head} << QList<int>{} << QList<int>{} << 0
-                                                 << none;
+        QTest::newRow("delete on an empty grid")
+            << QStringList{} << QList<int>{} << 0 << QStringList{"del 0"} << QList<QStringList>{head} << QList<int>{}
+            << QList<int>{} << 0 << none;
         QTest::newRow("add after two loaded rows and one deleted: number 2")
             << QStringList{"1\tA\t", "2\tB\t"} << QList<int>{9, 9} << 0 << QStringList{"del 1", "add"}
-            << QList<QStringList>{head, a1, {"1", "B", ""}, {"2", "", ""}} << QList<int>{-1, 2, 1} << QList<int>{1}
-            << 3 << none;
-        QTest::newRow("add to an empty grid") << QStringList{} << QList<int>{} << 0 << QStringList{"add", "add"}
-                                              << QList<QStringList>{head, {"1", "", ""}, {"2", "", ""}}
-                                              << QList<int>{1, 1} << QList<int>{} << 2 << none;
+            << QList<QStringList>{head, a1, {"1", "B", ""}, {"2", "", ""}} << QList<int>{-1, 2, 1} << QList<int>{1} << 3
+            << none;
+        QTest::newRow("add to an empty grid")
+            << QStringList{} << QList<int>{} << 0 << QStringList{"add", "add"}
+            << QList<QStringList>{head, {"1", "", ""}, {"2", "", ""}} << QList<int>{1, 1} << QList<int>{} << 2 << none;
         QTest::newRow("add with the sequence in column 2")
             << three << loaded << 2 << QStringList{"add"} << QList<QStringList>{head, a1, b2, c3, {"", "", "4"}}
             << QList<int>{9, 9, 9, 1} << QList<int>{} << 4 << none;
@@ -464,8 +464,8 @@ private slots:
             << three << loaded << -1 << QStringList{"add"} << QList<QStringList>{head, a1, b2, c3, {"-1", "", ""}}
             << QList<int>{9, 9, 9, 1} << QList<int>{} << 4 << none;
         QTest::newRow("add, then delete the added row")
-            << three << loaded << 0 << QStringList{"add", "del 4"} << QList<QStringList>{head, a1, b2, c3}
-            << loaded << QList<int>{} << -1 << none;
+            << three << loaded << 0 << QStringList{"add", "del 4"} << QList<QStringList>{head, a1, b2, c3} << loaded
+            << QList<int>{} << -1 << none;
     }
 
     void edit()
@@ -516,26 +516,32 @@ private slots:
             // Text columns quoted as SQL literals, the number bare, the row
             // numbers left out.
             QTest::addRow("%s: CSV of a list", name.data())
-                << backend << "SaveFG2CSV" << "FGList:SELECT rno AS \"RNo\", code, name, qty FROM Dish ORDER BY rno"
+                << backend << "SaveFG2CSV"
+                << "FGList:SELECT rno AS \"RNo\", code, name, qty FROM Dish ORDER BY rno"
                 << QStringList{"code,name,qty", "'A1','蘿蔔糕',2", "'B2','',1", "'C''3','粽子',3"};
             QTest::addRow("%s: CSV, row numbers not first", name.data())
-                << backend << "SaveFG2CSV" << "FGList:SELECT code, rno FROM Dish ORDER BY rno"
+                << backend << "SaveFG2CSV"
+                << "FGList:SELECT code, rno FROM Dish ORDER BY rno"
                 << QStringList{"code,rno", "'A1',1", "'B2',2", "'C''3',3"};
             // Columns typed with the field type codes are not text columns.
             QTest::addRow("%s: CSV of a record set", name.data())
-                << backend << "SaveFG2CSV" << "FGLoadRST:SELECT code, name, qty FROM Dish ORDER BY rno"
+                << backend << "SaveFG2CSV"
+                << "FGLoadRST:SELECT code, name, qty FROM Dish ORDER BY rno"
                 << QStringList{"code,name,qty", "A1,蘿蔔糕,2", "B2,,1", "C'3,  粽子 ,3"};
             QTest::addRow("%s: tab-separated file", name.data())
-                << backend << "SaveFG2File" << "FGLoad:SELECT rno, code, name FROM Dish ORDER BY rno"
+                << backend << "SaveFG2File"
+                << "FGLoad:SELECT rno, code, name FROM Dish ORDER BY rno"
                 << QStringList{"序\t代碼\t", "1\tA1\t蘿蔔糕", "2\tB2\t", "3\tC'3\t  粽子 "};
         }
         // Kinds of text column a caller may set.
         QTest::newRow("CSV, every text column type")
-            << Backend::SQLite << "SaveFG2CSV" << "typed"
+            << Backend::SQLite << "SaveFG2CSV"
+            << "typed"
             << QStringList{"s8,s30,s31,n", "'a','b','c',d", QStringList{"''", "''''", "'x y'", " e "}.join(u',')};
-        QTest::newRow("file of a header only") << Backend::SQLite << "SaveFG2File" << "header"
-                                               << QStringList{"甲\t乙"};
-        QTest::newRow("CSV of a header only") << Backend::SQLite << "SaveFG2CSV" << "header" << QStringList{"甲,乙"};
+        QTest::newRow("file of a header only") << Backend::SQLite << "SaveFG2File"
+                                               << "header" << QStringList{"甲\t乙"};
+        QTest::newRow("CSV of a header only") << Backend::SQLite << "SaveFG2CSV"
+                                              << "header" << QStringList{"甲,乙"};
     }
 
     void save()
@@ -655,7 +661,8 @@ private slots:
         FGAddItem(grid, 0);
         grid.setTextMatrix(4, 1, "D4");
 
-        QCOMPARE(gridRows(grid), (QList<QStringList>{{"序", "代碼"}, {"1", "A1"}, {"1", "B2"}, {"2", "C'3"}, {"3", "D4"}}));
+        QCOMPARE(gridRows(grid),
+                 (QList<QStringList>{{"序", "代碼"}, {"1", "A1"}, {"1", "B2"}, {"2", "C'3"}, {"3", "D4"}}));
         QCOMPARE(marks(grid), (QList<int>{-1, 2, 2, 1}));
         QCOMPARE(grid.row(), 4);
     }

@@ -66,24 +66,33 @@ private slots:
         QTest::addColumn<QString>("date12");
         QTest::addColumn<QStringList>("reports");
         const QStringList none;
-        QTest::newRow("last day of ROC 99") << QVariant(QDate(2010, 12, 31)) << "991231" << "99/12/31"
+        QTest::newRow("last day of ROC 99") << QVariant(QDate(2010, 12, 31)) << "991231"
+                                            << "99/12/31"
                                             << "99年12月31日" << none;
-        QTest::newRow("first day of ROC 100") << QVariant(QDate(2011, 1, 1)) << "1000101" << "100/01/01"
+        QTest::newRow("first day of ROC 100") << QVariant(QDate(2011, 1, 1)) << "1000101"
+                                              << "100/01/01"
                                               << "100年01月01日" << none;
         QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59))) << "1130501"
-                                       << "113/05/01" << "113年05月01日" << none;
-        QTest::newRow("text with one-digit month") << QVariant("2024/5/1") << "1130501" << "113/05/01"
+                                       << "113/05/01"
+                                       << "113年05月01日" << none;
+        QTest::newRow("text with one-digit month") << QVariant("2024/5/1") << "1130501"
+                                                   << "113/05/01"
                                                    << "113年05月01日" << none;
-        QTest::newRow("text with dashes") << QVariant("2024-12-25") << "1131225" << "113/12/25" << "113年12月25日"
-                                          << none;
-        QTest::newRow("ROC year below 10") << QVariant(QDate(1915, 3, 4)) << "040304" << "04/03/04"
+        QTest::newRow("text with dashes") << QVariant("2024-12-25") << "1131225"
+                                          << "113/12/25"
+                                          << "113年12月25日" << none;
+        QTest::newRow("ROC year below 10") << QVariant(QDate(1915, 3, 4)) << "040304"
+                                           << "04/03/04"
                                            << "04年03月04日" << none;
-        QTest::newRow("null") << QVariant() << "" << "" << "  年  月  日"
-                              << QStringList{"ROCDate6", "ROCSDate", "ROCDate8"};
-        QTest::newRow("empty text reads as null") << QVariant("") << "" << "" << "  年  月  日"
-                                                  << QStringList{"ROCDate6", "ROCSDate", "ROCDate8"};
-        QTest::newRow("not a date") << QVariant("2024/02/30") << "" << "" << ""
-                                    << QStringList{"ROCDate6", "ROCSDate", "ROCDate8", "ROCDate12"};
+        QTest::newRow("null") << QVariant() << ""
+                              << ""
+                              << "  年  月  日" << QStringList{"ROCDate6", "ROCSDate", "ROCDate8"};
+        QTest::newRow("empty text reads as null") << QVariant("") << ""
+                                                  << ""
+                                                  << "  年  月  日" << QStringList{"ROCDate6", "ROCSDate", "ROCDate8"};
+        QTest::newRow("not a date") << QVariant("2024/02/30") << ""
+                                    << ""
+                                    << "" << QStringList{"ROCDate6", "ROCSDate", "ROCDate8", "ROCDate12"};
     }
     void rocDates()
     {
@@ -194,44 +203,81 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("formatted");
-        QTest::newRow("thousands and two decimals") << "1234.5" << "#,##0.00" << 0 << "1,234.50";
-        QTest::newRow("five integer places, four allowed") << "12345" << "#,##0" << 1 << "";
-        QTest::newRow("negative") << "-123" << "#,##0" << 0 << "-123";
-        QTest::newRow("sign inside") << "1-2" << "0" << 1 << "";
-        QTest::newRow("the sign takes a place") << "-1234" << "#,##0" << 1 << "";
-        QTest::newRow("too many decimals") << "1.234" << "0.00" << 1 << "";
-        QTest::newRow("millions") << "1234567" << "#,###,##0.00" << 0 << "1,234,567.00";
-        QTest::newRow("blanks around") << " 1234 " << " #,##0 " << 0 << "1,234";
-        QTest::newRow("plus sign takes a place too") << "+5" << "0" << 1 << "";
-        QTest::newRow("plus sign") << "+5" << "#0" << 0 << "5";
-        QTest::newRow("only decimals") << ".5" << "0.00" << 0 << "0.50";
-        QTest::newRow("no digits is 0") << "" << "0" << 0 << "0";
-        QTest::newRow("leading zeros") << "007" << "##0" << 0 << "7";
-        QTest::newRow("letter") << "12a" << "#,##0" << 1 << "";
-        QTest::newRow("empty format") << "12" << "" << 1 << "";
-        QTest::newRow("format without places") << "1" << "," << 1 << "";
-        QTest::newRow("more decimals than the pattern's digits") << "1.250" << "0.0# 元" << 0 << "1.25 元";
+        QTest::newRow("thousands and two decimals") << "1234.5"
+                                                    << "#,##0.00" << 0 << "1,234.50";
+        QTest::newRow("five integer places, four allowed") << "12345"
+                                                           << "#,##0" << 1 << "";
+        QTest::newRow("negative") << "-123"
+                                  << "#,##0" << 0 << "-123";
+        QTest::newRow("sign inside") << "1-2"
+                                     << "0" << 1 << "";
+        QTest::newRow("the sign takes a place") << "-1234"
+                                                << "#,##0" << 1 << "";
+        QTest::newRow("too many decimals") << "1.234"
+                                           << "0.00" << 1 << "";
+        QTest::newRow("millions") << "1234567"
+                                  << "#,###,##0.00" << 0 << "1,234,567.00";
+        QTest::newRow("blanks around") << " 1234 "
+                                       << " #,##0 " << 0 << "1,234";
+        QTest::newRow("plus sign takes a place too") << "+5"
+                                                     << "0" << 1 << "";
+        QTest::newRow("plus sign") << "+5"
+                                   << "#0" << 0 << "5";
+        QTest::newRow("only decimals") << ".5"
+                                       << "0.00" << 0 << "0.50";
+        QTest::newRow("no digits is 0") << ""
+                                        << "0" << 0 << "0";
+        QTest::newRow("leading zeros") << "007"
+                                       << "##0" << 0 << "7";
+        QTest::newRow("letter") << "12a"
+                                << "#,##0" << 1 << "";
+        QTest::newRow("empty format") << "12"
+                                      << "" << 1 << "";
+        QTest::newRow("format without places") << "1"
+                                               << "," << 1 << "";
+        QTest::newRow("more decimals than the pattern's digits") << "1.250"
+                                                                 << "0.0# 元" << 0 << "1.25 元";
         // Worked values of the classic Format function.
-        QTest::newRow("rounded half away from zero") << "1.25" << "0.0 元" << 0 << "1.3 元";
-        QTest::newRow("point kept without decimals") << "5" << "0.##" << 0 << "5.";
-        QTest::newRow("below 1 without a leading 0") << ".5" << "#.##" << 0 << ".5";
-        QTest::newRow("zero in #,##0") << "0" << "#,##0" << 0 << "0";
-        QTest::newRow("negative section") << "-5" << "0;(0)" << 0 << "(5)";
-        QTest::newRow("positive in two sections") << "5" << "0;(0)" << 0 << "5";
-        QTest::newRow("zero in two sections") << "0" << "0;(0)" << 0 << "0";
-        QTest::newRow("zero section") << "0" << "0;-0;零" << 0 << "零";
-        QTest::newRow("negative of three sections") << "-3" << "0;-0;零" << 0 << "-3";
-        QTest::newRow("empty negative section") << "-5" << "0;;零" << 0 << "-5";
-        QTest::newRow("zero after an empty section") << "0" << "0;;零" << 0 << "零";
-        QTest::newRow("percent") << "0.25" << "0.0%" << 0 << "25.0%";
-        QTest::newRow("percent, two decimals") << "0.256" << "0.00%" << 0 << "25.60%";
-        QTest::newRow("percent, decimals beyond the places") << "0.256" << "0.0%" << 1 << "";
-        QTest::newRow("quoted literal") << "12" << "\"NT$\"#,##0" << 0 << "NT$12";
-        QTest::newRow("minus in front of a literal") << "-1234" << "\"NT$\"#,##0" << 0 << "-NT$1,234";
-        QTest::newRow("quoted placeholders") << "19" << "\"##\"###\"##\"" << 0 << "##19##";
-        QTest::newRow("escaped placeholder") << "7" << "\\#0" << 0 << "#7";
-        QTest::newRow("literal between digits") << "1234567" << "000-0000" << 0 << "123-4567";
-        QTest::newRow("comma in front of the point scales") << "1234" << "#,##0," << 0 << "1";
+        QTest::newRow("rounded half away from zero") << "1.25"
+                                                     << "0.0 元" << 0 << "1.3 元";
+        QTest::newRow("point kept without decimals") << "5"
+                                                     << "0.##" << 0 << "5.";
+        QTest::newRow("below 1 without a leading 0") << ".5"
+                                                     << "#.##" << 0 << ".5";
+        QTest::newRow("zero in #,##0") << "0"
+                                       << "#,##0" << 0 << "0";
+        QTest::newRow("negative section") << "-5"
+                                          << "0;(0)" << 0 << "(5)";
+        QTest::newRow("positive in two sections") << "5"
+                                                  << "0;(0)" << 0 << "5";
+        QTest::newRow("zero in two sections") << "0"
+                                              << "0;(0)" << 0 << "0";
+        QTest::newRow("zero section") << "0"
+                                      << "0;-0;零" << 0 << "零";
+        QTest::newRow("negative of three sections") << "-3"
+                                                    << "0;-0;零" << 0 << "-3";
+        QTest::newRow("empty negative section") << "-5"
+                                                << "0;;零" << 0 << "-5";
+        QTest::newRow("zero after an empty section") << "0"
+                                                     << "0;;零" << 0 << "零";
+        QTest::newRow("percent") << "0.25"
+                                 << "0.0%" << 0 << "25.0%";
+        QTest::newRow("percent, two decimals") << "0.256"
+                                               << "0.00%" << 0 << "25.60%";
+        QTest::newRow("percent, decimals beyond the places") << "0.256"
+                                                             << "0.0%" << 1 << "";
+        QTest::newRow("quoted literal") << "12"
+                                        << "\"NT$\"#,##0" << 0 << "NT$12";
+        QTest::newRow("minus in front of a literal") << "-1234"
+                                                     << "\"NT$\"#,##0" << 0 << "-NT$1,234";
+        QTest::newRow("quoted placeholders") << "19"
+                                             << "\"##\"###\"##\"" << 0 << "##19##";
+        QTest::newRow("escaped placeholder") << "7"
+                                             << "\\#0" << 0 << "#7";
+        QTest::newRow("literal between digits") << "1234567"
+                                                << "000-0000" << 0 << "123-4567";
+        QTest::newRow("comma in front of the point scales") << "1234"
+                                                            << "#,##0," << 0 << "1";
     }
     void idCkNum()
     {

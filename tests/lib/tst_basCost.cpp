@@ -112,27 +112,53 @@ private slots:
             const QString b = fixture::backendName(backend) + ": ";
             auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(b + what)) << backend; };
             // 2 x 3.45 + 0.5 x 10 = 11.9, and 10 % on top.
-            row("two materials with rate 0.1") << "code and name" << "A100" << "紅燒肉" << QVariant(1) << 0.1 << true
-                                                << 13.09;
-            row("two materials without rate") << "code" << "A100" << "" << QVariant(1) << 0.0 << true << 11.9;
+            row("two materials with rate 0.1") << "code and name"
+                                               << "A100"
+                                               << "紅燒肉" << QVariant(1) << 0.1 << true << 13.09;
+            row("two materials without rate") << "code"
+                                              << "A100"
+                                              << "" << QVariant(1) << 0.0 << true << 11.9;
             // 1 x 3.45 + 2 x 10
-            row("level 2 given as text") << "code" << "A100" << "" << QVariant("2") << 0.0 << true << 23.45;
+            row("level 2 given as text") << "code"
+                                         << "A100"
+                                         << "" << QVariant("2") << 0.0 << true << 23.45;
             // 10 x 3.45 + 1 x 10
-            row("level 3") << "code" << "A100" << "" << QVariant(3) << 0.0 << true << 44.5;
+            row("level 3") << "code"
+                           << "A100"
+                           << "" << QVariant(3) << 0.0 << true << 44.5;
             // The query lists UQty5 before Uqty4; each level still takes its own column.
-            row("level 4") << "code" << "A100" << "" << QVariant(4) << 0.0 << true << 10.35;
-            row("level 5") << "code" << "A100" << "" << QVariant(5) << 0.0 << true << 13.8;
-            row("level 6 costs nothing") << "code and name" << "A100" << "紅燒肉" << QVariant(6) << 0.1 << true
-                                          << 0.0;
-            row("level 0 costs nothing") << "code" << "A100" << "" << QVariant(0) << 0.0 << true << 0.0;
+            row("level 4") << "code"
+                           << "A100"
+                           << "" << QVariant(4) << 0.0 << true << 10.35;
+            row("level 5") << "code"
+                           << "A100"
+                           << "" << QVariant(5) << 0.0 << true << 13.8;
+            row("level 6 costs nothing") << "code and name"
+                                         << "A100"
+                                         << "紅燒肉" << QVariant(6) << 0.1 << true << 0.0;
+            row("level 0 costs nothing") << "code"
+                                         << "A100"
+                                         << "" << QVariant(0) << 0.0 << true << 0.0;
             // 2 x 7.5 (UQty 0 as 1) + 5 x 0 (no stock row) = 15, and 20 % on top.
-            row("found by name only") << "code and name" << "B200" << "滷蛋" << QVariant(1) << 0.2 << true << 18.0;
-            row("by name") << "name" << "" << "滷蛋" << QVariant(1) << 0.0 << true << 15.0;
-            row("by code, unknown code") << "code" << "B200" << "" << QVariant(1) << 0.0 << false << 0.0;
-            row("found by neither") << "code and name" << "Z9" << "不存在" << QVariant(1) << 0.1 << false << 0.0;
+            row("found by name only") << "code and name"
+                                      << "B200"
+                                      << "滷蛋" << QVariant(1) << 0.2 << true << 18.0;
+            row("by name") << "name"
+                           << ""
+                           << "滷蛋" << QVariant(1) << 0.0 << true << 15.0;
+            row("by code, unknown code") << "code"
+                                         << "B200"
+                                         << "" << QVariant(1) << 0.0 << false << 0.0;
+            row("found by neither") << "code and name"
+                                    << "Z9"
+                                    << "不存在" << QVariant(1) << 0.1 << false << 0.0;
             // 0.29 keeps its two decimals; 100 / 3 is cut to 33.33.
-            row("prices cut to two decimals") << "code" << "C300" << "" << QVariant(1) << 0.0 << true << 33.62;
-            row("quote in the item name") << "name" << "" << "阿'嬤滷肉" << QVariant(1) << 0.0 << true << 10.0;
+            row("prices cut to two decimals") << "code"
+                                              << "C300"
+                                              << "" << QVariant(1) << 0.0 << true << 33.62;
+            row("quote in the item name") << "name"
+                                          << ""
+                                          << "阿'嬤滷肉" << QVariant(1) << 0.0 << true << 10.0;
         }
     }
     void cost()
@@ -167,13 +193,15 @@ private slots:
         QTest::addColumn<QStringList>("statements");
         for (const Backend backend : fixture::databaseBackends()) {
             const QString b = fixture::backendName(backend) + ": ";
-            QTest::newRow(qPrintable(b + "by code")) << backend << "A100" << "紅燒肉"
-                                                     << QStringList{kByCode + "'A100'", kStock + "'S1'", kStock + "'S2'"};
+            QTest::newRow(qPrintable(b + "by code"))
+                << backend << "A100"
+                << "紅燒肉" << QStringList{kByCode + "'A100'", kStock + "'S1'", kStock + "'S2'"};
             QTest::newRow(qPrintable(b + "code, then name"))
-                << backend << "B200" << "滷蛋"
-                << QStringList{kByCode + "'B200'", kByName + "'滷蛋'", kStock + "'S3'", kStock + "'S4'"};
-            QTest::newRow(qPrintable(b + "neither")) << backend << "Z'9 " << "不存在"
-                                                     << QStringList{kByCode + "'Z''9'", kByName + "'不存在'"};
+                << backend << "B200"
+                << "滷蛋" << QStringList{kByCode + "'B200'", kByName + "'滷蛋'", kStock + "'S3'", kStock + "'S4'"};
+            QTest::newRow(qPrintable(b + "neither"))
+                << backend << "Z'9 "
+                << "不存在" << QStringList{kByCode + "'Z''9'", kByName + "'不存在'"};
         }
     }
     void statements()
@@ -200,12 +228,12 @@ private slots:
         for (const Backend backend : fixture::databaseBackends()) {
             const QString b = fixture::backendName(backend) + ": ";
             QTest::newRow(qPrintable(b + "connection closed, code and name"))
-                << backend << "connection" << "code and name"
-                << QStringList{"basCost_QryCostByItemCode", "basCost_QryCost"};
-            QTest::newRow(qPrintable(b + "connection closed, name"))
-                << backend << "connection" << "name" << QStringList{"basCost_QryCost"};
-            QTest::newRow(qPrintable(b + "no stock table, code"))
-                << backend << "stock table" << "code" << QStringList{"basCost_QryCostByItemCode"};
+                << backend << "connection"
+                << "code and name" << QStringList{"basCost_QryCostByItemCode", "basCost_QryCost"};
+            QTest::newRow(qPrintable(b + "connection closed, name")) << backend << "connection"
+                                                                     << "name" << QStringList{"basCost_QryCost"};
+            QTest::newRow(qPrintable(b + "no stock table, code")) << backend << "stock table"
+                                                                  << "code" << QStringList{"basCost_QryCostByItemCode"};
         }
     }
     void failureReports()

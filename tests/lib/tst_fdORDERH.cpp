@@ -19,14 +19,14 @@ Q_DECLARE_METATYPE(fixture::Backend)
 
 namespace {
 
-const QStringList kHeaderColumns{"OPDate",      "OrderPID",    "OrderDate",   "AreaNo",      "TblNo",
-                                 "TblName",     "TblSeq",      "OrderAmt",    "CheckNo",     "BillTime",
-                                 "CustTotal",   "CustCount01", "CustCount02", "CustCount03", "CustCount04",
-                                 "ServID",      "UserID",      "Remark",      "POSID",       "StoreID"};
-const QStringList kItemColumns{"OPDate",   "OrderPID",  "OrderDate", "OrderTime", "TblName",  "TblSeq",  "TypeNo",
-                               "ListNo",   "ItemName",  "ItemType",  "Price",     "Qty",      "Amt",     "PriceType",
-                               "PriceCap", "KPort",     "POSID",     "DelMark",   "KPMark",   "Remark",  "ItemCode",
-                               "OrderUserID", "RefCheckNo", "RefKPType", "ServType", "KSMark"};
+const QStringList kHeaderColumns{"OPDate",    "OrderPID",    "OrderDate",   "AreaNo",      "TblNo",
+                                 "TblName",   "TblSeq",      "OrderAmt",    "CheckNo",     "BillTime",
+                                 "CustTotal", "CustCount01", "CustCount02", "CustCount03", "CustCount04",
+                                 "ServID",    "UserID",      "Remark",      "POSID",       "StoreID"};
+const QStringList kItemColumns{"OPDate",      "OrderPID",   "OrderDate", "OrderTime", "TblName", "TblSeq", "TypeNo",
+                               "ListNo",      "ItemName",   "ItemType",  "Price",     "Qty",     "Amt",    "PriceType",
+                               "PriceCap",    "KPort",      "POSID",     "DelMark",   "KPMark",  "Remark", "ItemCode",
+                               "OrderUserID", "RefCheckNo", "RefKPType", "ServType",  "KSMark"};
 const QString kFiled = "2023/12/31 08:00:00";
 
 OrderHRec fullHeader()
@@ -56,16 +56,50 @@ OrderHRec fullHeader()
     return r;
 }
 // The literals of fullHeader() in column order, and what the row then holds.
-const QStringList kFullHeaderLiterals{"'2024/01/04 00:00:00'", "'P0001'", "'2024/01/05 18:30:05'", "2", "12",
-                                      "'牡丹廳01'", "1", "1234.5", "'A0001'", "'18:45'", "10", "'6'", "'4'", "''",
-                                      "''", "'S01'", "'U01'", "'O''Neil 包廂'", "'WS07'", "'ST01'"};
-const QStringList kFullHeaderRow{"2024/01/04 00:00:00", "P0001", "2024/01/05 18:30:05", "2", "12", "牡丹廳01", "1",
-                                 "1234.5", "A0001", "18:45", "10", "6", "4", "", "", "S01", "U01", "O'Neil 包廂",
-                                 "WS07", "ST01"};
+const QStringList kFullHeaderLiterals{"'2024/01/04 00:00:00'",
+                                      "'P0001'",
+                                      "'2024/01/05 18:30:05'",
+                                      "2",
+                                      "12",
+                                      "'牡丹廳01'",
+                                      "1",
+                                      "1234.5",
+                                      "'A0001'",
+                                      "'18:45'",
+                                      "10",
+                                      "'6'",
+                                      "'4'",
+                                      "''",
+                                      "''",
+                                      "'S01'",
+                                      "'U01'",
+                                      "'O''Neil 包廂'",
+                                      "'WS07'",
+                                      "'ST01'"};
+const QStringList kFullHeaderRow{"2024/01/04 00:00:00",
+                                 "P0001",
+                                 "2024/01/05 18:30:05",
+                                 "2",
+                                 "12",
+                                 "牡丹廳01",
+                                 "1",
+                                 "1234.5",
+                                 "A0001",
+                                 "18:45",
+                                 "10",
+                                 "6",
+                                 "4",
+                                 "",
+                                 "",
+                                 "S01",
+                                 "U01",
+                                 "O'Neil 包廂",
+                                 "WS07",
+                                 "ST01"};
 const QStringList kEmptyHeaderLiterals{"NULL", "''", "NULL", "0",  "0",  "''", "0",  "0",  "''", "''",
                                        "0",    "''", "''",   "''", "''", "''", "''", "''", "''", "''"};
-const QStringList kEmptyHeaderRow{"NULL", "", "NULL", "0", "0", "", "0", "0", "", "", "0",
-                                  "",     "", "",     "",  "",  "", "", "",  ""};
+const QStringList kEmptyHeaderRow{"NULL", "", "NULL", "0", "0", "", "0", "0", "", "",
+                                  "0",    "", "",     "",  "",  "", "",  "",  "", ""};
 
 OrderIRec fullItem()
 {
@@ -101,9 +135,32 @@ OrderIRec fullItem()
     r.KSMark = QVariant();
     return r;
 }
-const QStringList kFullItemRow{"2024/01/04 00:00:00", "P0001", "2024/01/05 00:00:00", "18:30", "牡丹廳01", "7", "999",
-                               "1", "阿'嬤滷肉", "S1", "0", "2.5", "0", "4", "宴席價", "G1", "WS07", "N", "Y", "少辣",
-                               "B201", "A01", "A0001", "1", "T", ""};
+const QStringList kFullItemRow{"2024/01/04 00:00:00",
+                               "P0001",
+                               "2024/01/05 00:00:00",
+                               "18:30",
+                               "牡丹廳01",
+                               "7",
+                               "999",
+                               "1",
+                               "阿'嬤滷肉",
+                               "S1",
+                               "0",
+                               "2.5",
+                               "0",
+                               "4",
+                               "宴席價",
+                               "G1",
+                               "WS07",
+                               "N",
+                               "Y",
+                               "少辣",
+                               "B201",
+                               "A01",
+                               "A0001",
+                               "1",
+                               "T",
+                               ""};
 
 QString headerTableSql(Backend backend)
 {
@@ -240,15 +297,13 @@ private slots:
             literals[11] = literals[12] = literals[13] = literals[14] = "''";
             stored[10] = "0";
             stored[11] = stored[12] = stored[13] = stored[14] = "";
-            QTest::newRow(qPrintable(name + ": empty head counts"))
-                << backend << HeaderChange([](OrderHRec &r) {
-                       r.CustTotal = QString();
-                       r.CustCount01 = QString();
-                       r.CustCount02 = "  ";
-                       r.CustCount03 = QVariant();
-                       r.CustCount04 = "";
-                   })
-                << literals << stored;
+            QTest::newRow(qPrintable(name + ": empty head counts")) << backend << HeaderChange([](OrderHRec &r) {
+                r.CustTotal = QString();
+                r.CustCount01 = QString();
+                r.CustCount02 = "  ";
+                r.CustCount03 = QVariant();
+                r.CustCount04 = "";
+            }) << literals << stored;
         }
     }
     // One insert and the key query; FileDate stamped, UpdDate left out; RNo the new key.
@@ -288,9 +343,10 @@ private slots:
             const QString name = fixture::backendName(backend);
             QTest::newRow(qPrintable(name + ": full record"))
                 << backend << HeaderChange([](OrderHRec &) {}) << kFullHeaderLiterals << "5" << kFullHeaderRow;
-            QTest::newRow(qPrintable(name + ": nothing but the key"))
-                << backend << HeaderChange([](OrderHRec &r) { r = OrderHRec{}; r.RNo = "5"; })
-                << kEmptyHeaderLiterals << "5" << kEmptyHeaderRow;
+            QTest::newRow(qPrintable(name + ": nothing but the key")) << backend << HeaderChange([](OrderHRec &r) {
+                r = OrderHRec{};
+                r.RNo = "5";
+            }) << kEmptyHeaderLiterals << "5" << kEmptyHeaderRow;
             QTest::newRow(qPrintable(name + ": no row with the key"))
                 << backend << HeaderChange([](OrderHRec &r) { r.RNo = 6; }) << kFullHeaderLiterals << "6"
                 << QStringList();
@@ -313,9 +369,9 @@ private slots:
 
         QVERIFY(UPD_ORDERH(record, *gCnn));
         QVERIFY(seam().messages.isEmpty());
-        QCOMPARE(gCnn->trace(), (QStringList{"UPDATE ORDERH SET " + assignments(kHeaderColumns, literals)
-                                             + ",  FileDate =  FileDate ,  UpdDate =  " + gNowFunc
-                                             + " WHERE RNo = " + key}));
+        QCOMPARE(gCnn->trace(),
+                 (QStringList{"UPDATE ORDERH SET " + assignments(kHeaderColumns, literals)
+                              + ",  FileDate =  FileDate ,  UpdDate =  " + gNowFunc + " WHERE RNo = " + key}));
         QCOMPARE(row("ORDERH", kHeaderColumns, "5"), stored.isEmpty() ? before : stored);
         const QStringList stamps = row("ORDERH", {"UpdDate", "FileDate"}, "5");
         QCOMPARE(stamps.last(), kFiled);
@@ -332,15 +388,16 @@ private slots:
         openPos(Backend::SQLite);
         OrderIRec record = fullItem();
         QVERIFY(UPD_ORDERI(record, *gCnn));
-        QCOMPARE(gCnn->trace(),
-                 QStringList{"UPDATE ORDERI SET  OPDate = '2024/01/04 00:00:00',  OrderPID = 'P0001',  "
-                             "OrderDate = '2024/01/05 00:00:00',  OrderTime = '18:30',  TblName = '牡丹廳01',  "
-                             "TblSeq = 7,  TypeNo = 999,  ListNo = 1,  ItemName = '阿''嬤滷肉',  ItemType = 'S1',  "
-                             "Price = 0,  Qty = 2.5,  Amt = 0,  PriceType = '4',  PriceCap = '宴席價',  KPort = 'G1',  "
-                             "POSID = 'WS07',  DelMark = 'N',  KPMark = 'Y',  Remark = '少辣',  FileDate =  FileDate ,  "
-                             "UpdDate =  strftime('%Y/%m/%d %H:%M:%S','now','localtime'),  ItemCode = 'B201',  "
-                             "OrderUserID = 'A01',  RefCheckNo = 'A0001',  RefKPtype = '1',  ServType = 'T',  "
-                             "KSMark = '' WHERE RNo = 5"});
+        QCOMPARE(
+            gCnn->trace(),
+            QStringList{"UPDATE ORDERI SET  OPDate = '2024/01/04 00:00:00',  OrderPID = 'P0001',  "
+                        "OrderDate = '2024/01/05 00:00:00',  OrderTime = '18:30',  TblName = '牡丹廳01',  "
+                        "TblSeq = 7,  TypeNo = 999,  ListNo = 1,  ItemName = '阿''嬤滷肉',  ItemType = 'S1',  "
+                        "Price = 0,  Qty = 2.5,  Amt = 0,  PriceType = '4',  PriceCap = '宴席價',  KPort = 'G1',  "
+                        "POSID = 'WS07',  DelMark = 'N',  KPMark = 'Y',  Remark = '少辣',  FileDate =  FileDate ,  "
+                        "UpdDate =  strftime('%Y/%m/%d %H:%M:%S','now','localtime'),  ItemCode = 'B201',  "
+                        "OrderUserID = 'A01',  RefCheckNo = 'A0001',  RefKPtype = '1',  ServType = 'T',  "
+                        "KSMark = '' WHERE RNo = 5"});
     }
 
     void updateItem_data()
@@ -361,8 +418,8 @@ private slots:
         QFETCH(QVariant, key);
         QFETCH(bool, matches);
         openPos(backend);
-        db->exec("INSERT INTO ORDERI (RNo, OrderPID, ItemName, Qty, FileDate) VALUES (5, 'P0000', '白飯', 1, '"
-                 + kFiled + "')");
+        db->exec("INSERT INTO ORDERI (RNo, OrderPID, ItemName, Qty, FileDate) VALUES (5, 'P0000', '白飯', 1, '" + kFiled
+                 + "')");
         const QStringList before = row("ORDERI", kItemColumns, "5");
         OrderIRec record = fullItem();
         record.RNo = key;
@@ -394,8 +451,8 @@ private slots:
                 QTest::newRow(qPrintable(fixture::backendName(backend) + ": " + tag + ", no table"))
                     << backend << tag << "no table" << -1;
         // The row goes in, but PostgreSQL has no last key to give.
-        QTest::newRow("postgresql: ADD_ORDERH, key query fails")
-            << Backend::PostgreSQL << "ADD_ORDERH" << "no sequence" << 1;
+        QTest::newRow("postgresql: ADD_ORDERH, key query fails") << Backend::PostgreSQL << "ADD_ORDERH"
+                                                                 << "no sequence" << 1;
     }
     // Reported under the routine's tag; false; RNo keeps its old value.
     void failures()

@@ -47,10 +47,7 @@ const QMap<QString, QString> kSectionColumns = {
 };
 
 // PostgreSQL gives unquoted names back in lower case.
-QString columnName(const QString &name, Backend backend)
-{
-    return backend == Backend::SQLite ? name : name.toLower();
-}
+QString columnName(const QString &name, Backend backend) { return backend == Backend::SQLite ? name : name.toLower(); }
 
 // The header line of a section.
 QString header(const QString &section, Backend backend)
@@ -85,10 +82,17 @@ QString line(const QString &section, const QMap<QString, QString> &values)
 const QString kCheckOfDay = "INSERT INTO M_CHECK (OPDate, UserID, CustTotal, OrderAmt, CheckAmt, CashAmt, POSID, "
                             "Remark, FileDate, UpdDate) VALUES ('2024/03/05 00:00:00', 'U1', 4, 1200, 1320, 1320, "
                             "'P1', '日結', '2024/03/05 22:10:00', '2024/03/05 22:10:00')";
-const QMap<QString, QString> kCheckOfDayLine = {
-    {"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"UserID", "'U1'"}, {"CustTotal", "4"},
-    {"OrderAmt", "1200"}, {"CheckAmt", "1320"}, {"CashAmt", "1320"}, {"POSID", "'P1'"}, {"Remark", "'日結'"},
-    {"FileDate", "'2024/03/05 22:10:00'"}, {"UpdDate", "'2024/03/05 22:10:00'"}};
+const QMap<QString, QString> kCheckOfDayLine = {{"StoreID", "'S001'"},
+                                                {"OPDate", "'2024/03/05'"},
+                                                {"UserID", "'U1'"},
+                                                {"CustTotal", "4"},
+                                                {"OrderAmt", "1200"},
+                                                {"CheckAmt", "1320"},
+                                                {"CashAmt", "1320"},
+                                                {"POSID", "'P1'"},
+                                                {"Remark", "'日結'"},
+                                                {"FileDate", "'2024/03/05 22:10:00'"},
+                                                {"UpdDate", "'2024/03/05 22:10:00'"}};
 
 QString bill(const QString &checkNo, const QString &day, const QString &amount)
 {
@@ -97,9 +101,10 @@ QString bill(const QString &checkNo, const QString &day, const QString &amount)
 }
 QMap<QString, QString> billLine(const QString &checkNo, const QString &amount)
 {
-    return {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"CheckDate", kDayLiteral},
-            {"CheckNo", "'" + checkNo + "'"}, {"BillTime", "'12:30'"}, {"CheckAmt", amount},
-            {"CustTotal", "2"}, {"POSID", "'P1'"}};
+    return {{"StoreID", "'S001'"},      {"OPDate", "'2024/03/05'"},
+            {"CheckDate", kDayLiteral}, {"CheckNo", "'" + checkNo + "'"},
+            {"BillTime", "'12:30'"},    {"CheckAmt", amount},
+            {"CustTotal", "2"},         {"POSID", "'P1'"}};
 }
 
 // The statements of the backup of a day, as they are sent: s the store id
@@ -107,44 +112,66 @@ QMap<QString, QString> billLine(const QString &checkNo, const QString &amount)
 QStringList statementsOfBackup(const QString &s, const QString &dq, const QString &dd)
 {
     return {
-        "SELECT " + s + " as StoreID, " + dq + " as OPDate,  UserID, CustTotal,  OrderAmt, Service, Tax, Discount,  "
-        "CheckAmt, CashAmt, CardAmt, SignAmt,  PPayAmt, OtherAmt, POSID, Remark, FileDate, UpdDate  From M_CHECK "
-        "WHERE OPDate = " + dd,
-        "SELECT " + s + " as StoreID, " + dq + " as OPDate,  CheckDate, ShiftID, ShiftName, CheckNo, BillTime, "
-        "OrderAmt, Service, Discount, Tax, CheckAmt, CashAmt, PayType, PayAmt1, PayAmt2, PayAmt3, PayAmt4,  CustNo, "
-        "VIPNo, CustTotal,  CustCount01, CustCount02, CustCount03, CustCount04,  ServID, UserID, POSID, DeductAmt,  "
-        "DelMark , Remark, FileDate, UpdDate  From OCHECK WHERE OPDate = " + dd + " ORDER BY CheckNo",
-        "SELECT " + s + " as StoreID, " + dq + " as OPDate,  OrderPID, OrderDate, AreaNo, TblNo, TblName, TblSeq, "
-        "OrderAmt, CheckNo, BillTime, CustTotal, CustCount01, CustCount02, CustCount03, CustCount04, ServID, UserID, "
-        "Remark, POSID,  FileDate, UpdDate  From ORDERH WHERE OPDate = " + dd + " ORDER BY RNo",
-        "SELECT " + s + " as StoreID, " + dq + " as OPDate,  OrderDate, OrderPID, OrderTime, TblName, TblSeq, "
-        "TypeNo, ListNo, ItemName, ItemType, Price, Qty, Amt, PriceType, PriceCap, KPort, POSID, DelMark, KPMark, "
-        "Remark, RefCheckNo, OrderUserID, ItemCode,  KSMark, ServType, RefKPType,  FileDate, UpdDate From ORDERI "
-        "WHERE OPDate = " + dd + " ORDER BY RNo",
-        "SELECT " + s + " as StoreID, " + dq + " as OPDate,  CheckNo, InvMonth, InvDate, InvType,  InvNo, BNo, "
-        "SCharge,  InvAmt, DelMark, UserID, POSID, Remark, CardType, FileDate, UpdDate From INVOICE "
-        "WHERE OPDate = " + dd + " ORDER BY RNo",
-        "SELECT " + s + " as StoreID,  SCDate, SCFlag, MatName,  BBDate, BBQty, InQty, ScrapQty, SaleQty, SCQty, "
-        "Remark, AdjustQty, SOQty,  FileDate, UpdDate FROM MATRPT WHERE SCDate = " + dd + " ORDER BY RNo",
-        "SELECT " + s + " as StoreID,  OrderDate, OrderNo, MatName,  Qty, Remark, FileDate, UpdDate FROM MATORDER "
-        "WHERE OrderDate = " + dd + " ORDER BY RNo",
-        "SELECT " + s + " as StoreID,  SlipDate, SlipType, SlipNo,  SlipItem, SlipCode, Amt, UserID,  UPdUserID, "
-        "Remark, FileDate, UpdDate  From M_SLIP  WHERE SlipDate = " + dd + " ORDER BY RNo ",
-        "SELECT " + s + " as StoreID,  ProdDate, ItemName, BBQty, Qty,  InQty, OutQty, TQty, ODQty,  GQty, SaleQty, "
-        "PCQty, PCAmt, Remark, AdjustQty, Price, SaleAmt, FileDate, UpdDate FROM PRODRPT  WHERE PRODDate = " + dd
-        + " ORDER BY RNo",
-        "SELECT " + s + " as StoreID,  OPDate, MatIONo, MatNo,  MatName, InQty, SInQty, SOutQty,  ScrapQty, Remark, "
-        "FileDate, UpdDate  FROM MATIO  WHERE OPDate = " + dd + " ORDER BY RNo",
-        "SELECT " + s + " as StoreID,  OPDate, ProdID, ProdTime,    ListNo, ItemName, TypeNo, ItemCode,   ItemType, "
-        "Price, Qty, Amt,    PriceType, PriceCap, Remark, POSID,   FileDate, UpdDate  FROM PRODI  WHERE OPDate = "
-        + dd + " ORDER BY RNo",
+        "SELECT " + s + " as StoreID, " + dq
+            + " as OPDate,  UserID, CustTotal,  OrderAmt, Service, Tax, Discount,  "
+              "CheckAmt, CashAmt, CardAmt, SignAmt,  PPayAmt, OtherAmt, POSID, Remark, FileDate, UpdDate  From M_CHECK "
+              "WHERE OPDate = "
+            + dd,
+        "SELECT " + s + " as StoreID, " + dq
+            + " as OPDate,  CheckDate, ShiftID, ShiftName, CheckNo, BillTime, "
+              "OrderAmt, Service, Discount, Tax, CheckAmt, CashAmt, PayType, PayAmt1, PayAmt2, PayAmt3, PayAmt4,  CustNo, "
+              "VIPNo, CustTotal,  CustCount01, CustCount02, CustCount03, CustCount04,  ServID, UserID, POSID, DeductAmt,  "
+              "DelMark , Remark, FileDate, UpdDate  From OCHECK WHERE OPDate = "
+            + dd + " ORDER BY CheckNo",
+        "SELECT " + s + " as StoreID, " + dq
+            + " as OPDate,  OrderPID, OrderDate, AreaNo, TblNo, TblName, TblSeq, "
+              "OrderAmt, CheckNo, BillTime, CustTotal, CustCount01, CustCount02, CustCount03, CustCount04, ServID, UserID, "
+              "Remark, POSID,  FileDate, UpdDate  From ORDERH WHERE OPDate = "
+            + dd + " ORDER BY RNo",
+        "SELECT " + s + " as StoreID, " + dq
+            + " as OPDate,  OrderDate, OrderPID, OrderTime, TblName, TblSeq, "
+              "TypeNo, ListNo, ItemName, ItemType, Price, Qty, Amt, PriceType, PriceCap, KPort, POSID, DelMark, KPMark, "
+              "Remark, RefCheckNo, OrderUserID, ItemCode,  KSMark, ServType, RefKPType,  FileDate, UpdDate From ORDERI "
+              "WHERE OPDate = "
+            + dd + " ORDER BY RNo",
+        "SELECT " + s + " as StoreID, " + dq
+            + " as OPDate,  CheckNo, InvMonth, InvDate, InvType,  InvNo, BNo, "
+              "SCharge,  InvAmt, DelMark, UserID, POSID, Remark, CardType, FileDate, UpdDate From INVOICE "
+              "WHERE OPDate = "
+            + dd + " ORDER BY RNo",
+        "SELECT " + s
+            + " as StoreID,  SCDate, SCFlag, MatName,  BBDate, BBQty, InQty, ScrapQty, SaleQty, SCQty, "
+              "Remark, AdjustQty, SOQty,  FileDate, UpdDate FROM MATRPT WHERE SCDate = "
+            + dd + " ORDER BY RNo",
+        "SELECT " + s
+            + " as StoreID,  OrderDate, OrderNo, MatName,  Qty, Remark, FileDate, UpdDate FROM MATORDER "
+              "WHERE OrderDate = "
+            + dd + " ORDER BY RNo",
+        "SELECT " + s
+            + " as StoreID,  SlipDate, SlipType, SlipNo,  SlipItem, SlipCode, Amt, UserID,  UPdUserID, "
+              "Remark, FileDate, UpdDate  From M_SLIP  WHERE SlipDate = "
+            + dd + " ORDER BY RNo ",
+        "SELECT " + s
+            + " as StoreID,  ProdDate, ItemName, BBQty, Qty,  InQty, OutQty, TQty, ODQty,  GQty, SaleQty, "
+              "PCQty, PCAmt, Remark, AdjustQty, Price, SaleAmt, FileDate, UpdDate FROM PRODRPT  WHERE PRODDate = "
+            + dd + " ORDER BY RNo",
+        "SELECT " + s
+            + " as StoreID,  OPDate, MatIONo, MatNo,  MatName, InQty, SInQty, SOutQty,  ScrapQty, Remark, "
+              "FileDate, UpdDate  FROM MATIO  WHERE OPDate = "
+            + dd + " ORDER BY RNo",
+        "SELECT " + s
+            + " as StoreID,  OPDate, ProdID, ProdTime,    ListNo, ItemName, TypeNo, ItemCode,   ItemType, "
+              "Price, Qty, Amt,    PriceType, PriceCap, Remark, POSID,   FileDate, UpdDate  FROM PRODI  WHERE OPDate = "
+            + dd + " ORDER BY RNo",
         "Select RNo , TxnDept , TxnType , CardNo , TxnDate , TxnAmt , TxnPoint , RefCheckNo , POSID , UserID , "
-        "Remark , FileDate From VCardLog  WHERE TxnDate = " + dd,
+        "Remark , FileDate From VCardLog  WHERE TxnDate = "
+            + dd,
         "Select CSNO ,TKBatch, TKType, TKDscp, TKNoB, TKNoE, TKDateS, StoreID , TKValidDate,TKCount, TKPrice, TKAmt, "
-        "TKCust, TEL1 ,TEL2, Mobile, Zip, ADDR1,ADDR2 , Remark,FileDate, UpdDate From TK_H  WHERE TKDateS = " + dd,
+        "TKCust, TEL1 ,TEL2, Mobile, Zip, ADDR1,ADDR2 , Remark,FileDate, UpdDate From TK_H  WHERE TKDateS = "
+            + dd,
         "Select TKNo ,CSNO ,TKBatch, TKType,TKDateS, StoreID, TKDateU,UStoreID, TKPrice,CheckNo, DelMark,TKDateE, "
-        "EStoreID,TKRemark From TK_I  WHERE ( TKDateS = " + dd + "   and StoreID = " + s + ")  or ( TKDateU = " + dd
-        + "   and UStoreID = " + s + ")",
+        "EStoreID,TKRemark From TK_I  WHERE ( TKDateS = "
+            + dd + "   and StoreID = " + s + ")  or ( TKDateU = " + dd + "   and UStoreID = " + s + ")",
     };
 }
 
@@ -192,7 +219,7 @@ private slots:
     void backup_data()
     {
         QTest::addColumn<Backend>("backend");
-        QTest::addColumn<QStringList>("setup");   // statements run on the fresh schema
+        QTest::addColumn<QStringList>("setup"); // statements run on the fresh schema
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("lines");   // of the file; none: no file
         QTest::addColumn<QStringList>("reports"); // tags
@@ -203,13 +230,18 @@ private slots:
 
             QTest::newRow(qPrintable(name + "checks but no orders"))
                 << backend
-                << QStringList{kCheckOfDay, bill("B2", kDay, "700"), bill("B1", kDay, "620"),
+                << QStringList{kCheckOfDay,
+                               bill("B2", kDay, "700"),
+                               bill("B1", kDay, "620"),
                                bill("B3", "2024/03/04", "1"),
                                "INSERT INTO ORDERH (OPDate, OrderPID) VALUES ('2024/03/04 00:00:00', 'P1')",
                                "INSERT INTO ORDERI (OPDate, OrderPID) VALUES ('2024/03/06 00:00:00', 'P2')"}
                 << true
-                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK", kCheckOfDayLine), "TABLECSV_OCHECK", header("OCHECK", backend),
+                << QStringList{"TABLECSV_M_CHECK",
+                               header("M_CHECK", backend),
+                               line("M_CHECK", kCheckOfDayLine),
+                               "TABLECSV_OCHECK",
+                               header("OCHECK", backend),
                                line("OCHECK", billLine("B1", "620")),
                                line("OCHECK", billLine("B2", "700"))}
                 << QStringList();
@@ -234,17 +266,28 @@ private slots:
                                "CustCount01, DelMark, Remark, UpdDate) VALUES ('2024/03/05 00:00:00', "
                                "'2024/03/05 00:00:00', 'B''1', '', NULL, 99.9, 3, 'X', '''', '2024/03/06 00:00:01')"}
                 << true
-                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK",
-                                    {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"OrderAmt", "1200.5"},
-                                     {"Service", "0.25"}, {"Discount", "-30"}, {"CheckAmt", "1170.75"},
-                                     {"POSID", "'P''1'"}, {"Remark", "'O''Neil 說 \"好\" 碁\t　'"},
-                                     {"FileDate", "'2024/03/05 09:08:07'"}}),
-                               "TABLECSV_OCHECK", header("OCHECK", backend),
-                               line("OCHECK",
-                                    {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"CheckDate", kDayLiteral},
-                                     {"CheckNo", "'B''1'"}, {"OrderAmt", "99.9"}, {"CustCount01", "3"},
-                                     {"DelMark", "'X'"}, {"Remark", "''''"}, {"UpdDate", "'2024/03/06 00:00:01'"}})}
+                << QStringList{"TABLECSV_M_CHECK",
+                               header("M_CHECK", backend),
+                               line("M_CHECK", {{"StoreID", "'S001'"},
+                                                {"OPDate", "'2024/03/05'"},
+                                                {"OrderAmt", "1200.5"},
+                                                {"Service", "0.25"},
+                                                {"Discount", "-30"},
+                                                {"CheckAmt", "1170.75"},
+                                                {"POSID", "'P''1'"},
+                                                {"Remark", "'O''Neil 說 \"好\" 碁\t　'"},
+                                                {"FileDate", "'2024/03/05 09:08:07'"}}),
+                               "TABLECSV_OCHECK",
+                               header("OCHECK", backend),
+                               line("OCHECK", {{"StoreID", "'S001'"},
+                                               {"OPDate", "'2024/03/05'"},
+                                               {"CheckDate", kDayLiteral},
+                                               {"CheckNo", "'B''1'"},
+                                               {"OrderAmt", "99.9"},
+                                               {"CustCount01", "3"},
+                                               {"DelMark", "'X'"},
+                                               {"Remark", "''''"},
+                                               {"UpdDate", "'2024/03/06 00:00:01'"}})}
                 << QStringList();
 
             QTest::newRow(qPrintable(name + "VCardLog without RNo"))
@@ -254,12 +297,18 @@ private slots:
                                "FileDate) VALUES (77, 'D1', '儲值', 'C01', '2024/03/05 00:00:00', 500, 'B1', "
                                "'2024/03/05 12:00:00')"}
                 << true
-                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK", kCheckOfDayLine), "TABLECSV_VCardLog",
+                << QStringList{"TABLECSV_M_CHECK",
+                               header("M_CHECK", backend),
+                               line("M_CHECK", kCheckOfDayLine),
+                               "TABLECSV_VCardLog",
                                header("VCardLog", backend),
-                               line("VCardLog", {{"TxnDept", "'D1'"}, {"TxnType", "'儲值'"}, {"CardNo", "'C01'"},
-                                     {"TxnDate", kDayLiteral}, {"TxnAmt", "500"}, {"RefCheckNo", "'B1'"},
-                                     {"FileDate", "'2024/03/05 12:00:00'"}})}
+                               line("VCardLog", {{"TxnDept", "'D1'"},
+                                                 {"TxnType", "'儲值'"},
+                                                 {"CardNo", "'C01'"},
+                                                 {"TxnDate", kDayLiteral},
+                                                 {"TxnAmt", "500"},
+                                                 {"RefCheckNo", "'B1'"},
+                                                 {"FileDate", "'2024/03/05 12:00:00'"}})}
                 << QStringList();
 
             // Tickets sold here that day, and used here that day; not those
@@ -274,20 +323,29 @@ private slots:
                                "INSERT INTO TK_I (TKNo, TKDateS, StoreID, TKDateU, UStoreID) VALUES ('K3', "
                                "'2024/01/02 00:00:00', 'S9', '2024/03/05 00:00:00', 'S001')"}
                 << true
-                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK", kCheckOfDayLine), "TABLECSV_TK_H", header("TK_H", backend),
-                               line("TK_H", {{"CSNO", "'CS1'"}, {"TKBatch", "'T24'"}, {"TKDateS", kDayLiteral},
-                                     {"StoreID", "'S001'"}, {"TKCount", "10"}}),
-                               "TABLECSV_TK_I", header("TK_I", backend),
+                << QStringList{"TABLECSV_M_CHECK",
+                               header("M_CHECK", backend),
+                               line("M_CHECK", kCheckOfDayLine),
+                               "TABLECSV_TK_H",
+                               header("TK_H", backend),
+                               line("TK_H", {{"CSNO", "'CS1'"},
+                                             {"TKBatch", "'T24'"},
+                                             {"TKDateS", kDayLiteral},
+                                             {"StoreID", "'S001'"},
+                                             {"TKCount", "10"}}),
+                               "TABLECSV_TK_I",
+                               header("TK_I", backend),
                                line("TK_I", {{"TKNo", "'K1'"}, {"TKDateS", kDayLiteral}, {"StoreID", "'S001'"}}),
-                               line("TK_I", {{"TKNo", "'K3'"}, {"TKDateS", "'2024/01/02 00:00:00'"}, {"StoreID", "'S9'"},
-                                     {"TKDateU", kDayLiteral}, {"UStoreID", "'S001'"}})}
+                               line("TK_I", {{"TKNo", "'K3'"},
+                                             {"TKDateS", "'2024/01/02 00:00:00'"},
+                                             {"StoreID", "'S9'"},
+                                             {"TKDateU", kDayLiteral},
+                                             {"UStoreID", "'S001'"}})}
                 << QStringList();
 
             QTest::newRow(qPrintable(name + "ticket tables missing"))
                 << backend << QStringList{kCheckOfDay, "DROP TABLE TK_H", "DROP TABLE TK_I"} << true
-                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK", kCheckOfDayLine)}
+                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend), line("M_CHECK", kCheckOfDayLine)}
                 << QStringList();
 
             // A table of the first twelve that fails ends the backup; what was
@@ -300,11 +358,17 @@ private slots:
                                "DROP TABLE ORDERI",
                                "INSERT INTO INVOICE (OPDate, CheckNo) VALUES ('2024/03/05 00:00:00', 'B1')"}
                 << false
-                << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend),
-                               line("M_CHECK", kCheckOfDayLine), "TABLECSV_ORDERH", header("ORDERH", backend),
-                               line("ORDERH", {{"StoreID", "'S001'"}, {"OPDate", "'2024/03/05'"}, {"OrderPID", "'P1'"},
-                                     {"OrderDate", "'2024/03/05 18:00:00'"}, {"TblName", "'牡丹01'"},
-                                     {"CustCount01", "'4'"}})}
+                << QStringList{"TABLECSV_M_CHECK",
+                               header("M_CHECK", backend),
+                               line("M_CHECK", kCheckOfDayLine),
+                               "TABLECSV_ORDERH",
+                               header("ORDERH", backend),
+                               line("ORDERH", {{"StoreID", "'S001'"},
+                                               {"OPDate", "'2024/03/05'"},
+                                               {"OrderPID", "'P1'"},
+                                               {"OrderDate", "'2024/03/05 18:00:00'"},
+                                               {"TblName", "'牡丹01'"},
+                                               {"CustCount01", "'4'"}})}
                 << QStringList{"fdQN3_DailTXNbackup"};
             Q_UNUSED(lite)
         }
@@ -399,9 +463,9 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("streaming");
         QTest::addColumn<bool>("append");
-        QTest::addColumn<QString>("file");       // in the test folder
+        QTest::addColumn<QString>("file"); // in the test folder
         QTest::addColumn<bool>("result");
-        QTest::addColumn<QStringList>("lines");  // after the old line, when the file is appended to
+        QTest::addColumn<QStringList>("lines"); // after the old line, when the file is appended to
         QTest::addColumn<QStringList>("reports");
         const QString old = "舊的一行";
         for (const Backend backend : fixture::databaseBackends()) {
@@ -424,10 +488,10 @@ private slots:
                 "a.txt", true, {cardNo, "'C1'", "'C2'"});
             row("RNo elsewhere is kept", "SELECT CardNo, RNo FROM VCardLog ORDER BY RNo", true, false, "a.txt", true,
                 {cardNo + "," + rno, "'C1',1", "'C2',2"});
-            row("empty record set, file untouched", "SELECT CardNo FROM VCardLog WHERE RNo > 9", true, false,
-                "a.txt", false, {old});
-            row("empty record set, no file made", "SELECT CardNo FROM VCardLog WHERE RNo > 9", true, true,
-                "new.txt", false, {});
+            row("empty record set, file untouched", "SELECT CardNo FROM VCardLog WHERE RNo > 9", true, false, "a.txt",
+                false, {old});
+            row("empty record set, no file made", "SELECT CardNo FROM VCardLog WHERE RNo > 9", true, true, "new.txt",
+                false, {});
             row("folder missing", "SELECT CardNo FROM VCardLog", true, false, "missing/a.txt", false, {},
                 {"SaveRST2CSV"});
         }
@@ -490,7 +554,8 @@ private slots:
         QCOMPARE(seam().messages.at(1).text, QString(seam().messages.at(0).text).replace("full.txt", "streamed.txt"));
         const QByteArray expected = fixture::readFile(folder.filePath("full.txt"));
         QCOMPARE(expected.count("\r\n"), rows.size() - 1); // the header and each row but two
-        QCOMPARE(QString::fromLatin1(fixture::readFile(folder.filePath("streamed.txt"))).split("\r\n"), QString::fromLatin1(expected).split("\r\n"));
+        QCOMPARE(QString::fromLatin1(fixture::readFile(folder.filePath("streamed.txt"))).split("\r\n"),
+                 QString::fromLatin1(expected).split("\r\n"));
     }
 
     // ------------------------------------------------------ clear a day
@@ -502,8 +567,8 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<QStringList>("counts"); // table:rows left
-        const QStringList all{"M_CHECK:2", "ORDERI:2", "ORDERH:2", "INVOICE:2", "OCHECK:2", "M_SLIP:2",
-                              "MATRPT:2",  "MATORDER:2", "PRODRPT:2", "MATIO:2", "PRODI:2", "VCardLog:2"};
+        const QStringList all{"M_CHECK:2", "ORDERI:2",   "ORDERH:2",  "INVOICE:2", "OCHECK:2", "M_SLIP:2",
+                              "MATRPT:2",  "MATORDER:2", "PRODRPT:2", "MATIO:2",   "PRODI:2",  "VCardLog:2"};
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend) + ": ";
             QTest::newRow(qPrintable(name + "a day"))
@@ -516,8 +581,8 @@ private slots:
                                "DELETE FROM M_SLIP WHERE SlipDate = " + kDayLiteral,
                                "DELETE FROM MATRPT WHERE SCDate = " + kDayLiteral,
                                "DELETE FROM MATORDER WHERE OrderDate = " + kDayLiteral}
-                << QStringList{"M_CHECK:1", "ORDERI:1", "ORDERH:1", "INVOICE:1", "OCHECK:1", "M_SLIP:1",
-                               "MATRPT:1",  "MATORDER:1", "PRODRPT:2", "MATIO:2", "PRODI:2", "VCardLog:2"};
+                << QStringList{"M_CHECK:1", "ORDERI:1",   "ORDERH:1",  "INVOICE:1", "OCHECK:1", "M_SLIP:1",
+                               "MATRPT:1",  "MATORDER:1", "PRODRPT:2", "MATIO:2",   "PRODI:2",  "VCardLog:2"};
             QTest::newRow(qPrintable(name + "a date value"))
                 << backend << QVariant(QDate(2024, 3, 5)) << true
                 << QStringList{"DELETE FROM M_CHECK WHERE OPDate = " + kDayLiteral,
@@ -528,10 +593,10 @@ private slots:
                                "DELETE FROM M_SLIP WHERE SlipDate = " + kDayLiteral,
                                "DELETE FROM MATRPT WHERE SCDate = " + kDayLiteral,
                                "DELETE FROM MATORDER WHERE OrderDate = " + kDayLiteral}
-                << QStringList{"M_CHECK:1", "ORDERI:1", "ORDERH:1", "INVOICE:1", "OCHECK:1", "M_SLIP:1",
-                               "MATRPT:1",  "MATORDER:1", "PRODRPT:2", "MATIO:2", "PRODI:2", "VCardLog:2"};
-            QTest::newRow(qPrintable(name + "no such day")) << backend << QVariant("2024/02/30") << false
-                                                            << QStringList() << all;
+                << QStringList{"M_CHECK:1", "ORDERI:1",   "ORDERH:1",  "INVOICE:1", "OCHECK:1", "M_SLIP:1",
+                               "MATRPT:1",  "MATORDER:1", "PRODRPT:2", "MATIO:2",   "PRODI:2",  "VCardLog:2"};
+            QTest::newRow(qPrintable(name + "no such day"))
+                << backend << QVariant("2024/02/30") << false << QStringList() << all;
             QTest::newRow(qPrintable(name + "empty")) << backend << QVariant("") << false << QStringList() << all;
         }
     }
@@ -543,9 +608,9 @@ private slots:
         QFETCH(QStringList, statements);
         QFETCH(QStringList, counts);
         openPos(backend);
-        const QStringList dated{"M_CHECK:OPDate", "ORDERI:OPDate", "ORDERH:OPDate",  "INVOICE:OPDate",
-                                "OCHECK:OPDate",  "M_SLIP:SlipDate", "MATRPT:SCDate", "MATORDER:OrderDate",
-                                "PRODRPT:ProdDate", "MATIO:OPDate", "PRODI:OPDate",  "VCardLog:TxnDate"};
+        const QStringList dated{"M_CHECK:OPDate",   "ORDERI:OPDate",   "ORDERH:OPDate", "INVOICE:OPDate",
+                                "OCHECK:OPDate",    "M_SLIP:SlipDate", "MATRPT:SCDate", "MATORDER:OrderDate",
+                                "PRODRPT:ProdDate", "MATIO:OPDate",    "PRODI:OPDate",  "VCardLog:TxnDate"};
         for (const QString &table : dated)
             for (const char *day : {"2024/03/05 00:00:00", "2024/03/06 00:00:00"})
                 db->exec("INSERT INTO " + table.section(':', 0, 0) + " (" + table.section(':', 1) + ") VALUES ('"
@@ -556,8 +621,7 @@ private slots:
         QCOMPARE(fixture::reportedTags(), QStringList());
         QStringList left;
         for (const QString &table : dated)
-            left << table.section(':', 0, 0) + ":"
-                        + db->scalar("SELECT COUNT(*) FROM " + table.section(':', 0, 0));
+            left << table.section(':', 0, 0) + ":" + db->scalar("SELECT COUNT(*) FROM " + table.section(':', 0, 0));
         QCOMPARE(left, counts);
     }
 
@@ -619,9 +683,13 @@ private slots:
 
         const QString billInsert = "INSERT INTO OCHECK ( CheckNo,Remark,CheckDate,CheckAmt )  Values ( ";
         const QString slipInsert = "INSERT INTO M_SLIP ( SlipNo,SlipItem )  Values ( ";
-        const QStringList twoTables{"TABLECSV:OCHECK", "'CheckNo',\"Remark\",CheckDate,CheckAmt",
-                                    "'B1','O''Neil',2024/03/05,100", "'B2',,,", "TABLECSV:M_SLIP",
-                                    "SlipNo,SlipItem", "'S1','支出 餐具'"};
+        const QStringList twoTables{"TABLECSV:OCHECK",
+                                    "'CheckNo',\"Remark\",CheckDate,CheckAmt",
+                                    "'B1','O''Neil',2024/03/05,100",
+                                    "'B2',,,",
+                                    "TABLECSV:M_SLIP",
+                                    "SlipNo,SlipItem",
+                                    "'S1','支出 餐具'"};
         const QStringList backupFile{"TABLECSV_M_CHECK", "StoreID,OPDate,UserID", "'S001','2024/03/05','U1'"};
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend) + ": ";
@@ -642,12 +710,11 @@ private slots:
             QTest::newRow(qPrintable(name + "two markers in a row"))
                 << backend
                 << QStringList{"TABLECSV:NOSUCHTABLE", "TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2','b'"}
-                << true
-                << slipOpens + QStringList{slipInsert + "'S1','a' ) ", slipInsert + "'S2','b' ) ", "COMMIT"}
+                << true << slipOpens + QStringList{slipInsert + "'S1','a' ) ", slipInsert + "'S2','b' ) ", "COMMIT"}
                 << QStringList() << QStringList{"S1|a", "S2|b"} << QStringList();
             QTest::newRow(qPrintable(name + "a text that reads like SQL stays a text"))
-                << backend
-                << QStringList{"TABLECSV:OCHECK", "CheckNo,Remark", "'B1','x'' ); DROP TABLE OCHECK; --'"} << true
+                << backend << QStringList{"TABLECSV:OCHECK", "CheckNo,Remark", "'B1','x'' ); DROP TABLE OCHECK; --'"}
+                << true
                 << opens("OCHECK", "CheckNo,Remark")
                        + QStringList{"INSERT INTO OCHECK ( CheckNo,Remark )  Values ( 'B1','x'' ); DROP TABLE OCHECK; "
                                      "--' ) ",
@@ -668,14 +735,17 @@ private slots:
                        + QStringList{"INSERT INTO OCHECK ( CheckNo,CheckAmt )  Values ( 'A1',1 ) ", "COMMIT"}
                 << QStringList{"A1||true"} << QStringList() << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "crafted value in the first column"))
-                << backend
-                << QStringList{"TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2' || (SELECT 'x'),'b'"}
+                << backend << QStringList{"TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2' || (SELECT 'x'),'b'"}
                 << false << slipOpens + QStringList{slipInsert + "'S1','a' ) ", "COMMIT"} << QStringList()
                 << QStringList{"S1|a"} << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "crafted header"))
                 << backend
-                << QStringList{"TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "TABLECSV:OCHECK",
-                               "CheckNo) SELECT 'x' FROM M_SLIP; DROP TABLE OCHECK; --", "'A1'"}
+                << QStringList{"TABLECSV:M_SLIP",
+                               "SlipNo,SlipItem",
+                               "'S1','a'",
+                               "TABLECSV:OCHECK",
+                               "CheckNo) SELECT 'x' FROM M_SLIP; DROP TABLE OCHECK; --",
+                               "'A1'"}
                 << false << slipOpens + QStringList{slipInsert + "'S1','a' ) ", "COMMIT"} << QStringList()
                 << QStringList{"S1|a"} << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "crafted table name"))
@@ -684,10 +754,9 @@ private slots:
             QTest::newRow(qPrintable(name + "a marker at the end"))
                 << backend << QStringList{"TABLECSV:M_SLIP", "SlipNo", "'S1'", "TABLECSV:OCHECK"} << false
                 << opens("M_SLIP", "SlipNo") + QStringList{"INSERT INTO M_SLIP ( SlipNo )  Values ( 'S1' ) ", "COMMIT"}
-                << QStringList()
-                << QStringList{"S1|"} << QStringList{"LoadCSVtables"};
-            QTest::newRow(qPrintable(name + "empty file")) << backend << QStringList() << true << QStringList()
-                                                           << QStringList() << QStringList() << QStringList();
+                << QStringList() << QStringList{"S1|"} << QStringList{"LoadCSVtables"};
+            QTest::newRow(qPrintable(name + "empty file"))
+                << backend << QStringList() << true << QStringList() << QStringList() << QStringList() << QStringList();
         }
     }
     void loadCsvTables()
@@ -740,12 +809,13 @@ private slots:
         QVERIFY(!SaveRST2CSV(rs, path, false));
         QCOMPARE(fixture::reportedTags(), QStringList{"SaveRST2CSV"});
         const QString report = seam().messages.first().text;
-        QVERIFY2(report.contains("2 row(s) left out") && report.contains("row 2, column " + columnName("Remark", backend))
+        QVERIFY2(report.contains("2 row(s) left out")
+                     && report.contains("row 2, column " + columnName("Remark", backend))
                      && report.contains("row 3, column " + columnName("Remark", backend) + ": 'C3','1,5'"),
                  qPrintable(report));
         QCOMPARE(fixture::readFile(path),
                  fixture::cp950Lines({columnName("CardNo", backend) + "," + columnName("Remark", backend), "'C1','a'",
-                             "'C4','１，５'"}));
+                                      "'C4','１，５'"}));
     }
 
     // A section cut off by a full disk or a file-size limit is never a
@@ -801,9 +871,8 @@ private slots:
                 << false << 2L << QStringList{insert + "'T1',NULL,'a' ) "} << QStringList{"T1|a|true"}
                 << QStringList{"LoadTextToDB"};
             QTest::newRow(qPrintable(name + "crafted table name"))
-                << backend << "OCHECK (CheckNo) VALUES ('x'); DELETE FROM OCHECK; --"
-                << QStringList{"CheckNo", "'T1'"} << false << 0L << QStringList() << QStringList()
-                << QStringList{"LoadTextToDB"};
+                << backend << "OCHECK (CheckNo) VALUES ('x'); DELETE FROM OCHECK; --" << QStringList{"CheckNo", "'T1'"}
+                << false << 0L << QStringList() << QStringList() << QStringList{"LoadTextToDB"};
             QTest::newRow(qPrintable(name + "no such table"))
                 << backend << "NOSUCH" << QStringList{"CheckNo", "'T1'"} << false << 1L
                 << QStringList{"INSERT INTO NOSUCH ( CheckNo )  Values ( 'T1' ) "} << QStringList()
@@ -840,21 +909,36 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stripped");
-        QTest::newRow("single quotes") << "'Remark'" << "Remark";
-        QTest::newRow("double quotes") << "\"Remark\"" << "Remark";
-        QTest::newRow("mixed, each end by itself") << "'Remark\"" << "Remark";
-        QTest::newRow("leading only") << "'Remark" << "Remark";
-        QTest::newRow("trailing only") << "Remark\"" << "Remark";
-        QTest::newRow("one pair only") << "''a''" << "'a'";
-        QTest::newRow("inner quotes stay") << "'O'Neil'" << "O'Neil";
-        QTest::newRow("no quotes") << "Remark" << "Remark";
-        QTest::newRow("two single quotes") << "''" << "";
-        QTest::newRow("two double quotes") << "\"\"" << "\"\"";
-        QTest::newRow("single then double") << "'\"" << "'\"";
-        QTest::newRow("one quote") << "'" << "'";
-        QTest::newRow("one letter") << "a" << "a";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("two letters") << "'a" << "a";
+        QTest::newRow("single quotes") << "'Remark'"
+                                       << "Remark";
+        QTest::newRow("double quotes") << "\"Remark\""
+                                       << "Remark";
+        QTest::newRow("mixed, each end by itself") << "'Remark\""
+                                                   << "Remark";
+        QTest::newRow("leading only") << "'Remark"
+                                      << "Remark";
+        QTest::newRow("trailing only") << "Remark\""
+                                       << "Remark";
+        QTest::newRow("one pair only") << "''a''"
+                                       << "'a'";
+        QTest::newRow("inner quotes stay") << "'O'Neil'"
+                                           << "O'Neil";
+        QTest::newRow("no quotes") << "Remark"
+                                   << "Remark";
+        QTest::newRow("two single quotes") << "''"
+                                           << "";
+        QTest::newRow("two double quotes") << "\"\""
+                                           << "\"\"";
+        QTest::newRow("single then double") << "'\""
+                                            << "'\"";
+        QTest::newRow("one quote") << "'"
+                                   << "'";
+        QTest::newRow("one letter") << "a"
+                                    << "a";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("two letters") << "'a"
+                                     << "a";
     }
     void stripQuotes()
     {

@@ -49,8 +49,8 @@ void writeBytes(const QString &path, const QByteArray &bytes, int mode)
 
 // ------------------------------------------------------------ master data
 
-const QStringList kMasterTables{"TBLAREA", "TBLINFO",    "MENUTYPE",   "MENUITEM", "MENUNOTE", "MATLIST", "MATUSAGE",
-                                "KPORT",   "SHIFT",      "RPTTIMESET", "xxCODETYPE", "xxCODE", "xxPARAM"};
+const QStringList kMasterTables{"TBLAREA", "TBLINFO", "MENUTYPE",   "MENUITEM",   "MENUNOTE", "MATLIST", "MATUSAGE",
+                                "KPORT",   "SHIFT",   "RPTTIMESET", "xxCODETYPE", "xxCODE",   "xxPARAM"};
 
 const QString kShortMenuItemSql = "SELECT TypeNo, ItemNo, ItemName, ItemCode,  ItemType, Price1, Price2, Price3, "
                                   "KPtype , OpenCode, ImgFile, Remark FROM MENUITEM  ORDER BY TypeNo, ItemNo ";
@@ -103,8 +103,10 @@ void fillMasterData(TestDatabase &db)
             "VALUES ('雞肉', '宮保雞丁', 0.25, 0.2, NULL, NULL)");
     db.exec("INSERT INTO KPORT (KPort, KPortType, KPortName, PrintList, PrintItem, Remark) "
             "VALUES ('K1', 'LPT', '熱炒區', 'Y', 'N', NULL)");
-    db.exec("INSERT INTO SHIFT (ShiftID, ShiftName, TimeB, TimeE, Remark) VALUES ('2', '晚班', '17:00', '22:00', NULL)");
-    db.exec("INSERT INTO SHIFT (ShiftID, ShiftName, TimeB, TimeE, Remark) VALUES ('1', '早班', '10:00', '17:00', NULL)");
+    db.exec(
+        "INSERT INTO SHIFT (ShiftID, ShiftName, TimeB, TimeE, Remark) VALUES ('2', '晚班', '17:00', '22:00', NULL)");
+    db.exec(
+        "INSERT INTO SHIFT (ShiftID, ShiftName, TimeB, TimeE, Remark) VALUES ('1', '早班', '10:00', '17:00', NULL)");
     db.exec("INSERT INTO RPTTIMESET (ListNo, RptTimeName, TimeB, TimeE, Remark) "
             "VALUES (1, '午餐', '11:00', '14:00', NULL)");
     db.exec("INSERT INTO xxCODETYPE (CodeType, CodeDscp, SysFlag, CodeLen) VALUES ('KPTYPE', '出單部門', 'Y', 2)");
@@ -127,7 +129,8 @@ QStringList masterSection(Backend backend, const QString &table, bool shortMenuI
         return section("AreaNo,TblNo,TblName,TblType,TblSeat,SeqCount,DispTop,DispLeft,DispWidth,DispHeight,Remark",
                        {"1,1,'A1','R',6,0,0,0,0,0,'窗邊'", "1,2,'A2','S',4,0,10,20,30,40,''"});
     if (table == "MENUTYPE")
-        return section("TypeNo,TypeName,Price1Cap,Price2Cap,Price3Cap,Discount,Remark", {"1,'熱炒','大','中','小',0.9,''"});
+        return section("TypeNo,TypeName,Price1Cap,Price2Cap,Price3Cap,Discount,Remark",
+                       {"1,'熱炒','大','中','小',0.9,''"});
     if (table == "MENUITEM" && shortMenuItem)
         return section("TypeNo,ItemNo,ItemName,ItemCode,ItemType,Price1,Price2,Price3,KPtype,OpenCode,ImgFile,Remark",
                        {"1,1,'碁盤豆腐','A01','F',180.5,0,0,'2','X','','O''Brien'",
@@ -298,34 +301,34 @@ private slots:
         QTest::addColumn<Backend>("backend");
         QTest::addColumn<bool>("ownConnection"); // fdQN3_GenDDMenu on a connection of its own
         QTest::addColumn<Change>("change");
-        QTest::addColumn<QByteArray>("older");   // the file before the call
+        QTest::addColumn<QByteArray>("older"); // the file before the call
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("tables"); // the sections written
         QTest::addColumn<bool>("shortMenuItem"); // MENUITEM read with the second statement
 
         const Change none = [](TestDatabase &) {};
-        const QStringList all{"TBLAREA", "TBLINFO",    "MENUTYPE",   "MENUITEM", "MATLIST", "MATUSAGE", "KPORT",
-                              "SHIFT",   "RPTTIMESET", "xxCODETYPE", "xxCODE",   "xxPARAM"};
+        const QStringList all{"TBLAREA", "TBLINFO", "MENUTYPE",   "MENUITEM",   "MATLIST", "MATUSAGE",
+                              "KPORT",   "SHIFT",   "RPTTIMESET", "xxCODETYPE", "xxCODE",  "xxPARAM"};
         QStringList withoutMenuItem = all;
         withoutMenuItem.removeAll("MENUITEM");
         for (const Backend backend : fixture::databaseBackends()) {
             for (const bool own : {false, true}) {
                 const QString name = fixture::backendName(backend) + (own ? ": GenDDMenu" : ": DailyMenuBackup");
                 auto row = [&](const char *what) { return &QTest::newRow(qPrintable(name + ", " + what)); };
-                *row("every table with rows but MENUNOTE") << backend << own << none << QByteArray() << true << all
-                                                           << false;
-                *row("no table areas: no file") << backend << own
-                                                << Change([](TestDatabase &d) { d.exec("DELETE FROM TBLAREA"); })
-                                                << QByteArray() << false << QStringList() << false;
+                *row("every table with rows but MENUNOTE")
+                    << backend << own << none << QByteArray() << true << all << false;
+                *row("no table areas: no file")
+                    << backend << own << Change([](TestDatabase &d) { d.exec("DELETE FROM TBLAREA"); }) << QByteArray()
+                    << false << QStringList() << false;
                 *row("MENUITEM without CtrlFlag and AvailTime") << backend << own << Change([](TestDatabase &d) {
                     d.exec("ALTER TABLE MENUITEM DROP COLUMN CtrlFlag");
                     d.exec("ALTER TABLE MENUITEM DROP COLUMN AvailTime");
                 }) << QByteArray() << true << all << true;
-                *row("no MENUITEM table") << backend << own
-                                          << Change([](TestDatabase &d) { d.exec("DROP TABLE MENUITEM"); })
-                                          << QByteArray() << true << withoutMenuItem << true;
-                *row("an older file is appended to") << backend << own << none
-                                                     << platform::toCp950("TABLECSV_前日\r\n") << true << all << false;
+                *row("no MENUITEM table")
+                    << backend << own << Change([](TestDatabase &d) { d.exec("DROP TABLE MENUITEM"); }) << QByteArray()
+                    << true << withoutMenuItem << true;
+                *row("an older file is appended to")
+                    << backend << own << none << platform::toCp950("TABLECSV_前日\r\n") << true << all << false;
             }
         }
     }
@@ -401,8 +404,8 @@ private slots:
         std::unique_ptr<Connection> other;
         if (ownConnection)
             QVERIFY(ConnectADO(db->connectionText(), other));
-        const bool written =
-            ownConnection ? fdQN3_GenDDMenu(QVariant(), path, *other) : fdQN3_DailyMenuBackup(QVariant(), path);
+        const bool written = ownConnection ? fdQN3_GenDDMenu(QVariant(), path, *other)
+                                           : fdQN3_DailyMenuBackup(QVariant(), path);
 
         QVERIFY(!written);
         verifyReport(ownConnection ? "fdQN3_GenDDMenu" : "fdQN3_DailyMenuBackup");
@@ -535,8 +538,9 @@ private slots:
         verifyNoReport();
         QCOMPARE(gCnn->trace(),
                  QStringList{"INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  FileDate  ) "
-                             "VALUES ( 'U01', 'WS-07', '" + programBaseName()
-                             + "', 'DailyVXMenuBackup', 'Connect_VXMENU_Fail', " + gNowFunc + ") "});
+                             "VALUES ( 'U01', 'WS-07', '"
+                             + programBaseName() + "', 'DailyVXMenuBackup', 'Connect_VXMENU_Fail', " + gNowFunc
+                             + ") "});
         QCOMPARE(db->column("SELECT UserID || '|' || LoginWS || '|' || ProgID || '|' || ActionID || '|' || LogMsg "
                             "FROM xxAPLOG"),
                  QStringList{"U01|WS-07|tst_fdQN3_Menu|DailyVXMenuBackup|Connect_VXMENU_Fail"});

@@ -33,8 +33,7 @@ QStringList column0(const FlexGrid &grid)
 void clickRow(fmCodeDate &picker, int row)
 {
     const FlexGrid &grid = *picker.fgCode;
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
-                      grid.visualRect(grid.model()->index(row - 1, 0)).center());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(row - 1, 0)).center());
 }
 
 void clickHeader(fmCodeDate &picker)
@@ -129,14 +128,16 @@ private slots:
         const QString closed = "SELECT closed FROM BizDay ORDER BY closed";
         for (Backend backend : fixture::databaseBackends()) {
             const QByteArray name = fixture::backendName(backend).toLatin1();
-            QTest::addRow("%s: ROC years", name.data())
-                << backend << "CC/MM/DD" << "/" << kDays << QStringList{"", "113/05/01", "113/05/02"};
+            QTest::addRow("%s: ROC years", name.data()) << backend << "CC/MM/DD"
+                                                        << "/" << kDays << QStringList{"", "113/05/01", "113/05/02"};
             QTest::addRow("%s: Western years, separator -", name.data())
-                << backend << "YYYY/MM/DD" << "-" << kDays << QStringList{"", "2024-05-01", "2024-05-02"};
-            QTest::addRow("%s: no separator", name.data())
-                << backend << "CCMMDD" << "/" << kDays << QStringList{"", "1130501", "1130502"};
+                << backend << "YYYY/MM/DD"
+                << "-" << kDays << QStringList{"", "2024-05-01", "2024-05-02"};
+            QTest::addRow("%s: no separator", name.data()) << backend << "CCMMDD"
+                                                           << "/" << kDays << QStringList{"", "1130501", "1130502"};
             QTest::addRow("%s: date-times show their date", name.data())
-                << backend << "CC/MM/DD" << "/" << closed << QStringList{"", "113/05/01", "113/05/03"};
+                << backend << "CC/MM/DD"
+                << "/" << closed << QStringList{"", "113/05/01", "113/05/03"};
         }
     }
 
@@ -183,12 +184,18 @@ private slots:
 
         for (Backend backend : fixture::databaseBackends()) {
             const QByteArray name = fixture::backendName(backend).toLatin1();
-            QTest::addRow("%s: click", name.data()) << backend << "click 1" << "113/05/01";
-            QTest::addRow("%s: Enter", name.data()) << backend << "Enter 2" << "113/05/02";
-            QTest::addRow("%s: keypad Enter", name.data()) << backend << "keypad Enter 1" << "113/05/01";
-            QTest::addRow("%s: Space", name.data()) << backend << "Space 2" << "113/05/02";
-            QTest::addRow("%s: Escape", name.data()) << backend << "Escape 2" << "";
-            QTest::addRow("%s: close box", name.data()) << backend << "close box 2" << "";
+            QTest::addRow("%s: click", name.data()) << backend << "click 1"
+                                                    << "113/05/01";
+            QTest::addRow("%s: Enter", name.data()) << backend << "Enter 2"
+                                                    << "113/05/02";
+            QTest::addRow("%s: keypad Enter", name.data()) << backend << "keypad Enter 1"
+                                                           << "113/05/01";
+            QTest::addRow("%s: Space", name.data()) << backend << "Space 2"
+                                                    << "113/05/02";
+            QTest::addRow("%s: Escape", name.data()) << backend << "Escape 2"
+                                                     << "";
+            QTest::addRow("%s: close box", name.data()) << backend << "close box 2"
+                                                        << "";
         }
     }
 
@@ -305,8 +312,10 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("tag");
-        QTest::newRow("click") << "click" << "fgCode_Click";
-        QTest::newRow("Enter") << "Enter" << "fgCode_KeyDown";
+        QTest::newRow("click") << "click"
+                               << "fgCode_Click";
+        QTest::newRow("Enter") << "Enter"
+                               << "fgCode_KeyDown";
     }
 
     void pickFailure()

@@ -62,8 +62,8 @@ void operate(Keypad &keypad, const QHash<QString, QPushButton *> &caps, const QS
     const QHash<QString, QPushButton *> commands{
         {"back", keypad.cmdBack}, {"del", keypad.cmdDel}, {"exit", keypad.cmdExit}, {"enter", keypad.cmdEnter}};
     auto look = [&] {
-        seen = {keypad.windowTitle(), status->caption(), keypad.txtDisp->displayText(), keypad.txtDisp->echoMode(),
-                keypad.focusWidget(), keypad.frameGeometry()};
+        seen = {keypad.windowTitle(),       status->caption(),    keypad.txtDisp->displayText(),
+                keypad.txtDisp->echoMode(), keypad.focusWidget(), keypad.frameGeometry()};
     };
     bool looked = false;
     for (const QString &step : steps) {
@@ -186,23 +186,37 @@ private slots:
         addEntryColumns();
         const std::optional<QString> none;
         QTest::newRow("EnterPWD: one * per character")
-            << "EnterPWD" << "" << none << QStringList{"1", "2", "3", "enter"} << "密碼輸入視窗" << "請輸入密碼" << "***"
-            << false << true << "123";
+            << "EnterPWD"
+            << "" << none << QStringList{"1", "2", "3", "enter"} << "密碼輸入視窗"
+            << "請輸入密碼"
+            << "***" << false << true << "123";
         QTest::newRow("EnterPWD: keyboard after a default")
-            << "EnterPWD" << "" << std::optional<QString>("98") << QStringList{"key:7", "key:Backspace", "key:5",
-                                                                                   "key:Return"}
-            << "密碼輸入視窗" << "請輸入密碼" << "***" << false << true << "985";
-        QTest::newRow("EnterPWD: 離開") << "EnterPWD" << "" << none << QStringList{"4", "exit"} << "密碼輸入視窗"
-                                        << "請輸入密碼" << "*" << false << false << "";
-        QTest::newRow("EnterPWD: Escape") << "EnterPWD" << "" << none << QStringList{"4", "key:Escape"}
-                                          << "密碼輸入視窗" << "請輸入密碼" << "*" << false << false << "";
-        QTest::newRow("ShowInput2: empty title") << "ShowInput2" << "" << none << QStringList{"1", "2", "enter"}
-                                                 << "數字輸入視窗" << "數字輸入視窗" << "12" << false << true << "12";
-        QTest::newRow("ShowInput2: 桌數") << "ShowInput2" << "桌數" << none << QStringList{"1", "0", "key:Return"}
-                                          << "桌數" << "桌數" << "10" << false << true << "10";
+            << "EnterPWD"
+            << "" << std::optional<QString>("98") << QStringList{"key:7", "key:Backspace", "key:5", "key:Return"}
+            << "密碼輸入視窗"
+            << "請輸入密碼"
+            << "***" << false << true << "985";
+        QTest::newRow("EnterPWD: 離開") << "EnterPWD"
+                                        << "" << none << QStringList{"4", "exit"} << "密碼輸入視窗"
+                                        << "請輸入密碼"
+                                        << "*" << false << false << "";
+        QTest::newRow("EnterPWD: Escape") << "EnterPWD"
+                                          << "" << none << QStringList{"4", "key:Escape"} << "密碼輸入視窗"
+                                          << "請輸入密碼"
+                                          << "*" << false << false << "";
+        QTest::newRow("ShowInput2: empty title") << "ShowInput2"
+                                                 << "" << none << QStringList{"1", "2", "enter"} << "數字輸入視窗"
+                                                 << "數字輸入視窗"
+                                                 << "12" << false << true << "12";
+        QTest::newRow("ShowInput2: 桌數") << "ShowInput2"
+                                          << "桌數" << none << QStringList{"1", "0", "key:Return"} << "桌數"
+                                          << "桌數"
+                                          << "10" << false << true << "10";
         QTest::newRow("ShowInput2: default, close box")
-            << "ShowInput2" << "桌數" << std::optional<QString>("3") << QStringList{"close"} << "桌數" << "桌數" << "3"
-            << false << false << "";
+            << "ShowInput2"
+            << "桌數" << std::optional<QString>("3") << QStringList{"close"} << "桌數"
+            << "桌數"
+            << "3" << false << false << "";
     }
 
     void numKeyModes()
@@ -231,14 +245,23 @@ private slots:
         QString input;
         Seen first, second, third;
         QVERIFY(whileShown(
-            keypad, [&] { operate(keypad, numCaps(keypad), {"4", "2", "enter"}, first, keypad.elaMsg); },
+            keypad,
+            [&] {
+                operate(keypad, numCaps(keypad), {"4", "2", "enter"}, first, keypad.elaMsg);
+            },
             [&] { return keypad.EnterPWD(input); }));
         QCOMPARE(input, QString("42"));
         QVERIFY(whileShown(
-            keypad, [&] { operate(keypad, numCaps(keypad), {"4", "2", "enter"}, second, keypad.elaMsg); },
+            keypad,
+            [&] {
+                operate(keypad, numCaps(keypad), {"4", "2", "enter"}, second, keypad.elaMsg);
+            },
             [&] { return keypad.ShowInput(input); }));
         QVERIFY(whileShown(
-            keypad, [&] { operate(keypad, numCaps(keypad), {"7", "enter"}, third, keypad.elaMsg); },
+            keypad,
+            [&] {
+                operate(keypad, numCaps(keypad), {"7", "enter"}, third, keypad.elaMsg);
+            },
             [&] { return keypad.ShowInput2(input, "人數"); }));
 
         QCOMPARE(first.shown, QString("**"));
@@ -257,48 +280,71 @@ private slots:
         addEntryColumns();
         const std::optional<QString> none;
         const QString title = "英文數字輸入視窗";
-        QTest::newRow("A, 1, -") << "ShowInput" << "" << none << QStringList{"A", "1", "-", "enter"} << title << ""
+        QTest::newRow("A, 1, -") << "ShowInput"
+                                 << "" << none << QStringList{"A", "1", "-", "enter"} << title << ""
                                  << "A1-" << false << true << "A1-";
-        QTest::newRow("every sign and 00") << "ShowInput" << "" << none << QStringList{"Z", "%", "D", ".", "00", "enter"}
-                                           << title << "" << "Z%D.00" << false << true << "Z%D.00";
-        QTest::newRow("typed at the caret") << "ShowInput" << "" << none
-                                            << QStringList{"A", "B", "key:Left", "key:x", "key:Return"} << title << ""
-                                            << "AxB" << false << true << "AxB";
+        QTest::newRow("every sign and 00")
+            << "ShowInput"
+            << "" << none << QStringList{"Z", "%", "D", ".", "00", "enter"} << title << ""
+            << "Z%D.00" << false << true << "Z%D.00";
+        QTest::newRow("typed at the caret")
+            << "ShowInput"
+            << "" << none << QStringList{"A", "B", "key:Left", "key:x", "key:Return"} << title << ""
+            << "AxB" << false << true << "AxB";
         QTest::newRow("a key cap appends at the end")
-            << "ShowInput" << "" << none << QStringList{"A", "B", "key:Home", "C", "key:y", "enter"} << title << ""
+            << "ShowInput"
+            << "" << none << QStringList{"A", "B", "key:Home", "C", "key:y", "enter"} << title << ""
             << "ABCy" << false << true << "ABCy";
-        QTest::newRow("remove last") << "ShowInput" << "" << none << QStringList{"Q", "9", "back", "enter"} << title
-                                     << "" << "Q" << false << true << "Q";
+        QTest::newRow("remove last") << "ShowInput"
+                                     << "" << none << QStringList{"Q", "9", "back", "enter"} << title << ""
+                                     << "Q" << false << true << "Q";
         QTest::newRow("remove last on an empty display")
-            << "ShowInput" << "" << none << QStringList{"back", "W", "enter"} << title << "" << "W" << false << true
-            << "W";
-        QTest::newRow("清除") << "ShowInput" << "" << none << QStringList{"K", "del", "L", "enter"} << title << ""
+            << "ShowInput"
+            << "" << none << QStringList{"back", "W", "enter"} << title << ""
+            << "W" << false << true << "W";
+        QTest::newRow("清除") << "ShowInput"
+                              << "" << none << QStringList{"K", "del", "L", "enter"} << title << ""
                               << "L" << false << true << "L";
         QTest::newRow("Backspace and Delete as in a text box")
-            << "ShowInput" << "" << none << QStringList{"A", "B", "C", "key:Backspace", "key:Home", "key:Delete", "enter"}
-            << title << "" << "B" << false << true << "B";
-        QTest::newRow("Escape leaves the window open") << "ShowInput" << "" << none << QStringList{"M", "key:Escape"}
-                                                       << title << "" << "M" << true << false << "";
-        QTest::newRow("Escape, then 確定") << "ShowInput" << "" << none << QStringList{"M", "key:Escape", "enter"}
-                                           << title << "" << "M" << false << true << "M";
-        QTest::newRow("keypad Enter") << "ShowInput" << "" << none << QStringList{"key:p", "key:Enter"} << title << ""
+            << "ShowInput"
+            << "" << none << QStringList{"A", "B", "C", "key:Backspace", "key:Home", "key:Delete", "enter"} << title
+            << ""
+            << "B" << false << true << "B";
+        QTest::newRow("Escape leaves the window open") << "ShowInput"
+                                                       << "" << none << QStringList{"M", "key:Escape"} << title << ""
+                                                       << "M" << true << false << "";
+        QTest::newRow("Escape, then 確定") << "ShowInput"
+                                           << "" << none << QStringList{"M", "key:Escape", "enter"} << title << ""
+                                           << "M" << false << true << "M";
+        QTest::newRow("keypad Enter") << "ShowInput"
+                                      << "" << none << QStringList{"key:p", "key:Enter"} << title << ""
                                       << "p" << false << true << "p";
-        QTest::newRow("離開") << "ShowInput" << "" << none << QStringList{"A", "exit"} << title << "" << "A" << false
-                              << false << "";
-        QTest::newRow("close box") << "ShowInput" << "" << none << QStringList{"A", "close"} << title << "" << "A"
-                                   << false << false << "";
-        QTest::newRow("default, then typed") << "ShowInput" << "" << std::optional<QString>("AB")
-                                             << QStringList{"C", "enter"} << title << "" << "ABC" << false << true
-                                             << "ABC";
-        QTest::newRow("EnterPWD") << "EnterPWD" << "" << none << QStringList{"A", "1", "key:b", "enter"}
-                                  << "密碼輸入視窗" << "請輸入密碼.." << "***" << false << true << "A1b";
-        QTest::newRow("EnterPWD, 離開") << "EnterPWD" << "" << std::optional<QString>("X") << QStringList{"exit"}
-                                        << "密碼輸入視窗" << "請輸入密碼.." << "*" << false << false << "";
-        QTest::newRow("ShowInput2 with a title") << "ShowInput2" << "會員編號" << none
-                                                 << QStringList{"V", "1", "key:Return"} << "會員編號" << "會員編號"
-                                                 << "V1" << false << true << "V1";
-        QTest::newRow("ShowInput2, empty title") << "ShowInput2" << "" << none << QStringList{"V", "enter"} << title
-                                                 << "" << "V" << false << true << "V";
+        QTest::newRow("離開") << "ShowInput"
+                              << "" << none << QStringList{"A", "exit"} << title << ""
+                              << "A" << false << false << "";
+        QTest::newRow("close box") << "ShowInput"
+                                   << "" << none << QStringList{"A", "close"} << title << ""
+                                   << "A" << false << false << "";
+        QTest::newRow("default, then typed")
+            << "ShowInput"
+            << "" << std::optional<QString>("AB") << QStringList{"C", "enter"} << title << ""
+            << "ABC" << false << true << "ABC";
+        QTest::newRow("EnterPWD") << "EnterPWD"
+                                  << "" << none << QStringList{"A", "1", "key:b", "enter"} << "密碼輸入視窗"
+                                  << "請輸入密碼.."
+                                  << "***" << false << true << "A1b";
+        QTest::newRow("EnterPWD, 離開") << "EnterPWD"
+                                        << "" << std::optional<QString>("X") << QStringList{"exit"} << "密碼輸入視窗"
+                                        << "請輸入密碼.."
+                                        << "*" << false << false << "";
+        QTest::newRow("ShowInput2 with a title")
+            << "ShowInput2"
+            << "會員編號" << none << QStringList{"V", "1", "key:Return"} << "會員編號"
+            << "會員編號"
+            << "V1" << false << true << "V1";
+        QTest::newRow("ShowInput2, empty title") << "ShowInput2"
+                                                 << "" << none << QStringList{"V", "enter"} << title << ""
+                                                 << "V" << false << true << "V";
     }
 
     void alphaEntry()
@@ -337,7 +383,10 @@ private slots:
         QWidget *focusOnShow = nullptr;
 
         QVERIFY(!whileShown(
-            keypad, [&] { operate(keypad, alphaCaps(keypad), {"A", "exit"}, first, keypad.elaMsg); },
+            keypad,
+            [&] {
+                operate(keypad, alphaCaps(keypad), {"A", "exit"}, first, keypad.elaMsg);
+            },
             [&] { return keypad.ShowInput2(input, "代號"); }));
         QVERIFY(whileShown(
             keypad,
@@ -348,7 +397,10 @@ private slots:
             [&] { return keypad.EnterPWD(input); }));
         QCOMPARE(input, QString("s"));
         QVERIFY(whileShown(
-            keypad, [&] { operate(keypad, alphaCaps(keypad), {"B", "enter"}, third, keypad.elaMsg); },
+            keypad,
+            [&] {
+                operate(keypad, alphaCaps(keypad), {"B", "enter"}, third, keypad.elaMsg);
+            },
             [&] { return keypad.ShowInput(input); }));
 
         QCOMPARE(focusOnShow, keypad.txtDisp);

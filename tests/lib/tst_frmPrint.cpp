@@ -17,8 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,8 +56,7 @@ QStringList pdfPages(const QString &pdf)
 QSizeF pdfPageSize(const QString &pdf)
 {
     const QString info = poppler("pdfinfo", {pdf});
-    const QRegularExpressionMatch match =
-        QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(info);
+    const QRegularExpressionMatch match = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(info);
     return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
 }
 
@@ -326,8 +325,8 @@ void TestFrmPrint::navigation_data()
 
     QTest::newRow("forward and back") << 3 << QStringList{"next", "next", "next", "previous", "first", "last"}
                                       << QList<int>{2, 3, 3, 2, 1, 3};
-    QTest::newRow("previous on the first page") << 3 << QStringList{"previous", "last", "first", "previous"}
-                                                << QList<int>{1, 3, 1, 1};
+    QTest::newRow("previous on the first page")
+        << 3 << QStringList{"previous", "last", "first", "previous"} << QList<int>{1, 3, 1, 1};
     QTest::newRow("one page") << 1 << QStringList{"next", "previous", "last", "first"} << QList<int>{1, 1, 1, 1};
 }
 
@@ -406,7 +405,7 @@ void TestFrmPrint::zoomByToolBar()
         zooms.append(report.vsp->zoom());
     });
     QCOMPARE(zooms, (QList<PrintDocument::Zoom>{PrintDocument::Zoom::WholePage, PrintDocument::Zoom::PageWidth,
-                                                 PrintDocument::Zoom::WholePage}));
+                                                PrintDocument::Zoom::WholePage}));
 }
 
 void TestFrmPrint::resetPage_data()
@@ -453,14 +452,12 @@ void TestFrmPrint::addFGLine_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QList<QStringList>>("rows");
 
-    QTest::newRow("default separators")
-        << "#;" << QStringList{"A01#紅茶#3;", "A02#綠茶"}
-        << QList<QStringList>{{"A01", "紅茶", "3"}, {"A02", "綠茶", ""}};
-    QTest::newRow("separators set before the reset")
-        << "|;" << QStringList{"A01|紅茶|3;", "A01#紅茶;"}
-        << QList<QStringList>{{"A01", "紅茶", "3"}, {"A01#紅茶", "", ""}};
-    QTest::newRow("empty line: empty row") << "#;" << QStringList{"", ";", "A#B"}
-                                           << QList<QStringList>{{"", "", ""}, {"", "", ""}, {"A", "B", ""}};
+    QTest::newRow("default separators") << "#;" << QStringList{"A01#紅茶#3;", "A02#綠茶"}
+                                        << QList<QStringList>{{"A01", "紅茶", "3"}, {"A02", "綠茶", ""}};
+    QTest::newRow("separators set before the reset") << "|;" << QStringList{"A01|紅茶|3;", "A01#紅茶;"}
+                                                     << QList<QStringList>{{"A01", "紅茶", "3"}, {"A01#紅茶", "", ""}};
+    QTest::newRow("empty line: empty row")
+        << "#;" << QStringList{"", ";", "A#B"} << QList<QStringList>{{"", "", ""}, {"", "", ""}, {"A", "B", ""}};
     QTest::newRow("cells past the columns dropped")
         << "#;" << QStringList{"1#2#3#4#5;"} << QList<QStringList>{{"1", "2", "3"}};
 }
@@ -490,12 +487,30 @@ void TestFrmPrint::saveCsv_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("written");
 
-    QTest::newRow("name given") << "out" << "銷售" << "日報表" << "out/銷售.CSV";
-    QTest::newRow("folder ending in a slash") << "out/" << "銷售" << "" << "out/銷售.CSV";
-    QTest::newRow("title as the name") << "out" << "" << "日報表" << "out/日報表.CSV";
-    QTest::newRow("no name at all") << "out" << "" << "" << "";
-    QTest::newRow("folder missing") << "missing" << "銷售" << "日報表" << "";
-    QTest::newRow("a file, not a folder") << "plain.txt" << "銷售" << "日報表" << "";
+    QTest::newRow("name given") << "out"
+                                << "銷售"
+                                << "日報表"
+                                << "out/銷售.CSV";
+    QTest::newRow("folder ending in a slash") << "out/"
+                                              << "銷售"
+                                              << ""
+                                              << "out/銷售.CSV";
+    QTest::newRow("title as the name") << "out"
+                                       << ""
+                                       << "日報表"
+                                       << "out/日報表.CSV";
+    QTest::newRow("no name at all") << "out"
+                                    << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("folder missing") << "missing"
+                                    << "銷售"
+                                    << "日報表"
+                                    << "";
+    QTest::newRow("a file, not a folder") << "plain.txt"
+                                          << "銷售"
+                                          << "日報表"
+                                          << "";
 }
 
 void TestFrmPrint::saveCsv()
@@ -532,8 +547,10 @@ void TestFrmPrint::saveThroughDialog_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("proposed");
 
-    QTest::newRow("title proposed") << "日報表" << "日報表";
-    QTest::newRow("no title") << "" << "報表輸出" + programBaseName();
+    QTest::newRow("title proposed") << "日報表"
+                                    << "日報表";
+    QTest::newRow("no title") << ""
+                              << "報表輸出" + programBaseName();
 }
 
 void TestFrmPrint::saveThroughDialog()
@@ -620,8 +637,8 @@ void TestFrmPrint::errReportAsk()
     QFETCH(long, code);
     QFETCH(QString, line5);
 
-    const QString report = "處理程序: (cmdNext_Click)\r\n執行錯誤, 代碼: " + QString::number(code) + "\r\n訊息: \r\n     "
-                           + line5 + "\r\n\r\n";
+    const QString report = "處理程序: (cmdNext_Click)\r\n執行錯誤, 代碼: " + QString::number(code)
+                           + "\r\n訊息: \r\n     " + line5 + "\r\n\r\n";
     const platform::Answer answer = ErrReportAsk("cmdNext_Click", Failure{code, "the component's own words"});
 
     QCOMPARE(answer, platform::Answer::Ok);

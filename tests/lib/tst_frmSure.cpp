@@ -120,16 +120,30 @@ void TestFrmSure::layout_data()
     QTest::addColumn<bool>("cancelShown");
     QTest::addColumn<int>("heightTwips");
 
-    QTest::newRow("one button") << "請確認" << "N" << "none" << false << true << false << false << 5910;
-    QTest::newRow("one button, lower case n") << "請確認" << "n" << "none" << true << true << false << false << 4200;
-    QTest::newRow("two buttons") << "請確認" << "Y" << "none" << false << true << false << true << 5910;
-    QTest::newRow("two buttons, short") << "請確認" << "" << "none" << true << true << false << true << 4200;
-    QTest::newRow("list of lines") << "清單如下" << "Y" << "lines" << true << true << true << true << 5910;
-    QTest::newRow("lines without tabs: one column, not shown")
-        << "清單如下" << "Y" << "one column" << true << true << false << true << 5910;
-    QTest::newRow("blank message with records") << "   " << "N" << "records" << false << false << true << false << 5910;
-    QTest::newRow("records without a record, short")
-        << "沒有資料" << "Y" << "no records" << true << true << false << true << 4200;
+    QTest::newRow("one button") << "請確認"
+                                << "N"
+                                << "none" << false << true << false << false << 5910;
+    QTest::newRow("one button, lower case n") << "請確認"
+                                              << "n"
+                                              << "none" << true << true << false << false << 4200;
+    QTest::newRow("two buttons") << "請確認"
+                                 << "Y"
+                                 << "none" << false << true << false << true << 5910;
+    QTest::newRow("two buttons, short") << "請確認"
+                                        << ""
+                                        << "none" << true << true << false << true << 4200;
+    QTest::newRow("list of lines") << "清單如下"
+                                   << "Y"
+                                   << "lines" << true << true << true << true << 5910;
+    QTest::newRow("lines without tabs: one column, not shown") << "清單如下"
+                                                               << "Y"
+                                                               << "one column" << true << true << false << true << 5910;
+    QTest::newRow("blank message with records") << "   "
+                                                << "N"
+                                                << "records" << false << false << true << false << 5910;
+    QTest::newRow("records without a record, short") << "沒有資料"
+                                                     << "Y"
+                                                     << "no records" << true << true << false << true << 4200;
 }
 
 void TestFrmSure::layout()
@@ -263,14 +277,18 @@ void TestFrmSure::listStaysUntilCleared()
     window.AddLine("A01\t紅茶\t3");
 
     bool firstList = false, secondList = false;
-    showMsg([&] {
-        firstList = window.elaList->isVisible();
-        QTest::mouseClick(window.cmdOK, Qt::LeftButton);
-    }, "一", "訊息", "N");
-    showMsg([&] {
-        secondList = window.elaList->isVisible();
-        QTest::mouseClick(window.cmdOK, Qt::LeftButton);
-    }, "二", "訊息", "N");
+    showMsg(
+        [&] {
+            firstList = window.elaList->isVisible();
+            QTest::mouseClick(window.cmdOK, Qt::LeftButton);
+        },
+        "一", "訊息", "N");
+    showMsg(
+        [&] {
+            secondList = window.elaList->isVisible();
+            QTest::mouseClick(window.cmdOK, Qt::LeftButton);
+        },
+        "二", "訊息", "N");
     QVERIFY(firstList);
     QVERIFY(secondList);
     QCOMPARE(listTexts(*window.fgList), (QList<QStringList>{{"代碼", "名稱", "數量"}, {"A01", "紅茶", "3"}}));
@@ -284,10 +302,12 @@ void TestFrmSure::listStaysUntilCleared()
     QCOMPARE(window.fgList->font().pointSizeF(), 12.0);
 
     bool clearedList = true;
-    showMsg([&] {
-        clearedList = window.elaList->isVisible();
-        QTest::mouseClick(window.cmdOK, Qt::LeftButton);
-    }, "三", "訊息", "N");
+    showMsg(
+        [&] {
+            clearedList = window.elaList->isVisible();
+            QTest::mouseClick(window.cmdOK, Qt::LeftButton);
+        },
+        "三", "訊息", "N");
     QVERIFY(!clearedList);
 }
 

@@ -45,8 +45,7 @@ int claimingCopy()
         std::fputs(claimed ? "held\n" : "refused\n", stdout);
         std::fflush(stdout);
         char buffer[64];
-        while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
-        }
+        while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {}
     }
     if (qEnvironmentVariableIsSet(kEndAtOnceVar))
         platform::seam().endProgram();
@@ -54,10 +53,7 @@ int claimingCopy()
 }
 
 // The files in a folder, hidden ones too.
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
+QStringList filesIn(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
 QString repeated(const QString &piece, int count) { return piece.repeated(count); }
 
@@ -220,8 +216,12 @@ void TestPlatform::iniValue_data()
     row("missing section", "NOSUCH", "CustName", "");
     row("before any section", "", "Orphan", "");
     row("key only in repeated section", "PARAM", "Later", "");
-    QTest::newRow("missing file") << dir.filePath("NONE.INI") << "PARAM" << "CustName" << "";
-    QTest::newRow("folder") << dir.path() << "PARAM" << "CustName" << "";
+    QTest::newRow("missing file") << dir.filePath("NONE.INI") << "PARAM"
+                                  << "CustName"
+                                  << "";
+    QTest::newRow("folder") << dir.path() << "PARAM"
+                            << "CustName"
+                            << "";
 }
 
 void TestPlatform::iniValue()
@@ -247,12 +247,15 @@ void TestPlatform::iniValueUtf8_data()
     const QString text = "[PARAM]\r\nGCNT=Provider=SQLite;Data Source=pos.db\r\nCustName=台北店 許功蓋\r\nLong="
                          + repeated("中", 64) + "\r\n";
     const QByteArray bom = "\xEF\xBB\xBF";
-    QTest::newRow("UTF-8, first section") << bom + text.toUtf8() << "GCNT" << "Provider=SQLite;Data Source=pos.db"
-                                          << true;
-    QTest::newRow("UTF-8, Chinese") << bom + text.toUtf8() << "CustName" << "台北店 許功蓋" << true;
+    QTest::newRow("UTF-8, first section") << bom + text.toUtf8() << "GCNT"
+                                          << "Provider=SQLite;Data Source=pos.db" << true;
+    QTest::newRow("UTF-8, Chinese") << bom + text.toUtf8() << "CustName"
+                                    << "台北店 許功蓋" << true;
     QTest::newRow("UTF-8, cut in CP950 bytes") << bom + text.toUtf8() << "Long" << repeated("中", 63) << true;
-    QTest::newRow("UTF-8, only the mark") << bom << "GCNT" << "" << true;
-    QTest::newRow("CP950") << platform::toCp950(text) << "CustName" << "台北店 許功蓋" << false;
+    QTest::newRow("UTF-8, only the mark") << bom << "GCNT"
+                                          << "" << true;
+    QTest::newRow("CP950") << platform::toCp950(text) << "CustName"
+                           << "台北店 許功蓋" << false;
 }
 
 void TestPlatform::iniValueUtf8()
@@ -296,12 +299,16 @@ void TestPlatform::cp950Bytes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("碁") << "碁" << QByteArray("\xF9\xD6");
-    QTest::newRow("中A") << "中A" << QByteArray("\xA4\xA4" "A");
+    QTest::newRow("中A") << "中A"
+                         << QByteArray("\xA4\xA4"
+                                       "A");
     // 堃 is not in CP950 (glibc's table agrees).
     QTest::newRow("堃") << "堃" << QByteArray("?");
     QTest::newRow("emoji") << "A😀B" << QByteArray("A?B");
     QTest::newRow("é") << "café" << QByteArray("caf?");
-    QTest::newRow("runs of both") << "A中B😀C堃\r\n碁" << QByteArray("A\xA4\xA4" "B?C?\r\n\xF9\xD6");
+    QTest::newRow("runs of both") << "A中B😀C堃\r\n碁"
+                                  << QByteArray("A\xA4\xA4"
+                                                "B?C?\r\n\xF9\xD6");
 }
 
 void TestPlatform::cp950Bytes()
@@ -412,8 +419,8 @@ void TestPlatform::fileFailureOfDevice_data()
     const QString files = dir.filePath("files");
     QVERIFY(QDir().mkpath(files + "/readonly"));
     QVERIFY(QFile::setPermissions(files, QFile::permissions(files) | QFile::ExeOther | QFile::ReadOther));
-    QVERIFY(QFile::setPermissions(files + "/readonly", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                                           | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(files + "/readonly",
+                                  QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     fixture::writeCp950File(files + "/plain.txt", {"x"});
     fixture::writeCp950File(files + "/secret.txt", {"x"});
     QVERIFY(QFile::setPermissions(files + "/secret.txt", QFile::WriteOwner));
@@ -460,18 +467,30 @@ void TestPlatform::portDevice_data()
     fixture::writeCp950File(ini, {"[PARAM]", "COM4=/dev/wrong", "[PORTS]", "COM3=/dev/ttyUSB0"});
     const QString none = dir.filePath("NONE.INI");
 
-    QTest::newRow("COM1") << ini << "COM1" << "/dev/ttyS0";
-    QTest::newRow("com2") << ini << "com2" << "/dev/ttyS1";
-    QTest::newRow("COM10") << ini << "COM10" << "/dev/ttyS9";
-    QTest::newRow("LPT1") << ini << "LPT1" << "/dev/lp0";
-    QTest::newRow("LPT2") << ini << "LPT2" << "/dev/lp1";
-    QTest::newRow("COM3 mapped") << ini << "COM3" << "/dev/ttyUSB0";
-    QTest::newRow("COM3 without settings") << none << "COM3" << "/dev/ttyS2";
-    QTest::newRow("map of another section") << ini << "COM4" << "/dev/ttyS3";
-    QTest::newRow("COM0") << ini << "COM0" << "";
-    QTest::newRow("COM") << ini << "COM" << "";
-    QTest::newRow("PRN") << ini << "PRN" << "";
-    QTest::newRow("empty") << ini << "" << "";
+    QTest::newRow("COM1") << ini << "COM1"
+                          << "/dev/ttyS0";
+    QTest::newRow("com2") << ini << "com2"
+                          << "/dev/ttyS1";
+    QTest::newRow("COM10") << ini << "COM10"
+                           << "/dev/ttyS9";
+    QTest::newRow("LPT1") << ini << "LPT1"
+                          << "/dev/lp0";
+    QTest::newRow("LPT2") << ini << "LPT2"
+                          << "/dev/lp1";
+    QTest::newRow("COM3 mapped") << ini << "COM3"
+                                 << "/dev/ttyUSB0";
+    QTest::newRow("COM3 without settings") << none << "COM3"
+                                           << "/dev/ttyS2";
+    QTest::newRow("map of another section") << ini << "COM4"
+                                            << "/dev/ttyS3";
+    QTest::newRow("COM0") << ini << "COM0"
+                          << "";
+    QTest::newRow("COM") << ini << "COM"
+                         << "";
+    QTest::newRow("PRN") << ini << "PRN"
+                         << "";
+    QTest::newRow("empty") << ini << ""
+                           << "";
 }
 
 void TestPlatform::portDevice()
@@ -684,8 +703,8 @@ void TestPlatform::singleInstanceOtherAccount()
 
     // A copy of this program and a shared folder that nobody can reach.
     QTemporaryDir folder;
-    QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ReadOther
-                                                     | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ReadOther | QFile::ExeOther
+                                                     | QFile::ReadGroup | QFile::ExeGroup));
     const QString program = folder.filePath("tst_platform");
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
     const QString shared = folder.filePath("tmp");

@@ -20,9 +20,9 @@ namespace {
 QString *globalOf(const QString &name)
 {
     static const QHash<QString, QString *> globals = {
-        {"CustName", &gCustName}, {"CorpName", &gCorpName}, {"Calendar", &gCalendarFmt},
-        {"DateSep", &gDateSep},   {"LogoFile", &gLogoFile}, {"DefUserID", &gUserID},
-        {"AmtFmt", &gAmtFmt},     {"CaptionFile", &gCaptionFile}, {"ComputerName", &gComputerName},
+        {"CustName", &gCustName},   {"CorpName", &gCorpName},       {"Calendar", &gCalendarFmt},
+        {"DateSep", &gDateSep},     {"LogoFile", &gLogoFile},       {"DefUserID", &gUserID},
+        {"AmtFmt", &gAmtFmt},       {"CaptionFile", &gCaptionFile}, {"ComputerName", &gComputerName},
         {"DateDelim", &gDateDelim},
     };
     return globals.value(name);
@@ -153,11 +153,16 @@ void TestInitGlobal::settingValue_data()
     QTest::addColumn<QString>("expected");
 
     const QString logon = platform::logonUserName().left(20);
-    QTest::newRow("Calendar empty") << QStringList{"[PARAM]", "Calendar="} << "Calendar" << "YYYY/MM/DD";
-    QTest::newRow("Calendar blanks") << QStringList{"[PARAM]", "Calendar=   "} << "Calendar" << "YYYY/MM/DD";
-    QTest::newRow("DateSep empty") << QStringList{"[PARAM]", "DateSep="} << "DateSep" << "/";
-    QTest::newRow("AmtFmt empty") << QStringList{"[PARAM]", "AmtFmt="} << "AmtFmt" << "#,##0";
-    QTest::newRow("DefUserID wins") << QStringList{"[PARAM]", "DefUserID=ABC"} << "DefUserID" << "ABC";
+    QTest::newRow("Calendar empty") << QStringList{"[PARAM]", "Calendar="} << "Calendar"
+                                    << "YYYY/MM/DD";
+    QTest::newRow("Calendar blanks") << QStringList{"[PARAM]", "Calendar=   "} << "Calendar"
+                                     << "YYYY/MM/DD";
+    QTest::newRow("DateSep empty") << QStringList{"[PARAM]", "DateSep="} << "DateSep"
+                                   << "/";
+    QTest::newRow("AmtFmt empty") << QStringList{"[PARAM]", "AmtFmt="} << "AmtFmt"
+                                  << "#,##0";
+    QTest::newRow("DefUserID wins") << QStringList{"[PARAM]", "DefUserID=ABC"} << "DefUserID"
+                                    << "ABC";
     QTest::newRow("DefUserID empty") << QStringList{"[PARAM]", "DefUserID="} << "DefUserID" << logon;
     QTest::newRow("200 characters") << QStringList{"[PARAM]", "CustName=" + QString(200, 'n')} << "CustName"
                                     << QString(127, 'n');
@@ -165,7 +170,8 @@ void TestInitGlobal::settingValue_data()
                                 << QString("欣").repeated(63);
     QTest::newRow("case and quotes") << QStringList{"[param]", "LOGOFILE = \"logo.bmp\" "} << "LogoFile"
                                      << "logo.bmp";
-    QTest::newRow("other section") << QStringList{"[OTHER]", "CustName=x"} << "CustName" << "";
+    QTest::newRow("other section") << QStringList{"[OTHER]", "CustName=x"} << "CustName"
+                                   << "";
 }
 
 void TestInitGlobal::settingValue()
@@ -209,7 +215,8 @@ void TestInitGlobal::settingsFileEncoding()
     if (logged) {
         const QStringList lines = platform::fromCp950(fixture::readFile(gLogFile)).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].endsWith(" => 設定檔 " + gIniFile + " 為 UTF-8（有 BOM），以 UTF-8 讀取"), qPrintable(lines[0]));
+        QVERIFY2(lines[0].endsWith(" => 設定檔 " + gIniFile + " 為 UTF-8（有 BOM），以 UTF-8 讀取"),
+                 qPrintable(lines[0]));
     }
 }
 

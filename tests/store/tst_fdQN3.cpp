@@ -45,15 +45,58 @@ private:
 // Puts every store parameter back to the empty state of a fresh start.
 void clearStoreParameters()
 {
-    for (QString *value :
-         {&gCheckLOITEM, &gInvAdjustIA, &gSetOrderItemCode, &gPrintCheckSort, &gOpenTableFirst, &gHideTimeMark,
-          &gCasherNeedCard, &gPrintRptSum, &gProdAPP, &gKTVAPP, &gKPSplitS1item, &gKPSplitS2item, &gUseMifareCard,
-          &gUseNatecCard, &gInputServID, &gInputCardType, &gInputCardNo, &gPrintOrderNoAmt, &gKPPrintMenuRemark,
-          &gInputSignID, &gInputCustCheck, &gTakeOutNS, &gTakeOutND, &gUseXPay, &gInvNoPrintS2, &gCheckSetS2,
-          &gUseItemReturn, &gCalcWeekDayNS, &gKPPrintPrice, &gCheckTblTime, &gCustApp, &gAutoAddS2item, &gAutoSet,
-          &gReturnPassword, &gCashDrawerPassword, &gCustCheckType, &gInputCustCount, &gShowTableTime, &gStoreID,
-          &gSlipRemark, &gImgFilePath, &gTakeOutPriceType, &gHelpDeskCode, &gCDType, &gCDPort, &gPOSID, &gOPDate,
-          &gOPDate8, &gDeductCaption, &gBatchKey, &gNatecPort, &gLogoFile})
+    for (QString *value : {&gCheckLOITEM,
+                           &gInvAdjustIA,
+                           &gSetOrderItemCode,
+                           &gPrintCheckSort,
+                           &gOpenTableFirst,
+                           &gHideTimeMark,
+                           &gCasherNeedCard,
+                           &gPrintRptSum,
+                           &gProdAPP,
+                           &gKTVAPP,
+                           &gKPSplitS1item,
+                           &gKPSplitS2item,
+                           &gUseMifareCard,
+                           &gUseNatecCard,
+                           &gInputServID,
+                           &gInputCardType,
+                           &gInputCardNo,
+                           &gPrintOrderNoAmt,
+                           &gKPPrintMenuRemark,
+                           &gInputSignID,
+                           &gInputCustCheck,
+                           &gTakeOutNS,
+                           &gTakeOutND,
+                           &gUseXPay,
+                           &gInvNoPrintS2,
+                           &gCheckSetS2,
+                           &gUseItemReturn,
+                           &gCalcWeekDayNS,
+                           &gKPPrintPrice,
+                           &gCheckTblTime,
+                           &gCustApp,
+                           &gAutoAddS2item,
+                           &gAutoSet,
+                           &gReturnPassword,
+                           &gCashDrawerPassword,
+                           &gCustCheckType,
+                           &gInputCustCount,
+                           &gShowTableTime,
+                           &gStoreID,
+                           &gSlipRemark,
+                           &gImgFilePath,
+                           &gTakeOutPriceType,
+                           &gHelpDeskCode,
+                           &gCDType,
+                           &gCDPort,
+                           &gPOSID,
+                           &gOPDate,
+                           &gOPDate8,
+                           &gDeductCaption,
+                           &gBatchKey,
+                           &gNatecPort,
+                           &gLogoFile})
         value->clear();
     gS2ItemDeductAmt = gKPFontSize = gCheckLastOrderTime = 0;
 }
@@ -88,8 +131,8 @@ class TestFdQN3 : public QObject {
     void setParams(const QList<std::pair<QString, QString>> &rows)
     {
         for (const auto &[id, value] : rows)
-            db->exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES (" + QuotTextOf(id) + ", "
-                     + QuotTextOf(value) + ")");
+            db->exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES (" + QuotTextOf(id) + ", " + QuotTextOf(value)
+                     + ")");
     }
     static QString QuotTextOf(const QString &text) { return "'" + QString(text).replace("'", "''") + "'"; }
     void setUserStore(const QString &cdType, const QString &cdPort, const QString &posId)
@@ -136,15 +179,16 @@ private slots:
         fdQN3_InitQN3();
 
         for (const QString *flag :
-             {&gCheckLOITEM, &gInvAdjustIA, &gSetOrderItemCode, &gPrintCheckSort, &gOpenTableFirst, &gHideTimeMark,
-              &gCasherNeedCard, &gPrintRptSum, &gProdAPP, &gKTVAPP, &gKPSplitS1item, &gKPSplitS2item,
-              &gUseMifareCard, &gUseNatecCard, &gInputServID, &gInputCardType, &gInputCardNo, &gPrintOrderNoAmt,
-              &gKPPrintMenuRemark, &gInputSignID, &gInputCustCheck, &gTakeOutNS, &gTakeOutND, &gUseXPay,
-              &gInvNoPrintS2, &gCheckSetS2, &gUseItemReturn, &gCalcWeekDayNS})
+             {&gCheckLOITEM,    &gInvAdjustIA,    &gSetOrderItemCode, &gPrintCheckSort,    &gOpenTableFirst,
+              &gHideTimeMark,   &gCasherNeedCard, &gPrintRptSum,      &gProdAPP,           &gKTVAPP,
+              &gKPSplitS1item,  &gKPSplitS2item,  &gUseMifareCard,    &gUseNatecCard,      &gInputServID,
+              &gInputCardType,  &gInputCardNo,    &gPrintOrderNoAmt,  &gKPPrintMenuRemark, &gInputSignID,
+              &gInputCustCheck, &gTakeOutNS,      &gTakeOutND,        &gUseXPay,           &gInvNoPrintS2,
+              &gCheckSetS2,     &gUseItemReturn,  &gCalcWeekDayNS})
             QCOMPARE(*flag, QString("N"));
-        for (const QString *empty : {&gKPPrintPrice, &gCheckTblTime, &gCustApp, &gAutoAddS2item, &gAutoSet,
-                                     &gReturnPassword, &gCashDrawerPassword, &gCustCheckType, &gDeductCaption,
-                                     &gBatchKey, &gCDType, &gCDPort})
+        for (const QString *empty :
+             {&gKPPrintPrice, &gCheckTblTime, &gCustApp, &gAutoAddS2item, &gAutoSet, &gReturnPassword,
+              &gCashDrawerPassword, &gCustCheckType, &gDeductCaption, &gBatchKey, &gCDType, &gCDPort})
             QVERIFY(empty->isEmpty());
         QCOMPARE(gKPFontSize, 14.0);
         QCOMPARE(gS2ItemDeductAmt, 0.0);
@@ -176,16 +220,26 @@ private slots:
         QTest::addColumn<bool>("repaired");
         for (const Backend backend : fixture::databaseBackends()) {
             const QByteArray name = fixture::backendName(backend).toLatin1();
-            QTest::newRow(name + ", valid") << backend << "2024/04/30" << "2024/04/30" << false;
-            QTest::newRow(name + ", dashes, one digit") << backend << "2024-5-1" << "2024/05/01" << false;
-            QTest::newRow(name + ", at midnight") << backend << "2026/12/10 00:00:00" << "2026/12/10" << false;
-            QTest::newRow(name + ", time of day") << backend << "2026/12/10 13:45:10" << "2026/12/10" << false;
-            QTest::newRow(name + ", dashes, short time") << backend << "2024-5-1 8:30" << "2024/05/01" << false;
-            QTest::newRow(name + ", no such hour") << backend << "2026/12/10 25:00:00" << "2024/05/01" << true;
-            QTest::newRow(name + ", 30 February") << backend << "2024/02/30" << "2024/05/01" << true;
-            QTest::newRow(name + ", empty") << backend << "" << "2024/05/01" << true;
-            QTest::newRow(name + ", words") << backend << "yesterday" << "2024/05/01" << true;
-            QTest::newRow(name + ", ROC year") << backend << "113/04/30" << "2024/05/01" << true;
+            QTest::newRow(name + ", valid") << backend << "2024/04/30"
+                                            << "2024/04/30" << false;
+            QTest::newRow(name + ", dashes, one digit") << backend << "2024-5-1"
+                                                        << "2024/05/01" << false;
+            QTest::newRow(name + ", at midnight") << backend << "2026/12/10 00:00:00"
+                                                  << "2026/12/10" << false;
+            QTest::newRow(name + ", time of day") << backend << "2026/12/10 13:45:10"
+                                                  << "2026/12/10" << false;
+            QTest::newRow(name + ", dashes, short time") << backend << "2024-5-1 8:30"
+                                                         << "2024/05/01" << false;
+            QTest::newRow(name + ", no such hour") << backend << "2026/12/10 25:00:00"
+                                                   << "2024/05/01" << true;
+            QTest::newRow(name + ", 30 February") << backend << "2024/02/30"
+                                                  << "2024/05/01" << true;
+            QTest::newRow(name + ", empty") << backend << ""
+                                            << "2024/05/01" << true;
+            QTest::newRow(name + ", words") << backend << "yesterday"
+                                            << "2024/05/01" << true;
+            QTest::newRow(name + ", ROC year") << backend << "113/04/30"
+                                               << "2024/05/01" << true;
         }
     }
     void businessDate()
@@ -251,10 +305,14 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("priceType");
-        QTest::newRow("2") << "2" << "2";
-        QTest::newRow("3") << "3" << "3";
-        QTest::newRow("4") << "4" << "1";
-        QTest::newRow("text") << "x" << "1";
+        QTest::newRow("2") << "2"
+                           << "2";
+        QTest::newRow("3") << "3"
+                           << "3";
+        QTest::newRow("4") << "4"
+                           << "1";
+        QTest::newRow("text") << "x"
+                              << "1";
     }
     void takeOutPriceType()
     {
@@ -273,15 +331,51 @@ private slots:
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("batchKey");
-        QTest::newRow("FLM in lower case") << "flm" << "" << "" << "Ｖ卡抵扣" << "KEY-2024";
-        QTest::newRow("FLM, bonus deduction") << "FLM" << "2" << "" << "紅利抵扣" << "KEY-2024";
-        QTest::newRow("FLM, type 5 keeps the card") << "FLM" << "5" << "" << "Ｖ卡抵扣" << "KEY-2024";
-        QTest::newRow("FLM, key from the settings") << "FLM" << "" << "ZQ" << "Ｖ卡抵扣" << "KEY-2024";
-        QTest::newRow("no card, deposit") << "N" << "3" << "" << "寄款抵扣" << "";
-        QTest::newRow("no card, member") << "N" << "4" << "" << "會員抵扣" << "";
-        QTest::newRow("no card, IC 8") << "N" << "8" << "" << "IC卡抵扣" << "";
-        QTest::newRow("no card, IC 9") << "N" << "9" << "" << "IC卡抵扣" << "";
-        QTest::newRow("no card, type 6") << "N" << "6" << "" << "" << "";
+        QTest::newRow("FLM in lower case") << "flm"
+                                           << ""
+                                           << ""
+                                           << "Ｖ卡抵扣"
+                                           << "KEY-2024";
+        QTest::newRow("FLM, bonus deduction") << "FLM"
+                                              << "2"
+                                              << ""
+                                              << "紅利抵扣"
+                                              << "KEY-2024";
+        QTest::newRow("FLM, type 5 keeps the card") << "FLM"
+                                                    << "5"
+                                                    << ""
+                                                    << "Ｖ卡抵扣"
+                                                    << "KEY-2024";
+        QTest::newRow("FLM, key from the settings") << "FLM"
+                                                    << ""
+                                                    << "ZQ"
+                                                    << "Ｖ卡抵扣"
+                                                    << "KEY-2024";
+        QTest::newRow("no card, deposit") << "N"
+                                          << "3"
+                                          << ""
+                                          << "寄款抵扣"
+                                          << "";
+        QTest::newRow("no card, member") << "N"
+                                         << "4"
+                                         << ""
+                                         << "會員抵扣"
+                                         << "";
+        QTest::newRow("no card, IC 8") << "N"
+                                       << "8"
+                                       << ""
+                                       << "IC卡抵扣"
+                                       << "";
+        QTest::newRow("no card, IC 9") << "N"
+                                       << "9"
+                                       << ""
+                                       << "IC卡抵扣"
+                                       << "";
+        QTest::newRow("no card, type 6") << "N"
+                                         << "6"
+                                         << ""
+                                         << ""
+                                         << "";
     }
     void deductionAndBatchKey()
     {
@@ -315,15 +409,54 @@ private slots:
         QTest::addColumn<QString>("portAfter");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("screen") << "SCREEN" << "COM1" << "missing" << "SCREEN" << "SCREEN" << "" << "";
-        QTest::newRow("no type clears the port") << "" << "COM1" << "missing" << "" << "" << "" << "";
-        QTest::newRow("no port clears the type") << "CD5220" << "" << "" << "" << "" << "" << "";
-        QTest::newRow("port reset") << "CD5220" << "COM1" << "pty" << "CD5220" << "COM1" << "" << "";
-        QTest::newRow("port beyond COM6") << "CD5220" << "COM7" << "pty" << "CD5220" << "COM7"
-                                          << "(ResetComPort)只能重設COM1-COM6通訊埠" << "";
-        QTest::newRow("port that cannot be opened") << "CD5220" << "COM2" << "missing" << "CD5220" << "COM2" << ""
+        QTest::newRow("screen") << "SCREEN"
+                                << "COM1"
+                                << "missing"
+                                << "SCREEN"
+                                << "SCREEN"
+                                << ""
+                                << "";
+        QTest::newRow("no type clears the port") << ""
+                                                 << "COM1"
+                                                 << "missing"
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "";
+        QTest::newRow("no port clears the type") << "CD5220"
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "";
+        QTest::newRow("port reset") << "CD5220"
+                                    << "COM1"
+                                    << "pty"
+                                    << "CD5220"
+                                    << "COM1"
+                                    << ""
+                                    << "";
+        QTest::newRow("port beyond COM6") << "CD5220"
+                                          << "COM7"
+                                          << "pty"
+                                          << "CD5220"
+                                          << "COM7"
+                                          << "(ResetComPort)只能重設COM1-COM6通訊埠"
+                                          << "";
+        QTest::newRow("port that cannot be opened") << "CD5220"
+                                                    << "COM2"
+                                                    << "missing"
+                                                    << "CD5220"
+                                                    << "COM2"
+                                                    << ""
                                                     << "CD連接埠:COM2無法開啟";
-        QTest::newRow("printer port is not tested") << "CD5220" << "LPT1" << "missing" << "CD5220" << "LPT1" << ""
+        QTest::newRow("printer port is not tested") << "CD5220"
+                                                    << "LPT1"
+                                                    << "missing"
+                                                    << "CD5220"
+                                                    << "LPT1"
+                                                    << ""
                                                     << "";
     }
     void customerDisplay()
@@ -408,12 +541,15 @@ private slots:
     {
         QTest::addColumn<QString>("hex");
         QTest::addColumn<QString>("text");
-        QTest::newRow("odd last digit dropped") << "41424" << "AB";
-        QTest::newRow("lower case") << "6a6B" << "jk";
+        QTest::newRow("odd last digit dropped") << "41424"
+                                                << "AB";
+        QTest::newRow("lower case") << "6a6B"
+                                    << "jk";
         QTest::newRow("leading valid digit") << "4G" << QString(QChar(4));
         QTest::newRow("no valid digit") << "G1" << QString(QChar(0));
         QTest::newRow("high code") << "C8" << QString(QChar(0xC8));
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void hexToStr()
     {
@@ -426,10 +562,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("scrambled");
-        QTest::newRow("key repeated") << "AAAA" << "AB" << QString::fromUtf16(u"\u0000\u0003\u0000\u0003", 4);
-        QTest::newRow("same length") << "KEY-2024" << "MOLD" << QString();
+        QTest::newRow("key repeated") << "AAAA"
+                                      << "AB" << QString::fromUtf16(u"\u0000\u0003\u0000\u0003", 4);
+        QTest::newRow("same length") << "KEY-2024"
+                                     << "MOLD" << QString();
         QTest::newRow("high codes") << HexToStr("C8FF10") << "MOLD" << QString();
-        QTest::newRow("empty text") << "" << "MOLD" << "";
+        QTest::newRow("empty text") << ""
+                                    << "MOLD"
+                                    << "";
         // 席 is CP950 AE75; XOR 1 gives AE74, another double-byte character.
         QTest::newRow("double-byte result") << "席" << QString(QChar(1)) << QString(platform::fromCp950("\xAE\x74"));
     }

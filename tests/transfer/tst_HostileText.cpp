@@ -31,17 +31,56 @@ constexpr int kBatch = 500;
 constexpr int kShown = 12;
 
 // Pieces that break SQL text which is put together carelessly.
-const QStringList kSqlPieces{
-    "'", "''", "'''", "\\", "\\\\", "\\'", "'\\", "\\0", "\\n", "%", "%%", "_", "%_", ";", "--", "/*", "*/",
-    "\"", "`", "$$", "$1$", "?", ":p", "@p", "{fn NOW()}", "{d '2024-01-01'}", "{oj", "}", "E'\\x41'",
-    "' OR '1'='1", "'); DELETE FROM ORDERI; --", "'; UPDATE xxPARAM SET ParamValue = 'x' --",
-    "\\'; DROP TABLE ORDERI; --", "NULL", "[x]", "#2024/01/01#", "&", "^", "||", "0x27", "char(39)"};
+const QStringList kSqlPieces{"'",
+                             "''",
+                             "'''",
+                             "\\",
+                             "\\\\",
+                             "\\'",
+                             "'\\",
+                             "\\0",
+                             "\\n",
+                             "%",
+                             "%%",
+                             "_",
+                             "%_",
+                             ";",
+                             "--",
+                             "/*",
+                             "*/",
+                             "\"",
+                             "`",
+                             "$$",
+                             "$1$",
+                             "?",
+                             ":p",
+                             "@p",
+                             "{fn NOW()}",
+                             "{d '2024-01-01'}",
+                             "{oj",
+                             "}",
+                             "E'\\x41'",
+                             "' OR '1'='1",
+                             "'); DELETE FROM ORDERI; --",
+                             "'; UPDATE xxPARAM SET ParamValue = 'x' --",
+                             "\\'; DROP TABLE ORDERI; --",
+                             "NULL",
+                             "[x]",
+                             "#2024/01/01#",
+                             "&",
+                             "^",
+                             "||",
+                             "0x27",
+                             "char(39)"};
 // Characters that are easy to lose: blanks other than the space, marks
 // without width, a lone combining accent, apostrophes that are no quote.
 const QList<char32_t> kOddities{0x00A0, 0x3000, 0xFEFF, 0x200B, 0x200F, 0x2028, 0x2029, 0xFFFD,
                                 0x0301, 0xFF07, 0x2019, 0x02BC, 0x00AD, 0x0085, 0xFFFC};
 // What may stand at either end of a text.
-const QStringList kEdges{" ", "  ", "\t", "\n", "\r\n", QString(QChar(0x3000)), " \t ", QString(QChar(0x00A0)),
+const QStringList kEdges{" ",           "  ",
+                         "\t",          "\n",
+                         "\r\n",        QString(QChar(0x3000)),
+                         " \t ",        QString(QChar(0x00A0)),
                          QString("\v"), QString(" ") + QChar(0x3000) + " "};
 
 QString character(char32_t code) { return QString::fromUcs4(&code, 1); }
@@ -230,9 +269,9 @@ class TestHostileText : public QObject {
     {
         if (db->backend() == Backend::SQLite)
             return -1;
-        const QString limit =
-            db->scalar("SELECT character_maximum_length FROM information_schema.columns WHERE table_name = '"
-                       + table.toLower() + "' AND column_name = '" + column.toLower() + "'");
+        const QString limit = db->scalar(
+            "SELECT character_maximum_length FROM information_schema.columns WHERE table_name = '" + table.toLower()
+            + "' AND column_name = '" + column.toLower() + "'");
         return limit.isEmpty() ? -1 : limit.toInt();
     }
 
@@ -281,9 +320,8 @@ class TestHostileText : public QObject {
                              .arg(when)
                              .arg(key)
                              .arg(items.contains(key) ? escaped(want.listNo) : "no row", escaped(want.itemName),
-                                  escaped(want.remark),
-                                  storedI.contains(key) ? escaped(got.listNo) : "no row", escaped(got.itemName),
-                                  escaped(got.remark)));
+                                  escaped(want.remark), storedI.contains(key) ? escaped(got.listNo) : "no row",
+                                  escaped(got.itemName), escaped(got.remark)));
             }
             items = storedI;
         }
@@ -294,12 +332,12 @@ class TestHostileText : public QObject {
             for (const QString &key : keys) {
                 if (params.contains(key) == storedP.contains(key) && params.value(key) == storedP.value(key))
                     continue;
-                mismatch(QString("%1: xxPARAM %2: want %3 (stamped %4), stored %5 (stamped %6)")
-                             .arg(when, escaped(key),
-                                  params.contains(key) ? escaped(params.value(key).value) : "no row")
-                             .arg(params.value(key).stamped)
-                             .arg(storedP.contains(key) ? escaped(storedP.value(key).value) : "no row")
-                             .arg(storedP.value(key).stamped));
+                mismatch(
+                    QString("%1: xxPARAM %2: want %3 (stamped %4), stored %5 (stamped %6)")
+                        .arg(when, escaped(key), params.contains(key) ? escaped(params.value(key).value) : "no row")
+                        .arg(params.value(key).stamped)
+                        .arg(storedP.contains(key) ? escaped(storedP.value(key).value) : "no row")
+                        .arg(storedP.value(key).stamped));
             }
             params = storedP;
         }
@@ -317,11 +355,10 @@ class TestHostileText : public QObject {
         }
         const QString reason = text.contains(QChar(0)) ? "NUL character" : "too long";
         const QList<fixture::RecordingSeam::Message> &messages = seam().messages;
-        if (messages.size() != messagesBefore + 1
-            || !messages.last().text.startsWith("處理程序: (" + tag + ")\r\n")
+        if (messages.size() != messagesBefore + 1 || !messages.last().text.startsWith("處理程序: (" + tag + ")\r\n")
             || !messages.last().text.contains(reason))
-            mismatch(what + ": refused without its one report naming the reason: "
-                     + messages.value(messagesBefore).text);
+            mismatch(what
+                     + ": refused without its one report naming the reason: " + messages.value(messagesBefore).text);
     }
 
 private slots:
@@ -386,8 +423,8 @@ private slots:
                 record.RNo = -1;
                 qsizetype messagesBefore = seam().messages.size();
                 const bool added = ADD_ORDERI(record, *gCnn);
-                const QString item = QString("ADD_ORDERI text %1 %2 / remark %3").arg(i).arg(escaped(texts.at(i)),
-                                                                                         escaped(remark));
+                const QString item =
+                    QString("ADD_ORDERI text %1 %2 / remark %3").arg(i).arg(escaped(texts.at(i)), escaped(remark));
                 if (holds(storedForm(texts.at(i)), itemLimit) && holds(storedForm(remark), remarkLimit)) {
                     const qlonglong key = record.RNo.toLongLong();
                     if (!added)
@@ -403,8 +440,8 @@ private slots:
                 const QString &name = names.at(i % kParamCount);
                 messagesBefore = seam().messages.size();
                 const bool set = SetParamValue(name, texts.at(i));
-                const QString param = QString("SetParamValue text %1 %2 into %3").arg(i).arg(escaped(texts.at(i)),
-                                                                                            escaped(name));
+                const QString param =
+                    QString("SetParamValue text %1 %2 into %3").arg(i).arg(escaped(texts.at(i)), escaped(name));
                 if (holds(storedForm(texts.at(i)), valueLimit)) {
                     if (!set)
                         mismatch(param + ": refused: " + seam().messages.value(messagesBefore).text);
@@ -421,12 +458,11 @@ private slots:
                 break;
         }
 
-        QVERIFY2(mismatches.isEmpty(),
-                 qPrintable(QString("%1 mismatches on %2 (%3 texts); the first ones:\n")
-                                .arg(mismatches.size())
-                                .arg(fixture::backendName(backend))
-                                .arg(kTextCount)
-                            + mismatches.mid(0, kShown).join("\n")));
+        QVERIFY2(mismatches.isEmpty(), qPrintable(QString("%1 mismatches on %2 (%3 texts); the first ones:\n")
+                                                      .arg(mismatches.size())
+                                                      .arg(fixture::backendName(backend))
+                                                      .arg(kTextCount)
+                                                  + mismatches.mid(0, kShown).join("\n")));
     }
 };
 

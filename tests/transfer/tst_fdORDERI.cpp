@@ -27,11 +27,10 @@ const QString kColumns =
 const QString kSqliteNow = "strftime('%Y/%m/%d %H:%M:%S','now','localtime')";
 
 // The 28 columns after RNo, in the order of the statement.
-const QStringList kColumnNames{"OPDate",  "OrderPID", "OrderDate",   "OrderTime",  "TblName",   "TblSeq",
-                               "TypeNo",  "ListNo",   "ItemName",    "ItemType",   "Price",     "Qty",
-                               "Amt",     "PriceType", "PriceCap",   "KPort",      "POSID",     "DelMark",
-                               "KPMark",  "Remark",   "ItemCode",    "OrderUserID", "RefCheckNo", "RefKPType",
-                               "ServType", "KSMark",  "UpdDate",     "FileDate"};
+const QStringList kColumnNames{"OPDate",      "OrderPID",   "OrderDate", "OrderTime", "TblName", "TblSeq",  "TypeNo",
+                               "ListNo",      "ItemName",   "ItemType",  "Price",     "Qty",     "Amt",     "PriceType",
+                               "PriceCap",    "KPort",      "POSID",     "DelMark",   "KPMark",  "Remark",  "ItemCode",
+                               "OrderUserID", "RefCheckNo", "RefKPType", "ServType",  "KSMark",  "UpdDate", "FileDate"};
 
 // An item with every field filled, as the transfer would fill it and more.
 OrderIRec fullRecord()
@@ -72,9 +71,34 @@ OrderIRec fullRecord()
 // The value literals of fullRecord() in the SQLite dialect.
 QStringList fullValues()
 {
-    return {"'2024/01/04 00:00:00'", "'P0001'", "'2024/01/05 00:00:00'", "'18:30'", "'牡丹廳01'", "7", "999", "1",
-            "'佛跳牆'", "'S1'", "120.5", "6", "723", "'4'", "'宴席價'", "'G1'", "'WS07'", "'N'", "'Y'", "'少辣'",
-            "'B201'", "'A01'", "'A0001'", "'1'", "'T'", "''", "NULL", kSqliteNow};
+    return {"'2024/01/04 00:00:00'",
+            "'P0001'",
+            "'2024/01/05 00:00:00'",
+            "'18:30'",
+            "'牡丹廳01'",
+            "7",
+            "999",
+            "1",
+            "'佛跳牆'",
+            "'S1'",
+            "120.5",
+            "6",
+            "723",
+            "'4'",
+            "'宴席價'",
+            "'G1'",
+            "'WS07'",
+            "'N'",
+            "'Y'",
+            "'少辣'",
+            "'B201'",
+            "'A01'",
+            "'A0001'",
+            "'1'",
+            "'T'",
+            "''",
+            "NULL",
+            kSqliteNow};
 }
 
 QString statement(const QStringList &values) { return kColumns + values.join(", ") + ") "; }
@@ -134,10 +158,7 @@ class TestFdORDERI : public QObject {
         gCnn->setTracing(true);
     }
 
-    static void addBackendColumn()
-    {
-        QTest::addColumn<Backend>("backend");
-    }
+    static void addBackendColumn() { QTest::addColumn<Backend>("backend"); }
 
 private slots:
     void init()
@@ -178,38 +199,40 @@ private slots:
 
         QTest::newRow("nothing in any field")
             << Change([](OrderIRec &r) { r = OrderIRec{}; })
-            << QStringList{"NULL", "''", "NULL", "''", "''", "0",  "0",  "0",  "''", "''", "0",  "0",  "0",  "''",
-                           "''",   "''", "''",   "''", "''", "''", "''", "''", "''", "''", "''", "''", "NULL",
-                           kSqliteNow};
-        QTest::newRow("empty texts") << Change([](OrderIRec &r) {
-            r.OPDate = r.ItemName = r.TblSeq = r.Qty = QString();
-        }) << [] {
-            QStringList v = fullValues();
-            v[0] = "NULL";
-            v[8] = "''";
-            v[5] = v[11] = "0";
-            return v;
-        }();
+            << QStringList{"NULL", "''", "NULL", "''", "''", "0",  "0",    "0",       "''", "''",
+                           "0",    "0",  "0",    "''", "''", "''", "''",   "''",      "''", "''",
+                           "''",   "''", "''",   "''", "''", "''", "NULL", kSqliteNow};
+        QTest::newRow("empty texts") << Change(
+            [](OrderIRec &r) { r.OPDate = r.ItemName = r.TblSeq = r.Qty = QString(); })
+                                     << [] {
+                                            QStringList v = fullValues();
+                                            v[0] = "NULL";
+                                            v[8] = "''";
+                                            v[5] = v[11] = "0";
+                                            return v;
+                                        }();
         QTest::newRow("quotes doubled, % and ; kept") << Change([](OrderIRec &r) {
             r.ItemName = "阿'嬤滷肉";
             r.OrderUserID = "O'Brien";
             r.Remark = "50%;'不辣'";
-        }) << [] {
-            QStringList v = fullValues();
-            v[8] = "'阿''嬤滷肉'";
-            v[21] = "'O''Brien'";
-            v[19] = "'50%;''不辣'''";
-            return v;
-        }();
+        })
+                                                      << [] {
+                                                             QStringList v = fullValues();
+                                                             v[8] = "'阿''嬤滷肉'";
+                                                             v[21] = "'O''Brien'";
+                                                             v[19] = "'50%;''不辣'''";
+                                                             return v;
+                                                         }();
         QTest::newRow("spaces trimmed, inner ones kept") << Change([](OrderIRec &r) {
             r.ItemName = "  清蒸 石斑  ";
             r.OrderPID = " P0001 ";
             r.KSMark = "   ";
-        }) << [] {
-            QStringList v = fullValues();
-            v[8] = "'清蒸 石斑'";
-            return v;
-        }();
+        })
+                                                         << [] {
+                                                                QStringList v = fullValues();
+                                                                v[8] = "'清蒸 石斑'";
+                                                                return v;
+                                                            }();
         QTest::newRow("quantity 2.5") << Change([](OrderIRec &r) { r.Qty = 2.5; }) << [] {
             QStringList v = fullValues();
             v[11] = "2.5";
@@ -229,21 +252,23 @@ private slots:
             r.TblSeq = "12";
             r.TypeNo = "abc";
             r.Price = "-3.25";
-        }) << [] {
-            QStringList v = fullValues();
-            v[5] = "12";
-            v[6] = "0";
-            v[10] = "-3.25";
-            return v;
-        }();
+        })
+                                                               << [] {
+                                                                      QStringList v = fullValues();
+                                                                      v[5] = "12";
+                                                                      v[6] = "0";
+                                                                      v[10] = "-3.25";
+                                                                      return v;
+                                                                  }();
         QTest::newRow("dates as date values") << Change([](OrderIRec &r) {
             r.OPDate = QDate(2024, 1, 4);
             r.OrderDate = QDateTime(QDate(2024, 1, 5), QTime(18, 30, 5));
-        }) << [] {
-            QStringList v = fullValues();
-            v[2] = "'2024/01/05 18:30:05'";
-            return v;
-        }();
+        })
+                                              << [] {
+                                                     QStringList v = fullValues();
+                                                     v[2] = "'2024/01/05 18:30:05'";
+                                                     return v;
+                                                 }();
         QTest::newRow("no date in OPDate") << Change([](OrderIRec &r) { r.OPDate = "2024/02/30"; }) << [] {
             QStringList v = fullValues();
             v[0] = "NULL";
@@ -267,11 +292,22 @@ private slots:
         QTest::addColumn<QString>("orderDate");
         QTest::addColumn<QString>("nowFunc");
 
-        QTest::newRow("SQL Server") << "SQLOLED" << "NULL" << "'2024/01/05 00:00:00'" << "getDate()";
-        QTest::newRow("Access") << "MICROSO" << "#2024/01/04 00:00:00#" << "#2024/01/05 00:00:00#" << "now()";
-        QTest::newRow("Oracle") << "MSDAORA" << "TO_DATE('2024/01/04 00:00:00','YYYY/MM/DD HH24:MI:SS')"
-                                << "TO_DATE('2024/01/05 00:00:00','YYYY/MM/DD HH24:MI:SS')" << "SYSDATE";
-        QTest::newRow("PostgreSQL") << "POSTGRE" << "'2024/01/04 00:00:00'" << "'2024/01/05 00:00:00'" << "now()";
+        QTest::newRow("SQL Server") << "SQLOLED"
+                                    << "NULL"
+                                    << "'2024/01/05 00:00:00'"
+                                    << "getDate()";
+        QTest::newRow("Access") << "MICROSO"
+                                << "#2024/01/04 00:00:00#"
+                                << "#2024/01/05 00:00:00#"
+                                << "now()";
+        QTest::newRow("Oracle") << "MSDAORA"
+                                << "TO_DATE('2024/01/04 00:00:00','YYYY/MM/DD HH24:MI:SS')"
+                                << "TO_DATE('2024/01/05 00:00:00','YYYY/MM/DD HH24:MI:SS')"
+                                << "SYSDATE";
+        QTest::newRow("PostgreSQL") << "POSTGRE"
+                                    << "'2024/01/04 00:00:00'"
+                                    << "'2024/01/05 00:00:00'"
+                                    << "now()";
     }
     void dialects()
     {
@@ -306,26 +342,53 @@ private slots:
 
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend);
-            QTest::newRow(qPrintable(name + ": full record"))
-                << backend << Change([](OrderIRec &) {})
-                << QStringList{"2024/01/04 00:00:00", "P0001", "2024/01/05 00:00:00", "18:30", "牡丹廳01", "7",
-                               "999", "1", "佛跳牆", "S1", "120.5", "6", "723", "4", "宴席價", "G1", "WS07", "N", "Y",
-                               "少辣", "B201", "A01", "A0001", "1", "T", "", "NULL"};
+            QTest::newRow(qPrintable(name + ": full record")) << backend << Change([](OrderIRec &) {})
+                                                              << QStringList{"2024/01/04 00:00:00",
+                                                                             "P0001",
+                                                                             "2024/01/05 00:00:00",
+                                                                             "18:30",
+                                                                             "牡丹廳01",
+                                                                             "7",
+                                                                             "999",
+                                                                             "1",
+                                                                             "佛跳牆",
+                                                                             "S1",
+                                                                             "120.5",
+                                                                             "6",
+                                                                             "723",
+                                                                             "4",
+                                                                             "宴席價",
+                                                                             "G1",
+                                                                             "WS07",
+                                                                             "N",
+                                                                             "Y",
+                                                                             "少辣",
+                                                                             "B201",
+                                                                             "A01",
+                                                                             "A0001",
+                                                                             "1",
+                                                                             "T",
+                                                                             "",
+                                                                             "NULL"};
             QTest::newRow(qPrintable(name + ": nothing in any field"))
                 << backend << Change([](OrderIRec &r) { r = OrderIRec{}; })
-                << QStringList{"NULL", "", "NULL", "", "", "0", "0", "0", "", "", "0", "0", "0", "",
-                               "",     "", "",     "", "", "", "", "", "", "", "", "", "NULL"};
-            QTest::newRow(qPrintable(name + ": quotes, % and ; and Chinese"))
-                << backend << Change([](OrderIRec &r) {
-                       r.OPDate = QVariant();
-                       r.ItemName = " 阿'嬤滷肉 ";
-                       r.OrderUserID = "O'Brien";
-                       r.Remark = "50%;'不辣'";
-                       r.Qty = "2.5桌";
-                   })
-                << QStringList{"NULL",    "P0001", "2024/01/05 00:00:00", "18:30", "牡丹廳01", "7",  "999",
-                               "1",       "阿'嬤滷肉", "S1", "120.5", "2.5", "723", "4", "宴席價", "G1",
-                               "WS07",    "N",     "Y", "50%;'不辣'", "B201", "O'Brien", "A0001", "1", "T", "", "NULL"};
+                << QStringList{"NULL", "", "NULL", "", "", "0", "0", "0", "", "", "0", "0", "0",   "",
+                               "",     "", "",     "", "", "",  "",  "",  "", "", "",  "",  "NULL"};
+            QTest::newRow(qPrintable(name + ": quotes, % and ; and Chinese")) << backend << Change([](OrderIRec &r) {
+                r.OPDate = QVariant();
+                r.ItemName = " 阿'嬤滷肉 ";
+                r.OrderUserID = "O'Brien";
+                r.Remark = "50%;'不辣'";
+                r.Qty = "2.5桌";
+            }) << QStringList{"NULL",    "P0001",      "2024/01/05 00:00:00",
+                              "18:30",   "牡丹廳01",   "7",
+                              "999",     "1",          "阿'嬤滷肉",
+                              "S1",      "120.5",      "2.5",
+                              "723",     "4",          "宴席價",
+                              "G1",      "WS07",       "N",
+                              "Y",       "50%;'不辣'", "B201",
+                              "O'Brien", "A0001",      "1",
+                              "T",       "",           "NULL"};
         }
     }
     // What was written is what is stored, column by column; RNo is the new row's key.

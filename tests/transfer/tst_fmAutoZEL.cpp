@@ -3,13 +3,13 @@
 #include "Fixture.h"
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
+#include "diag/ErrReport.h"
 #include "dialogs/ElasticPanel.h"
 #include "dialogs/FlexGrid.h"
 #include "dialogs/IndexTab.h"
 #include "dialogs/frmCode.h"
 #include "dialogs/frmFgDate.h"
 #include "dialogs/frmNumKey.h"
-#include "diag/ErrReport.h"
 #include "platform/Cp950.h"
 #include "settings/InitGlobal.h"
 #include "store/fdQN3.h"
@@ -399,7 +399,6 @@ class TestFmAutoZEL : public QObject {
         QVERIFY(w().isVisible());
     }
 
-
     // The reservation query that the last 查詢 sent, and the rows it listed.
     void verifyQueriedDay(const QString &stored)
     {
@@ -527,9 +526,9 @@ private slots:
     void reservationLink_data()
     {
         QTest::addColumn<Backend>("backend");
-        QTest::addColumn<QString>("value");     // kNoRow: no parameter row
+        QTest::addColumn<QString>("value"); // kNoRow: no parameter row
         QTest::addColumn<QStringList>("settings");
-        QTest::addColumn<QString>("text");      // empty: no connection attempted
+        QTest::addColumn<QString>("text"); // empty: no connection attempted
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<bool>("opened");
 
@@ -537,8 +536,10 @@ private slots:
         const QString pg = "DRIVER={PostgreSQL Unicode};DATABASE=%1;SERVER=%2;PORT=%3;UID=%4;PWD=%5;";
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend) + ": ";
-            QTest::newRow(qPrintable(name + "no row")) << backend << kNoRow << QStringList() << "" << "" << false;
-            QTest::newRow(qPrintable(name + "empty value")) << backend << "" << QStringList() << "" << "" << false;
+            QTest::newRow(qPrintable(name + "no row")) << backend << kNoRow << QStringList() << ""
+                                                       << "" << false;
+            QTest::newRow(qPrintable(name + "empty value")) << backend << "" << QStringList() << ""
+                                                            << "" << false;
             QTest::newRow(qPrintable(name + "Access file, path keeps its case"))
                 << backend << "/srv/zel/Zel.mdb" << QStringList() << jet.arg("/srv/zel/Zel.mdb") << "#" << false;
             QTest::newRow(qPrintable(name + "digits and .MDB: Access first"))
@@ -567,9 +568,11 @@ private slots:
                 << pg.arg("<database>", "<host>", "<port>", "<user>", "<password>") << "'" << true;
             QTest::newRow(qPrintable(name + "name: SQL Server"))
                 << backend << "(local)" << QStringList()
-                << "PROVIDER=SQLOLEDB;DATA SOURCE=(LOCAL);INITIAL CATALOG=ZEL;USER ID=SA;Password=;" << "'" << false;
-            QTest::newRow(qPrintable(name + "SQLite file")) << backend << "<sqlite>" << QStringList()
-                                                            << "Provider=SQLite;Data Source=<sqlite>" << "'" << true;
+                << "PROVIDER=SQLOLEDB;DATA SOURCE=(LOCAL);INITIAL CATALOG=ZEL;USER ID=SA;Password=;"
+                << "'" << false;
+            QTest::newRow(qPrintable(name + "SQLite file"))
+                << backend << "<sqlite>" << QStringList() << "Provider=SQLite;Data Source=<sqlite>"
+                << "'" << true;
         }
     }
     void reservationLink()
@@ -591,8 +594,11 @@ private slots:
             zel = std::make_unique<TestDatabase>(Backend::PostgreSQL);
             const fixture::PgServer server = fixture::pgServer();
             const QString database = zel->connectionText().section("Database=", 1).section(';', 0, 0);
-            places = {{"<host>", server.host}, {"<port>", QString::number(server.port)}, {"<database>", database},
-                      {"<user>", server.user}, {"<password>", server.password}};
+            places = {{"<host>", server.host},
+                      {"<port>", QString::number(server.port)},
+                      {"<database>", database},
+                      {"<user>", server.user},
+                      {"<password>", server.password}};
         }
         for (const auto &[place, filled] : places) {
             value.replace(place, filled);
@@ -721,22 +727,35 @@ private slots:
             carriedCheck("P0003"),
             carriedCheck("P0002"),
             "Select * from OrderH  Where OrderPID = 'P0001'   And OrderDate = '2024/01/05 00:00:00'",
-            insert(p1 + QStringList{"1", "'鴻運拼盤'", "'S1'", "0", "4", "0", "'4'", "''", "'G2'", "'WS07'", "''",
-                                    "''", "''", "'B101'", "'陳美玲'", "'A0001'", "'2'", "''", "''", "NULL", now}),
+            insert(p1 + QStringList{"1",        "'鴻運拼盤'", "'S1'",   "0",  "4",  "0",    "'4'",
+                                    "''",       "'G2'",       "'WS07'", "''", "''", "''",   "'B101'",
+                                    "'陳美玲'", "'A0001'",    "'2'",    "''", "''", "NULL", now}),
             key,
-            insert(p1 + QStringList{"2", "'蒜蓉龍蝦'", "'S2'", "0", "4", "0", "'5'", "''", "'G1'", "'WS07'", "''",
-                                    "''", "''", "'B204'", "'陳美玲'", "'A0001'", "'1'", "''", "''", "NULL", now}),
+            insert(p1 + QStringList{"2",        "'蒜蓉龍蝦'", "'S2'",   "0",  "4",  "0",    "'5'",
+                                    "''",       "'G1'",       "'WS07'", "''", "''", "''",   "'B204'",
+                                    "'陳美玲'", "'A0001'",    "'1'",    "''", "''", "NULL", now}),
             key,
-            insert(p1 + QStringList{"3", "'壽桃'", "'s1'", "0", "4", "0", "'4'", "''", "'G3'", "'WS07'", "''", "''",
-                                    "''", "'B301'", "'陳美玲'", "'A0001'", "'3'", "''", "''", "NULL", now}),
+            insert(p1 + QStringList{"3",        "'壽桃'",  "'s1'",   "0",  "4",  "0",    "'4'",
+                                    "''",       "'G3'",    "'WS07'", "''", "''", "''",   "'B301'",
+                                    "'陳美玲'", "'A0001'", "'3'",    "''", "''", "NULL", now}),
             key,
             "Update OrderH set ServID = '陳美玲'Where orderpid = 'P0001'   And OrderDate = '2024/01/05 00:00:00'",
             "Select * from OrderH  Where OrderPID = 'P0003'   And OrderDate = '2024/01/05 00:00:00'",
-            insert(p3 + QStringList{"1", "'阿''嬤滷肉'", "'S1'", "0", "2.5", "0", "'4'", "''", "'G1'", "'WS07'", "''",
-                                    "''", "''", "'B210'", "'O''Brien'", "''", "'1'", "''", "''", "NULL", now}),
+            insert(p3 + QStringList{"1",          "'阿''嬤滷肉'", "'S1'",   "0",  "2.5", "0",    "'4'",
+                                    "''",         "'G1'",         "'WS07'", "''", "''",  "''",   "'B210'",
+                                    "'O''Brien'", "''",           "'1'",    "''", "''",  "NULL", now}),
             key,
-            insert(p3 + QStringList{"2", "'甜湯 50%;加料'", "'A1'", "0", "2.5", "0", "'4'", "''", "'G'", "'WS07'",
-                                    "''", "''", "''", "'B304'", "'O''Brien'", "''", "''", "''", "''", "NULL", now}),
+            insert(p3 + QStringList{"2",          "'甜湯 50%;加料'",
+                                    "'A1'",       "0",
+                                    "2.5",        "0",
+                                    "'4'",        "''",
+                                    "'G'",        "'WS07'",
+                                    "''",         "''",
+                                    "''",         "'B304'",
+                                    "'O''Brien'", "''",
+                                    "''",         "''",
+                                    "''",         "NULL",
+                                    now}),
             key,
             "Update OrderH set ServID = 'O''Brien'Where orderpid = 'P0003'   And OrderDate = '2024/01/05 00:00:00'",
             "Select * from OrderH  Where OrderPID = 'P0002'   And OrderDate = '2024/01/05 00:00:00'",
@@ -751,28 +770,29 @@ private slots:
         const QList<QStringList> items = orderItems(&fileDates);
         const QStringList h1{"NULL", "P0001", "2024/01/05 00:00:00", "18:30", "牡丹廳01", "1", "999"};
         const QStringList h3{"NULL", "P0003", "2024/01/05 00:00:00", "18:30", "包廂V1", "3", "999"};
-        QCOMPARE(items, (QList<QStringList>{
-                            h1 + QStringList{"1", "鴻運拼盤", "S1", "0", "4", "0", "4", "", "G2", "WS07", "", "", "",
-                                             "B101", "陳美玲", "A0001", "2", "", "", "NULL"},
-                            h1 + QStringList{"2", "蒜蓉龍蝦", "S2", "0", "4", "0", "5", "", "G1", "WS07", "", "", "",
-                                             "B204", "陳美玲", "A0001", "1", "", "", "NULL"},
-                            h1 + QStringList{"3", "壽桃", "s1", "0", "4", "0", "4", "", "G3", "WS07", "", "", "",
-                                             "B301", "陳美玲", "A0001", "3", "", "", "NULL"},
-                            h3 + QStringList{"1", "阿'嬤滷肉", "S1", "0", "2.5", "0", "4", "", "G1", "WS07", "", "",
-                                             "", "B210", "O'Brien", "", "1", "", "", "NULL"},
-                            h3 + QStringList{"2", "甜湯 50%;加料", "A1", "0", "2.5", "0", "4", "", "G", "WS07", "",
-                                             "", "", "B304", "O'Brien", "", "", "", "", "NULL"},
-                        }));
+        QCOMPARE(items,
+                 (QList<QStringList>{
+                     h1 + QStringList{"1", "鴻運拼盤", "S1", "0",    "4",      "0",     "4", "", "G2", "WS07",
+                                      "",  "",         "",   "B101", "陳美玲", "A0001", "2", "", "",   "NULL"},
+                     h1 + QStringList{"2", "蒜蓉龍蝦", "S2", "0",    "4",      "0",     "5", "", "G1", "WS07",
+                                      "",  "",         "",   "B204", "陳美玲", "A0001", "1", "", "",   "NULL"},
+                     h1 + QStringList{"3", "壽桃", "s1", "0",    "4",      "0",     "4", "", "G3", "WS07",
+                                      "",  "",     "",   "B301", "陳美玲", "A0001", "3", "", "",   "NULL"},
+                     h3 + QStringList{"1", "阿'嬤滷肉", "S1", "0",    "2.5",     "0", "4", "", "G1", "WS07",
+                                      "",  "",          "",   "B210", "O'Brien", "",  "1", "", "",   "NULL"},
+                     h3 + QStringList{"2", "甜湯 50%;加料", "A1",      "0", "2.5", "0", "4", "",    "G", "WS07", "", "",
+                                      "",  "B304",          "O'Brien", "",  "",    "",  "",  "NULL"},
+                 }));
         for (const QString &filed : fileDates)
             QVERIFY2(readAsDate(filed), qPrintable(filed));
         QCOMPARE(servId("P0001"), QString("陳美玲"));
         QCOMPARE(servId("P0003"), QString("O'Brien"));
         QCOMPARE(servId("P0002"), QString(""));
         QCOMPARE(servId("P0004"), QString(""));
-        QCOMPARE(logLines(), (QStringList{"轉檔開始：訂席日期 2024/01/05，操作員 U01，工作站 WS07",
-                                          "轉入：訂席 R0001 → P0001，菜式 3 道，桌數 4",
-                                          "轉入：訂席 R0002 → P0003，菜式 2 道，桌數 2.5",
-                                          "轉檔結束：轉入資料筆數：2"}));
+        QCOMPARE(logLines(),
+                 (QStringList{"轉檔開始：訂席日期 2024/01/05，操作員 U01，工作站 WS07",
+                              "轉入：訂席 R0001 → P0001，菜式 3 道，桌數 4",
+                              "轉入：訂席 R0002 → P0003，菜式 2 道，桌數 2.5", "轉檔結束：轉入資料筆數：2"}));
     }
 
     void nothingAssigned_data()
@@ -782,10 +802,14 @@ private slots:
         QTest::addColumn<QString>("message");
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend) + ": ";
-            QTest::newRow(qPrintable(name + "picker left with Escape")) << backend << "escape" << "請指定桌次點單";
-            QTest::newRow(qPrintable(name + "no open order")) << backend << "no open order" << "請指定桌次點單";
-            QTest::newRow(qPrintable(name + "keypad left")) << backend << "keypad left" << "";
-            QTest::newRow(qPrintable(name + "no reservation listed")) << backend << "no rows" << "";
+            QTest::newRow(qPrintable(name + "picker left with Escape")) << backend << "escape"
+                                                                        << "請指定桌次點單";
+            QTest::newRow(qPrintable(name + "no open order")) << backend << "no open order"
+                                                              << "請指定桌次點單";
+            QTest::newRow(qPrintable(name + "keypad left")) << backend << "keypad left"
+                                                            << "";
+            QTest::newRow(qPrintable(name + "no reservation listed")) << backend << "no rows"
+                                                                      << "";
         }
     }
     // The row keeps its order, bill number and table count.
@@ -838,11 +862,21 @@ private slots:
         QTest::addColumn<QString>("count");
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend) + ": ";
-            QTest::newRow(qPrintable(name + "no order id")) << backend << "" << "A0001" << "3";
-            QTest::newRow(qPrintable(name + "count 0")) << backend << "P0001" << "A0001" << "0";
-            QTest::newRow(qPrintable(name + "count -1")) << backend << "P0001" << "A0001" << "-1";
-            QTest::newRow(qPrintable(name + "count empty")) << backend << "P0001" << "A0001" << "";
-            QTest::newRow(qPrintable(name + "count not a number")) << backend << "P0001" << "A0001" << "abc";
+            QTest::newRow(qPrintable(name + "no order id")) << backend << ""
+                                                            << "A0001"
+                                                            << "3";
+            QTest::newRow(qPrintable(name + "count 0")) << backend << "P0001"
+                                                        << "A0001"
+                                                        << "0";
+            QTest::newRow(qPrintable(name + "count -1")) << backend << "P0001"
+                                                         << "A0001"
+                                                         << "-1";
+            QTest::newRow(qPrintable(name + "count empty")) << backend << "P0001"
+                                                            << "A0001"
+                                                            << "";
+            QTest::newRow(qPrintable(name + "count not a number")) << backend << "P0001"
+                                                                   << "A0001"
+                                                                   << "abc";
         }
     }
     // Row 1 is skipped silently; row 2 is transferred all the same.
@@ -1102,25 +1136,64 @@ private slots:
         QCOMPARE(w().fgList->rows(), 1);
     }
 
-
     void calendarStyles_data()
     {
         QTest::addColumn<QString>("style");
         QTest::addColumn<QString>("separator");
-        QTest::addColumn<QString>("shown");     // the business day 2024/01/05 in the box
-        QTest::addColumn<QString>("typed");     // the same day as an operator types it
+        QTest::addColumn<QString>("shown");      // the business day 2024/01/05 in the box
+        QTest::addColumn<QString>("typed");      // the same day as an operator types it
         QTest::addColumn<QString>("afterTyped"); // the box once the typed day is accepted
 
-        QTest::newRow("CCMMDD") << "CCMMDD" << "/" << "1130105" << "1130105" << "1130105";
-        QTest::newRow("CC/MM/DD") << "CC/MM/DD" << "/" << "113/01/05" << "113/01/05" << "113/01/05";
-        QTest::newRow("CC/MM/DD, bare digits") << "CC/MM/DD" << "/" << "113/01/05" << "1130105" << "113/01/05";
-        QTest::newRow("YYYY/MM/DD") << "YYYY/MM/DD" << "/" << "2024/01/05" << "20240105" << "2024/01/05";
-        QTest::newRow("YYYY/MM/DD with -") << "YYYY/MM/DD" << "-" << "2024-01-05" << "20240105" << "2024-01-05";
-        QTest::newRow("YY/MM/DD") << "YY/MM/DD" << "/" << "24/01/05" << "240105" << "24/01/05";
-        QTest::newRow("YYMMDD") << "YYMMDD" << "/" << "240105" << "240105" << "24/01/05";
-        QTest::newRow("YYYY/MM: no day, full form") << "YYYY/MM" << "/" << "2024/01/05" << "20240105" << "2024/01/05";
-        QTest::newRow("store's DD.MM.YYYY") << "DD.MM.YYYY" << "/" << "05.01.2024" << "05012024" << "05.01.2024";
-        QTest::newRow("store's MM/DD/YY") << "MM/DD/YY" << "/" << "01/05/24" << "01/05/24" << "01/05/24";
+        QTest::newRow("CCMMDD") << "CCMMDD"
+                                << "/"
+                                << "1130105"
+                                << "1130105"
+                                << "1130105";
+        QTest::newRow("CC/MM/DD") << "CC/MM/DD"
+                                  << "/"
+                                  << "113/01/05"
+                                  << "113/01/05"
+                                  << "113/01/05";
+        QTest::newRow("CC/MM/DD, bare digits") << "CC/MM/DD"
+                                               << "/"
+                                               << "113/01/05"
+                                               << "1130105"
+                                               << "113/01/05";
+        QTest::newRow("YYYY/MM/DD") << "YYYY/MM/DD"
+                                    << "/"
+                                    << "2024/01/05"
+                                    << "20240105"
+                                    << "2024/01/05";
+        QTest::newRow("YYYY/MM/DD with -") << "YYYY/MM/DD"
+                                           << "-"
+                                           << "2024-01-05"
+                                           << "20240105"
+                                           << "2024-01-05";
+        QTest::newRow("YY/MM/DD") << "YY/MM/DD"
+                                  << "/"
+                                  << "24/01/05"
+                                  << "240105"
+                                  << "24/01/05";
+        QTest::newRow("YYMMDD") << "YYMMDD"
+                                << "/"
+                                << "240105"
+                                << "240105"
+                                << "24/01/05";
+        QTest::newRow("YYYY/MM: no day, full form") << "YYYY/MM"
+                                                    << "/"
+                                                    << "2024/01/05"
+                                                    << "20240105"
+                                                    << "2024/01/05";
+        QTest::newRow("store's DD.MM.YYYY") << "DD.MM.YYYY"
+                                            << "/"
+                                            << "05.01.2024"
+                                            << "05012024"
+                                            << "05.01.2024";
+        QTest::newRow("store's MM/DD/YY") << "MM/DD/YY"
+                                          << "/"
+                                          << "01/05/24"
+                                          << "01/05/24"
+                                          << "01/05/24";
     }
     // Every calendar style: the box's own text, a typed day and a picked one
     // pass the check and reach the query as the same day.
@@ -1216,7 +1289,8 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         for (const char *button : {"查詢", "修改桌數", "指定桌次", "確定", "Z結束"}) {
-            QTest::addRow("%s, Enter", button) << QString::fromUtf8(button) << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, Enter", button)
+                << QString::fromUtf8(button) << int(Qt::Key_Return) << int(Qt::NoModifier);
             QTest::addRow("%s, keypad Enter", button)
                 << QString::fromUtf8(button) << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
         }
@@ -1323,11 +1397,10 @@ private slots:
         QCOMPARE(reopened && grid.isAncestorOf(reopened), !accepted);
         if (!accepted)
             QCOMPARE(reopened->text(), typed);
-        QCOMPARE(w().elaMsg->caption(), accepted ? QString("V.") + w().lblHead[1]->toolTip().mid(1)
-                                                 : QString("必需為數字"));
+        QCOMPARE(w().elaMsg->caption(),
+                 accepted ? QString("V.") + w().lblHead[1]->toolTip().mid(1) : QString("必需為數字"));
         QCOMPARE(seam().beeps, accepted ? 0 : 2);
     }
-
 
     void tableCountKeys_data()
     {
@@ -1425,9 +1498,10 @@ private slots:
         QCOMPARE(grid.textMatrix(1, 4), accepted ? typed : QString());
         auto *reopened = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         QCOMPARE(reopened && grid.isAncestorOf(reopened), !accepted);
-        QCOMPARE(w().elaMsg->caption(), accepted ? QString("V.") + w().lblHead[1]->toolTip().mid(1)
-                                                 : QString("此帳單號不存在"));
-        QCOMPARE(gCnn->trace(), QStringList{"SELECT * from OCheck WHERE CheckNo = " + QuotText(typed.trimmed().toUpper())});
+        QCOMPARE(w().elaMsg->caption(),
+                 accepted ? QString("V.") + w().lblHead[1]->toolTip().mid(1) : QString("此帳單號不存在"));
+        QCOMPARE(gCnn->trace(),
+                 QStringList{"SELECT * from OCheck WHERE CheckNo = " + QuotText(typed.trimmed().toUpper())});
     }
 
     // --------------------------------------------------------- dish page
@@ -1456,9 +1530,9 @@ private slots:
         QCOMPARE(w().mRsvCnn->trace(),
                  QStringList{"Select ItemName , ItemType , ItemCode , KPType From RsvTRItem  Where Rsvcode = 'R0001' "
                              "Order by ItemNo "});
-        QCOMPARE(gridRows(*w().fgItemList), (QList<QStringList>{{"鴻運拼盤", "B101", "S1", "2"},
-                                                                {"蒜蓉龍蝦", "B204", "S2", "1"},
-                                                                {"壽桃", "B301", "s1", "3"}}));
+        QCOMPARE(gridRows(*w().fgItemList),
+                 (QList<QStringList>{
+                     {"鴻運拼盤", "B101", "S1", "2"}, {"蒜蓉龍蝦", "B204", "S2", "1"}, {"壽桃", "B301", "s1", "3"}}));
 
         showPage(0);
         selectRow(2);
@@ -1549,7 +1623,8 @@ private slots:
             QVERIFY(QFile::resize(fileOf(*rsv), 0));
         } else {
             const QString text = rsv->connectionText();
-            const QString name = text.section("Database=", 1, 1, QString::SectionCaseInsensitiveSeps).section(';', 0, 0);
+            const QString name =
+                text.section("Database=", 1, 1, QString::SectionCaseInsensitiveSeps).section(';', 0, 0);
             pos->exec("DROP DATABASE " + name + " WITH (FORCE)");
         }
 

@@ -75,8 +75,8 @@ QString procedureCallSql(const QString &procedure, const QList<ProcedureParamete
 }
 
 // The record-set method of getNoMDB and getNextNo, noType set for the latter.
-bool drawFromRow(const QString &tag, const QString *noType, const QString &noCode, const QString &noBy,
-                 long &noNext, QString *noNextStr)
+bool drawFromRow(const QString &tag, const QString *noType, const QString &noCode, const QString &noBy, long &noNext,
+                 QString *noNextStr)
 {
     bool result = false;
     guarded(tag, [&] {
@@ -207,8 +207,8 @@ void WriteAPLog(const QString &progID, const QString &actionID, const QString &l
         const bool withRemark = !remark.isEmpty();
         QString sql = "INSERT INTO xxAPLOG ( " + QStringLiteral(" UserID, ") + " LoginWS, " + " ProgID, "
                       + " ActionID, " + " LogMsg, " + (withRemark ? " Remark, " : "") + " FileDate " + " ) VALUES ( ";
-        sql += QuotText(gUserID) + ", " + QuotText(gComputerName) + ", " + QuotText(progID) + ", "
-               + QuotText(actionID) + ", " + QuotText(logMsg) + ", ";
+        sql += QuotText(gUserID) + ", " + QuotText(gComputerName) + ", " + QuotText(progID) + ", " + QuotText(actionID)
+               + ", " + QuotText(logMsg) + ", ";
         if (withRemark)
             sql += QuotText(remark) + ", ";
         sql += gNowFunc + ") ";

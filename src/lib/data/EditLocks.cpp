@@ -60,8 +60,8 @@ bool TXChkLock(const QString &table, qint64 rowKey)
         }
         // The name goes in as a text literal: a name holding a quote must not
         // change the statement.
-        gSQL = "UPDATE " + table + " SET " + " EditInfo = " + QuotText(gComputerName) + ", " + " EditTime = "
-               + gNowFunc + " WHERE RNo = " + key;
+        gSQL = "UPDATE " + table + " SET " + " EditInfo = " + QuotText(gComputerName) + ", " + " EditTime = " + gNowFunc
+               + " WHERE RNo = " + key;
         cnn.execute(gSQL);
         result = true;
     });
@@ -95,8 +95,8 @@ bool TXChkLockByKey(const QString &table, const QString &keyColumn, const QStrin
         }
         const QString editInfo = rs.field("EditInfo");
         if (!editInfo.isEmpty()) {
-            gMsg = "<TXChkLOCKByKey>" + kCrLf + "USERID" + editInfo + kCrLf + "EDITTIME" + rs.field("EditTime")
-                   + kCrLf + "ConfirmEXEC?";
+            gMsg = "<TXChkLOCKByKey>" + kCrLf + "USERID" + editInfo + kCrLf + "EDITTIME" + rs.field("EditTime") + kCrLf
+                   + "ConfirmEXEC?";
             if (platform::messageBox(gMsg, platform::Icon::Question, platform::Buttons::YesNo) != platform::Answer::Yes)
                 return;
         }

@@ -25,8 +25,7 @@ bool TXUnLockByKEY(const QString &table, const QString &keyColumn, const QString
 // "%%3" replaced by the arguments given, in that order; the key itself when
 // there is no such message; the empty text after a failure (logged quietly).
 QString LocalMsg(const QString &key, const std::optional<QString> &arg1 = std::nullopt,
-                 const std::optional<QString> &arg2 = std::nullopt,
-                 const std::optional<QString> &arg3 = std::nullopt);
+                 const std::optional<QString> &arg2 = std::nullopt, const std::optional<QString> &arg3 = std::nullopt);
 // The same lookup, logged under its own name.
 QString VXMSG(const QString &key, const std::optional<QString> &arg1 = std::nullopt,
               const std::optional<QString> &arg2 = std::nullopt, const std::optional<QString> &arg3 = std::nullopt);

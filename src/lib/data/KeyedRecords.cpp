@@ -45,9 +45,8 @@ bool QryByKey(const QString &table, const QString &keyColumn, const QVariant &ke
 bool getRec(const QString &table, const QString &condition, Recordset &rs)
 {
     bool result = false;
-    guarded("getRec", [&] {
-        result = openRows("Select * " + QStringLiteral(" From ") + table + " Where " + condition, rs);
-    });
+    guarded("getRec",
+            [&] { result = openRows("Select * " + QStringLiteral(" From ") + table + " Where " + condition, rs); });
     return result;
 }
 

@@ -63,8 +63,8 @@ bool ADD_ORDERH(OrderHRec &record, Connection &cnn)
             columns += " " + QString::fromLatin1(column.name) + ", ";
             values += literal(record, column) + ", ";
         }
-        const QString sql =
-            "INSERT INTO ORDERH ( " + columns + " FileDate " + " ) VALUES ( " + values + gNowFunc + ") ";
+        const QString sql = "INSERT INTO ORDERH ( " + columns + " FileDate " + " ) VALUES ( " + values + gNowFunc
+                            + ") ";
         cnn.execute(sql);
         Recordset key = cnn.execute(gIdentitySQL);
         record.RNo = leadingNumber(key.field(0));
@@ -81,8 +81,8 @@ bool UPD_ORDERH(OrderHRec &record, Connection &cnn)
         QString sql = "UPDATE ORDERH SET ";
         for (const Column &column : kColumns)
             sql += " " + QString::fromLatin1(column.name) + " = " + literal(record, column) + ", ";
-        sql += " FileDate =  FileDate " + QStringLiteral(", ") + " UpdDate =  " + gNowFunc + " WHERE RNo = "
-               + numberLiteral(record.RNo);
+        sql += " FileDate =  FileDate " + QStringLiteral(", ") + " UpdDate =  " + gNowFunc
+               + " WHERE RNo = " + numberLiteral(record.RNo);
         cnn.execute(sql);
         result = true;
     });

@@ -99,8 +99,12 @@ QList<Step> ownPortSteps(const QString &model, const QString &line1, const QStri
     if (model == "PD7120")
         return {put(bytes({0x15, 0x12, 0x0E})), pause(0.1f), put(CDAlignLeft(line1, 20)), put(CDAlignLeft(line2, 20))};
     if (model == "PD7220")
-        return {put(bytes({0x15})), pause(0.1f), put(firstChars(line1, 18)), put(bytes({0x01, 0x02, 0x01})),
-                pause(0.1f), put(firstChars(line2, 18))};
+        return {put(bytes({0x15})),
+                pause(0.1f),
+                put(firstChars(line1, 18)),
+                put(bytes({0x01, 0x02, 0x01})),
+                pause(0.1f),
+                put(firstChars(line2, 18))};
     return {};
 }
 

@@ -205,8 +205,8 @@ void UpdateEXE(const QString &source, const QString &destination)
         tolerant([&] {
             if (isOwnFile(name))
                 return;
-            const QString target =
-                root + (name.right(3).compare("EXE", Qt::CaseInsensitive) == 0 ? "/EXE/" : "/DAT/") + name;
+            const QString target = root + (name.right(3).compare("EXE", Qt::CaseInsensitive) == 0 ? "/EXE/" : "/DAT/")
+                                   + name;
             const std::optional<QDateTime> sourceTime = fileTime(from + "/" + name);
             const std::optional<QDateTime> targetTime = FileExists(target) ? fileTime(target) : std::nullopt;
             if (secondsOf(sourceTime) > secondsOf(targetTime))

@@ -357,8 +357,7 @@ QString ROCDate12(const QVariant &date)
 
 QString basBase_Num2Cstr8(const QVariant &value)
 {
-    static const std::array<QString, 10> numerals = {"零", "壹", "貳", "參", "肆",
-                                                     "伍", "陸", "柒", "捌", "玖"};
+    static const std::array<QString, 10> numerals = {"零", "壹", "貳", "參", "肆", "伍", "陸", "柒", "捌", "玖"};
     QString result;
     guarded("basBase_Num2Cstr8", [&] {
         const QString s = numericText(value);

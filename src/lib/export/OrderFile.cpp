@@ -53,12 +53,13 @@ bool GenPOFile(const QString &folder, const QString &orderNo)
         appendLine(path, "TABLECSV_PO_H");
         bool everyRow = writeTableSection(rs, path, "TABLECSV_PO_H");
 
-        gSQL =
-            "Select SourceID , OrderType , OrderNo ," + QStringLiteral("OrderDate , AreaCode , ShipDate , ShipTime , ")
-            + "PayType , ListNo , TypeNo , TypeName , ItemName ,"
-            + "Price , PriceType , PriceCap , Qty , Amt , KPType ," + "ItemType , ItemCode , DelMark , Remark , POSID ,"
-            + "UserID , UpdUserID , StoreID , FileDate , UpdDate  From PO_I" + " Where OrderNo = " + QuotText(orderNo)
-            + " Order by Rno  ";
+        gSQL = "Select SourceID , OrderType , OrderNo ,"
+               + QStringLiteral("OrderDate , AreaCode , ShipDate , ShipTime , ")
+               + "PayType , ListNo , TypeNo , TypeName , ItemName ,"
+               + "Price , PriceType , PriceCap , Qty , Amt , KPType ,"
+               + "ItemType , ItemCode , DelMark , Remark , POSID ,"
+               + "UserID , UpdUserID , StoreID , FileDate , UpdDate  From PO_I"
+               + " Where OrderNo = " + QuotText(orderNo) + " Order by Rno  ";
         rs = cnn.execute(gSQL);
         if (!rs.eof()) {
             appendLine(path, "TABLECSV_PO_I");

@@ -88,8 +88,8 @@ bool CalcDailySales(const QVariant &date, const QString &shiftID, double &checkA
         // Only expense items of negative price count here.
         expenseAmt = -itemSum(cnn, items + "   AND i.Price < 0 " + shift + kExpenseItems);
         discountAmt = -itemSum(cnn, items + shift + kDiscountItems);
-        niAmt = itemSum(cnn, items + shift + "   AND i.Price > 0 "
-                                 + "   AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )");
+        niAmt = itemSum(cnn,
+                        items + shift + "   AND i.Price > 0 " + "   AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )");
 
         netSales = netOf(checkAmt, tax, niAmt, expenseAmt, discountAmt, deductAmt);
         netPerGuest = guests > 0 ? std::trunc(netSales / guests) : 0;

@@ -27,123 +27,136 @@ struct Section {
 QList<Section> backupSections(const QString &s, const QString &dq, const QString &dd)
 {
     return {
-        {"TABLECSV_M_CHECK",
-         "SELECT " + s + " as StoreID, " + dq + " as OPDate, "
-         " UserID, CustTotal, "
-         " OrderAmt, Service, Tax, Discount, "
-         " CheckAmt, CashAmt, CardAmt, SignAmt, "
-         " PPayAmt, OtherAmt, POSID, Remark,"
-         " FileDate, UpdDate "
-         " From M_CHECK"
-         " WHERE OPDate = " + dd},
-        {"TABLECSV_OCHECK",
-         "SELECT " + s + " as StoreID, " + dq + " as OPDate, "
-         " CheckDate, ShiftID,"
-         " ShiftName, CheckNo, BillTime, OrderAmt,"
-         " Service, Discount, Tax, CheckAmt,"
-         " CashAmt, PayType, PayAmt1, PayAmt2, PayAmt3, PayAmt4, "
-         " CustNo, VIPNo, CustTotal, "
-         " CustCount01, CustCount02, CustCount03, CustCount04, "
-         " ServID, UserID, POSID, DeductAmt, "
-         " DelMark , Remark, FileDate, UpdDate "
-         " From OCHECK"
-         " WHERE OPDate = " + dd + " ORDER BY CheckNo"},
-        {"TABLECSV_ORDERH",
-         "SELECT " + s + " as StoreID, " + dq + " as OPDate, "
-         " OrderPID, OrderDate, AreaNo, TblNo,"
-         " TblName, TblSeq, OrderAmt, CheckNo,"
-         " BillTime, CustTotal,"
-         " CustCount01, CustCount02, CustCount03, CustCount04,"
-         " ServID, UserID, Remark, POSID, "
-         " FileDate, UpdDate "
-         " From ORDERH"
-         " WHERE OPDate = " + dd + " ORDER BY RNo"},
-        {"TABLECSV_ORDERI",
-         "SELECT " + s + " as StoreID, " + dq + " as OPDate, "
-         " OrderDate, OrderPID, OrderTime,"
-         " TblName, TblSeq, TypeNo,"
-         " ListNo, ItemName, ItemType, Price,"
-         " Qty, Amt, PriceType, PriceCap,"
-         " KPort, POSID, DelMark, KPMark,"
-         " Remark, RefCheckNo, OrderUserID, ItemCode, "
-         " KSMark, ServType, RefKPType, "
-         " FileDate, UpdDate"
-         " From ORDERI"
-         " WHERE OPDate = " + dd + " ORDER BY RNo"},
-        {"TABLECSV_INVOICE",
-         "SELECT " + s + " as StoreID, " + dq + " as OPDate, "
-         " CheckNo, InvMonth, InvDate, InvType, "
-         " InvNo, BNo, SCharge, "
-         " InvAmt, DelMark, UserID, POSID,"
-         " Remark, CardType, FileDate, UpdDate"
-         " From INVOICE"
-         " WHERE OPDate = " + dd + " ORDER BY RNo"},
-        {"TABLECSV_MATRPT",
-         "SELECT " + s + " as StoreID, "
-         " SCDate, SCFlag, MatName, "
-         " BBDate, BBQty, InQty, ScrapQty,"
-         " SaleQty, SCQty, Remark, AdjustQty, SOQty, "
-         " FileDate, UpdDate"
-         " FROM MATRPT"
-         " WHERE SCDate = " + dd + " ORDER BY RNo"},
-        {"TABLECSV_MATORDER",
-         "SELECT " + s + " as StoreID, "
-         " OrderDate, OrderNo, MatName, "
-         " Qty, Remark, FileDate,"
-         " UpdDate"
-         " FROM MATORDER"
-         " WHERE OrderDate = " + dd + " ORDER BY RNo"},
-        {"TABLECSV_M_SLIP",
-         "SELECT " + s + " as StoreID, "
-         " SlipDate, SlipType, SlipNo, "
-         " SlipItem, SlipCode, Amt, UserID, "
-         " UPdUserID, Remark, FileDate, UpdDate "
-         " From M_SLIP "
-         " WHERE SlipDate = " + dd + " ORDER BY RNo "},
-        {"TABLECSV_PRODRPT",
-         "SELECT " + s + " as StoreID, "
-         " ProdDate, ItemName, BBQty, Qty, "
-         " InQty, OutQty, TQty, ODQty, "
-         " GQty, SaleQty, PCQty, PCAmt, Remark, AdjustQty,"
-         " Price, SaleAmt, FileDate, UpdDate"
-         " FROM PRODRPT "
-         " WHERE PRODDate = " + dd + " ORDER BY RNo"},
-        {"TABLECSV_MATIO",
-         "SELECT " + s + " as StoreID, "
-         " OPDate, MatIONo, MatNo, "
-         " MatName, InQty, SInQty, SOutQty, "
-         " ScrapQty, Remark, FileDate, UpdDate "
-         " FROM MATIO "
-         " WHERE OPDate = " + dd + " ORDER BY RNo"},
-        {"TABLECSV_PRODI",
-         "SELECT " + s + " as StoreID, "
-         " OPDate, ProdID, ProdTime, "
-         "   ListNo, ItemName, TypeNo, ItemCode,"
-         "   ItemType, Price, Qty, Amt, "
-         "   PriceType, PriceCap, Remark, POSID,"
-         "   FileDate, UpdDate "
-         " FROM PRODI "
-         " WHERE OPDate = " + dd + " ORDER BY RNo"},
-        {"TABLECSV_VCardLog",
-         "Select RNo , TxnDept , TxnType , CardNo , "
-         "TxnDate , TxnAmt , TxnPoint , RefCheckNo , "
-         "POSID , UserID , Remark , FileDate "
-         "From VCardLog "
-         " WHERE TxnDate = " + dd},
-        {"TABLECSV_TK_H",
-         "Select CSNO ,TKBatch, TKType, TKDscp, TKNoB, TKNoE, TKDateS, StoreID , "
-         "TKValidDate,TKCount, TKPrice, TKAmt, TKCust, "
-         "TEL1 ,TEL2, Mobile, Zip, ADDR1,ADDR2 , Remark,"
-         "FileDate, UpdDate "
-         "From TK_H "
-         " WHERE TKDateS = " + dd},
-        {"TABLECSV_TK_I",
-         "Select TKNo ,CSNO ,TKBatch, TKType,TKDateS, StoreID, "
-         "TKDateU,UStoreID, TKPrice,CheckNo, DelMark,"
-         "TKDateE, EStoreID,TKRemark "
-         "From TK_I "
-         " WHERE ( TKDateS = " + dd + "   and StoreID = " + s + ")"
-         "  or ( TKDateU = " + dd + "   and UStoreID = " + s + ")"},
+        {"TABLECSV_M_CHECK", "SELECT " + s + " as StoreID, " + dq
+                                 + " as OPDate, "
+                                   " UserID, CustTotal, "
+                                   " OrderAmt, Service, Tax, Discount, "
+                                   " CheckAmt, CashAmt, CardAmt, SignAmt, "
+                                   " PPayAmt, OtherAmt, POSID, Remark,"
+                                   " FileDate, UpdDate "
+                                   " From M_CHECK"
+                                   " WHERE OPDate = "
+                                 + dd},
+        {"TABLECSV_OCHECK", "SELECT " + s + " as StoreID, " + dq
+                                + " as OPDate, "
+                                  " CheckDate, ShiftID,"
+                                  " ShiftName, CheckNo, BillTime, OrderAmt,"
+                                  " Service, Discount, Tax, CheckAmt,"
+                                  " CashAmt, PayType, PayAmt1, PayAmt2, PayAmt3, PayAmt4, "
+                                  " CustNo, VIPNo, CustTotal, "
+                                  " CustCount01, CustCount02, CustCount03, CustCount04, "
+                                  " ServID, UserID, POSID, DeductAmt, "
+                                  " DelMark , Remark, FileDate, UpdDate "
+                                  " From OCHECK"
+                                  " WHERE OPDate = "
+                                + dd + " ORDER BY CheckNo"},
+        {"TABLECSV_ORDERH", "SELECT " + s + " as StoreID, " + dq
+                                + " as OPDate, "
+                                  " OrderPID, OrderDate, AreaNo, TblNo,"
+                                  " TblName, TblSeq, OrderAmt, CheckNo,"
+                                  " BillTime, CustTotal,"
+                                  " CustCount01, CustCount02, CustCount03, CustCount04,"
+                                  " ServID, UserID, Remark, POSID, "
+                                  " FileDate, UpdDate "
+                                  " From ORDERH"
+                                  " WHERE OPDate = "
+                                + dd + " ORDER BY RNo"},
+        {"TABLECSV_ORDERI", "SELECT " + s + " as StoreID, " + dq
+                                + " as OPDate, "
+                                  " OrderDate, OrderPID, OrderTime,"
+                                  " TblName, TblSeq, TypeNo,"
+                                  " ListNo, ItemName, ItemType, Price,"
+                                  " Qty, Amt, PriceType, PriceCap,"
+                                  " KPort, POSID, DelMark, KPMark,"
+                                  " Remark, RefCheckNo, OrderUserID, ItemCode, "
+                                  " KSMark, ServType, RefKPType, "
+                                  " FileDate, UpdDate"
+                                  " From ORDERI"
+                                  " WHERE OPDate = "
+                                + dd + " ORDER BY RNo"},
+        {"TABLECSV_INVOICE", "SELECT " + s + " as StoreID, " + dq
+                                 + " as OPDate, "
+                                   " CheckNo, InvMonth, InvDate, InvType, "
+                                   " InvNo, BNo, SCharge, "
+                                   " InvAmt, DelMark, UserID, POSID,"
+                                   " Remark, CardType, FileDate, UpdDate"
+                                   " From INVOICE"
+                                   " WHERE OPDate = "
+                                 + dd + " ORDER BY RNo"},
+        {"TABLECSV_MATRPT", "SELECT " + s
+                                + " as StoreID, "
+                                  " SCDate, SCFlag, MatName, "
+                                  " BBDate, BBQty, InQty, ScrapQty,"
+                                  " SaleQty, SCQty, Remark, AdjustQty, SOQty, "
+                                  " FileDate, UpdDate"
+                                  " FROM MATRPT"
+                                  " WHERE SCDate = "
+                                + dd + " ORDER BY RNo"},
+        {"TABLECSV_MATORDER", "SELECT " + s
+                                  + " as StoreID, "
+                                    " OrderDate, OrderNo, MatName, "
+                                    " Qty, Remark, FileDate,"
+                                    " UpdDate"
+                                    " FROM MATORDER"
+                                    " WHERE OrderDate = "
+                                  + dd + " ORDER BY RNo"},
+        {"TABLECSV_M_SLIP", "SELECT " + s
+                                + " as StoreID, "
+                                  " SlipDate, SlipType, SlipNo, "
+                                  " SlipItem, SlipCode, Amt, UserID, "
+                                  " UPdUserID, Remark, FileDate, UpdDate "
+                                  " From M_SLIP "
+                                  " WHERE SlipDate = "
+                                + dd + " ORDER BY RNo "},
+        {"TABLECSV_PRODRPT", "SELECT " + s
+                                 + " as StoreID, "
+                                   " ProdDate, ItemName, BBQty, Qty, "
+                                   " InQty, OutQty, TQty, ODQty, "
+                                   " GQty, SaleQty, PCQty, PCAmt, Remark, AdjustQty,"
+                                   " Price, SaleAmt, FileDate, UpdDate"
+                                   " FROM PRODRPT "
+                                   " WHERE PRODDate = "
+                                 + dd + " ORDER BY RNo"},
+        {"TABLECSV_MATIO", "SELECT " + s
+                               + " as StoreID, "
+                                 " OPDate, MatIONo, MatNo, "
+                                 " MatName, InQty, SInQty, SOutQty, "
+                                 " ScrapQty, Remark, FileDate, UpdDate "
+                                 " FROM MATIO "
+                                 " WHERE OPDate = "
+                               + dd + " ORDER BY RNo"},
+        {"TABLECSV_PRODI", "SELECT " + s
+                               + " as StoreID, "
+                                 " OPDate, ProdID, ProdTime, "
+                                 "   ListNo, ItemName, TypeNo, ItemCode,"
+                                 "   ItemType, Price, Qty, Amt, "
+                                 "   PriceType, PriceCap, Remark, POSID,"
+                                 "   FileDate, UpdDate "
+                                 " FROM PRODI "
+                                 " WHERE OPDate = "
+                               + dd + " ORDER BY RNo"},
+        {"TABLECSV_VCardLog", "Select RNo , TxnDept , TxnType , CardNo , "
+                              "TxnDate , TxnAmt , TxnPoint , RefCheckNo , "
+                              "POSID , UserID , Remark , FileDate "
+                              "From VCardLog "
+                              " WHERE TxnDate = "
+                                  + dd},
+        {"TABLECSV_TK_H", "Select CSNO ,TKBatch, TKType, TKDscp, TKNoB, TKNoE, TKDateS, StoreID , "
+                          "TKValidDate,TKCount, TKPrice, TKAmt, TKCust, "
+                          "TEL1 ,TEL2, Mobile, Zip, ADDR1,ADDR2 , Remark,"
+                          "FileDate, UpdDate "
+                          "From TK_H "
+                          " WHERE TKDateS = "
+                              + dd},
+        {"TABLECSV_TK_I", "Select TKNo ,CSNO ,TKBatch, TKType,TKDateS, StoreID, "
+                          "TKDateU,UStoreID, TKPrice,CheckNo, DelMark,"
+                          "TKDateE, EStoreID,TKRemark "
+                          "From TK_I "
+                          " WHERE ( TKDateS = "
+                              + dd + "   and StoreID = " + s
+                              + ")"
+                                "  or ( TKDateU = "
+                              + dd + "   and UStoreID = " + s + ")"},
     };
 }
 
@@ -268,9 +281,8 @@ SectionWrite writeSection(Recordset &rs, const QString &path, bool append)
             if (const int column = uncarriedValue(line.view(), starts); column >= 0) {
                 ++written.rowsLeftOut;
                 if (leftOut.size() < kRowsNamed)
-                    leftOut.append(QString("row %1, column %2: %3")
-                                       .arg(row)
-                                       .arg(header[column], shortLine(line.view())));
+                    leftOut.append(
+                        QString("row %1, column %2: %3").arg(row).arg(header[column], shortLine(line.view())));
                 continue;
             }
             file->writeLine(line.view());
@@ -317,9 +329,9 @@ bool fdQN3_ClearTxnData(const QVariant &date)
             return;
         Connection &cnn = useConnection(gCnn);
         const QList<std::pair<QString, QString>> tables = {
-            {"M_CHECK", " WHERE OPDate = "},  {"ORDERI", " WHERE OPDate = "},   {"ORDERH", " WHERE OPDate = "},
-            {"INVOICE", " WHERE OPDate = "},  {"OCHECK", " WHERE OPDate = "},   {"M_SLIP", " WHERE SlipDate = "},
-            {"MATRPT", " WHERE SCDate = "},   {"MATORDER", " WHERE OrderDate = "},
+            {"M_CHECK", " WHERE OPDate = "}, {"ORDERI", " WHERE OPDate = "},      {"ORDERH", " WHERE OPDate = "},
+            {"INVOICE", " WHERE OPDate = "}, {"OCHECK", " WHERE OPDate = "},      {"M_SLIP", " WHERE SlipDate = "},
+            {"MATRPT", " WHERE SCDate = "},  {"MATORDER", " WHERE OrderDate = "},
         };
         for (const auto &[table, condition] : tables) {
             gSQL = "DELETE FROM " + table + condition + QuotDate(date);

@@ -20,10 +20,7 @@ void openForReading(QFile &file)
         throw fileFailure(file, FileUse::Read);
 }
 
-QString shortened(const QString &text)
-{
-    return text.size() > 80 ? text.left(80) + "..." : text;
-}
+QString shortened(const QString &text) { return text.size() > 80 ? text.left(80) + "..." : text; }
 
 Failure refusal(const QString &path, int lineNumber, const QString &what)
 {

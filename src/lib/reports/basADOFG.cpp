@@ -35,10 +35,9 @@ QList<bool> displayedFields(const Recordset &rs, Dates dates)
     for (int i = 0; i < rs.fieldCount(); ++i) {
         const int type = adoTypeCode(rs.fieldType(i));
         const QString name = rs.fieldName(i);
-        displayed.append(dates == Dates::Display
-                         && (type == 7 || type == AdoType::DBDate || type == AdoType::DBTimeStamp)
-                         && name.compare("FileDate", Qt::CaseInsensitive) != 0
-                         && name.compare("UpdDate", Qt::CaseInsensitive) != 0);
+        displayed.append(
+            dates == Dates::Display && (type == 7 || type == AdoType::DBDate || type == AdoType::DBTimeStamp)
+            && name.compare("FileDate", Qt::CaseInsensitive) != 0 && name.compare("UpdDate", Qt::CaseInsensitive) != 0);
     }
     return displayed;
 }
@@ -397,8 +396,7 @@ bool SaveFG2CSV(const FlexGrid &grid, const QString &path)
             QStringList cells;
             for (int col = first; col < grid.cols(); ++col) {
                 const int type = grid.colDataType(col);
-                const bool text = type == FGColType::String || type == FGColType::StringC
-                                  || type == FGColType::StringW;
+                const bool text = type == FGColType::String || type == FGColType::StringC || type == FGColType::StringW;
                 cells.append(text ? QuotText(grid.textMatrix(row, col)) : grid.textMatrix(row, col));
             }
             writeLine(file, cells.join(u','));

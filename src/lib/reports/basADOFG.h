@@ -22,7 +22,7 @@ constexpr int Deleted = -1; // deleted by the operator; hidden until stored
 namespace FGColType {
 constexpr int Date = 7;
 constexpr int String = 8;
-constexpr int Variant = 12;  // any other field
+constexpr int Variant = 12; // any other field
 constexpr int StringC = 30;
 constexpr int StringW = 31;
 } // namespace FGColType

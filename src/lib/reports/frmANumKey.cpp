@@ -68,9 +68,8 @@ frmANumKey::frmANumKey(QWidget *parent) : KeypadWindow(parent, "英文數字輸�
 
     // The number block, and 清除 beside 00.
     const QFont digitFont = suiteFont("Times New Roman", 24, true);
-    placeDigitKeys(kNumLeft, [&](const QString &caption, const QString &name) {
-        return button(this, caption, name, digitFont);
-    });
+    placeDigitKeys(kNumLeft,
+                   [&](const QString &caption, const QString &name) { return button(this, caption, name, digitFont); });
     cmdDel = button(this, "清除", "cmdDel", suiteFont("新細明體", 16, true));
     cmdDel->setGeometry(twips(kNumLeft[2]), twips(kKeyTop[3]), twips(kKey), twips(kKey));
 

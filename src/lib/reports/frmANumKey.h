@@ -33,8 +33,8 @@ public:
                     const std::optional<QString> &pvDefault = std::nullopt);
 
     // txtDisp: the typed text; it takes the keyboard's input.
-    ElasticPanel *vsElastic1 = nullptr;        // holds the letter keys
-    std::array<QPushButton *, 31> cmdAlpha{};  // letter and sign keys 1 to 30; 0 and 28 are hidden
+    ElasticPanel *vsElastic1 = nullptr;       // holds the letter keys
+    std::array<QPushButton *, 31> cmdAlpha{}; // letter and sign keys 1 to 30; 0 and 28 are hidden
 
 protected:
     bool event(QEvent *event) override;
