@@ -309,27 +309,23 @@ std::pair<qsizetype, qsizetype> places(const QString &text)
     return {point, text.size() - point - 1};
 }
 
+// ROC year + "MMDD" of date, the text of ROCDate6 and ROCSDate; a failure is
+// reported under the name of the one called.
+QString rocDigits(const QString &name, const QVariant &date)
+{
+    QString result;
+    guarded(name, [&] {
+        const QDate day = dateOf(date);
+        result = rocYear(day) + day.toString("MMdd");
+    });
+    return result;
+}
+
 } // namespace
 
-QString ROCDate6(const QVariant &date)
-{
-    QString result;
-    guarded("ROCDate6", [&] {
-        const QDate day = dateOf(date);
-        result = rocYear(day) + day.toString("MMdd");
-    });
-    return result;
-}
+QString ROCDate6(const QVariant &date) { return rocDigits("ROCDate6", date); }
 
-QString ROCSDate(const QVariant &date)
-{
-    QString result;
-    guarded("ROCSDate", [&] {
-        const QDate day = dateOf(date);
-        result = rocYear(day) + day.toString("MMdd");
-    });
-    return result;
-}
+QString ROCSDate(const QVariant &date) { return rocDigits("ROCSDate", date); }
 
 QString ROCDate8(const QVariant &date)
 {

@@ -17,6 +17,9 @@ const QString kDiscountItems = "   AND i.Price < 0 "
                                + QStringLiteral("   AND (i.RefKPType is NULL or i.RefKPType = '' ) ")
                                + "   AND left(i.ItemName, 2) <> '支出' ";
 const QString kExpenseItems = QStringLiteral("  AND left(i.ItemName, 2) = '支出' ");
+// The items of bills, for a condition on the bill (c).
+const QString kBillItems = "SELECT Sum(i.Amt) as SumAmt" + QStringLiteral("  FROM ORDERI i LEFT JOIN OCHECK c ")
+                           + "    ON i.RefCheckNo = c.CheckNo ";
 
 double numberOf(const Recordset &rs, const QString &column) { return leadingNumber(rs.field(column)); }
 
@@ -30,9 +33,48 @@ double itemSum(Connection &cnn, const QString &sql)
     return sum;
 }
 
+// The expense, discount and NI amounts of the items of a query; each
+// summary tells its NI items apart in its own way (niItems).
+void itemAmounts(Connection &cnn, const QString &items, const QString &niItems, double &expenseAmt, double &discountAmt,
+                 double &niAmt)
+{
+    expenseAmt = -itemSum(cnn, items + kExpenseItems);
+    discountAmt = -itemSum(cnn, items + kDiscountItems);
+    niAmt = itemSum(cnn, items + "   AND i.Price > 0 " + niItems);
+}
+
 double netOf(double checkAmt, double taxAmt, double niAmt, double expenseAmt, double discountAmt, double deductAmt)
 {
     return checkAmt - taxAmt - niAmt + expenseAmt + discountAmt + deductAmt;
+}
+
+// The body of CalcTimeSales and CalcPOSSales. They differ in the bills taken
+// (condition), the columns added to the bill sums (read by readBills while
+// the sums are at hand) and the NI items. False, with the operator's message
+// set, when there are no such bills.
+template <class ReadBills>
+bool billSales(Connection &cnn, const QString &condition, const QString &columns, const QString &niItems,
+               double &checkAmt, double &taxAmt, double &niAmt, double &expenseAmt, double &discountAmt,
+               double &deductAmt, double &netSales, ReadBills &&readBills)
+{
+    gSQL = "SELECT Sum(OrderAmt) as OrderAmt" + QStringLiteral("   , Sum(Service) as ServiceAmt")
+           + "   , Sum(Discount) as DiscountAmt" + "   , Sum(Tax) as TaxAmt" + "   , Sum(DeductAmt) as DeductAmt"
+           + "   , Sum(CheckAmt) as CheckAmt" + "   , Sum(CustTotal) as CustTotal" + columns + " From OCHECK c"
+           + condition;
+    Recordset rs = cnn.execute(gSQL);
+    if (rs.eof()) {
+        gMsg = kNoDayData;
+        return false;
+    }
+    checkAmt = numberOf(rs, "CheckAmt");
+    taxAmt = numberOf(rs, "TaxAmt");
+    deductAmt = numberOf(rs, "DeductAmt");
+    readBills(rs);
+    rs.close();
+
+    itemAmounts(cnn, kBillItems + condition, niItems, expenseAmt, discountAmt, niAmt);
+    netSales = netOf(checkAmt, taxAmt, niAmt, expenseAmt, discountAmt, deductAmt);
+    return true;
 }
 
 // A caller may hand the date as a date value or as text; either is compared
@@ -81,9 +123,7 @@ bool CalcDailySales(const QVariant &date, const QString &shiftID, double &checkA
             guests = numberOf(rs, "CountCheck");
         rs.close();
 
-        const QString items = "SELECT Sum(i.Amt) as SumAmt" + QStringLiteral("  FROM ORDERI i LEFT JOIN OCHECK c ")
-                              + "    ON i.RefCheckNo = c.CheckNo " + " Where c.OPDate = " + QuotDate(date)
-                              + "   AND c.BillTime <> '' ";
+        const QString items = kBillItems + " Where c.OPDate = " + QuotDate(date) + "   AND c.BillTime <> '' ";
         const QString shift = shiftID.isEmpty() ? QString() : "   AND c.ShiftID = " + QuotText(shiftID);
         // Only expense items of negative price count here.
         expenseAmt = -itemSum(cnn, items + "   AND i.Price < 0 " + shift + kExpenseItems);
@@ -144,9 +184,7 @@ bool CalcTblSales(const QVariant &date, const QString &shiftID, const QString &t
         const QString items = "SELECT Sum(i.Amt) as SumAmt"
                               + QStringLiteral("  FROM (ORDERI i inner JOIN OCHECK c ON i.RefCheckNo = c.CheckNo ) ")
                               + "       Left Join TblInfo ti " + "   ON i.TblName = ti.TblName " + condition;
-        expenseAmt = -itemSum(cnn, items + kExpenseItems);
-        discountAmt = -itemSum(cnn, items + kDiscountItems);
-        niAmt = itemSum(cnn, items + "   AND i.Price > 0 " + "   AND i.RefKPType = 'NI' ");
+        itemAmounts(cnn, items, "   AND i.RefKPType = 'NI' ", expenseAmt, discountAmt, niAmt);
 
         gSQL = "SELECT count(h.orderpid) as CountH " + orders;
         rs = cnn.execute(gSQL);
@@ -183,34 +221,17 @@ bool CalcTimeSales(const QVariant &date, const QString &timeFrom, const QString 
         else
             condition += " AND c.BillTIme >= " + QuotText(timeFrom) + " AND c.BillTime <= " + QuotText(timeTo);
 
-        gSQL = "SELECT Sum(OrderAmt) as OrderAmt" + QStringLiteral("   , Sum(Service) as ServiceAmt")
-               + "   , Sum(Discount) as DiscountAmt" + "   , Sum(Tax) as TaxAmt" + "   , Sum(DeductAmt) as DeductAmt"
-               + "   , Sum(CheckAmt) as CheckAmt" + "   , Sum(CustTotal) as CustTotal"
-               + "   , Count(CheckNo) as CountCheck " + " From OCHECK c" + condition;
-        Recordset rs = cnn.execute(gSQL);
-        if (rs.eof()) {
-            gMsg = kNoDayData;
-            return;
-        }
-        checkAmt = numberOf(rs, "CheckAmt");
-        taxAmt = numberOf(rs, "TaxAmt");
-        deductAmt = numberOf(rs, "DeductAmt");
-        const double custTotal = numberOf(rs, "CustTotal");
-        const double bills = numberOf(rs, "CountCheck");
-        if (guests)
-            *guests = custTotal == 0 ? bills : custTotal;
-        if (checkCount)
-            *checkCount = static_cast<long>(bills);
-        rs.close();
-
-        const QString items = "SELECT Sum(i.Amt) as SumAmt" + QStringLiteral("  FROM ORDERI i LEFT JOIN OCHECK c ")
-                              + "    ON i.RefCheckNo = c.CheckNo " + condition;
-        expenseAmt = -itemSum(cnn, items + kExpenseItems);
-        discountAmt = -itemSum(cnn, items + kDiscountItems);
-        niAmt = itemSum(cnn, items + "   AND i.Price > 0 " + "   AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' ) ");
-
-        netSales = netOf(checkAmt, taxAmt, niAmt, expenseAmt, discountAmt, deductAmt);
-        result = true;
+        const auto readBills = [&](const Recordset &rs) {
+            const double custTotal = numberOf(rs, "CustTotal");
+            const double bills = numberOf(rs, "CountCheck");
+            if (guests)
+                *guests = custTotal == 0 ? bills : custTotal;
+            if (checkCount)
+                *checkCount = static_cast<long>(bills);
+        };
+        result = billSales(cnn, condition, "   , Count(CheckNo) as CountCheck ",
+                           "   AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' ) ", checkAmt, taxAmt, niAmt, expenseAmt,
+                           discountAmt, deductAmt, netSales, readBills);
     });
     return result;
 }
@@ -227,29 +248,12 @@ bool CalcPOSSales(const QVariant &date, const QString &posID, double &checkAmt, 
         const QString condition = " Where c.OPDate = " + QuotDate(date) + " AND c.BillTIme <> ''  "
                                   + " AND c.POSID =  " + QuotText(posID);
 
-        gSQL = "SELECT Sum(OrderAmt) as OrderAmt" + QStringLiteral("   , Sum(Service) as ServiceAmt")
-               + "   , Sum(Discount) as DiscountAmt" + "   , Sum(Tax) as TaxAmt" + "   , Sum(DeductAmt) as DeductAmt"
-               + "   , Sum(CheckAmt) as CheckAmt" + "   , Sum(CustTotal) as CustTotal" + " From OCHECK c" + condition;
-        Recordset rs = cnn.execute(gSQL);
-        if (rs.eof()) {
-            gMsg = kNoDayData;
-            return;
-        }
-        checkAmt = numberOf(rs, "CheckAmt");
-        taxAmt = numberOf(rs, "TaxAmt");
-        deductAmt = numberOf(rs, "DeductAmt");
-        if (guests)
-            *guests = numberOf(rs, "CustTotal");
-        rs.close();
-
-        const QString items = "SELECT Sum(i.Amt) as SumAmt" + QStringLiteral("  FROM ORDERI i LEFT JOIN OCHECK c ")
-                              + "    ON i.RefCheckNo = c.CheckNo " + condition;
-        expenseAmt = -itemSum(cnn, items + kExpenseItems);
-        discountAmt = -itemSum(cnn, items + kDiscountItems);
-        niAmt = itemSum(cnn, items + "   AND i.Price > 0 " + "   AND i.RefKPType = 'NI' ");
-
-        netSales = netOf(checkAmt, taxAmt, niAmt, expenseAmt, discountAmt, deductAmt);
-        result = true;
+        const auto readBills = [&](const Recordset &rs) {
+            if (guests)
+                *guests = numberOf(rs, "CustTotal");
+        };
+        result = billSales(cnn, condition, QString(), "   AND i.RefKPType = 'NI' ", checkAmt, taxAmt, niAmt, expenseAmt,
+                           discountAmt, deductAmt, netSales, readBills);
     });
     return result;
 }

@@ -121,6 +121,35 @@ bool replaceCurrentRow(const QString &tag, FlexGrid &grid, const QString &pvSQL,
     return result;
 }
 
+// The body of the loaders that fill the grid with the records of pvSQL,
+// reporting under name and the statement: prepare readies the grid for the
+// record set's columns before its records are added. records (if given)
+// gets how many were added.
+template <class Prepare>
+bool loadGrid(const QString &name, FlexGrid &grid, const QString &pvSQL, Dates dates, bool firstRowCurrent,
+              long *records, Prepare &&prepare)
+{
+    bool result = false;
+    Recordset rs;
+    guarded(name + kCrLf + "pvSQL:" + pvSQL, [&] {
+        rs = useConnection(gCnn).execute(pvSQL);
+        grid.setRedraw(false);
+        prepare(rs);
+        if (rs.eof())
+            return;
+        const long added = addRecords(grid, rs, dates);
+        if (records)
+            *records = added;
+        result = true;
+        rs.close();
+        grid.setRedraw(true);
+        if (firstRowCurrent)
+            makeFirstRowCurrent(grid);
+    });
+    releaseAndRedraw(grid, rs);
+    return result;
+}
+
 // Steps shared by the savers: false when there is nothing to write or the
 // file exists (the operator is told); else the new file, open for writing.
 bool createNewFile(const FlexGrid &grid, QFile &file)
@@ -154,58 +183,31 @@ void finishFile(QFile &file)
 
 bool FGLoad(FlexGrid &grid, const QString &pvSQL, long *pvCount)
 {
-    bool result = false;
-    Recordset rs;
-    guarded("FGLoad" + kCrLf + "pvSQL:" + pvSQL, [&] {
-        rs = useConnection(gCnn).execute(pvSQL);
-        grid.setRedraw(false);
+    long records = 0;
+    const bool result = loadGrid("FGLoad", grid, pvSQL, Dates::AsRead, true, &records, [&](const Recordset &rs) {
         grid.setRows(1);
         grid.setCols(rs.fieldCount());
-        if (rs.eof())
-            return;
-        const long records = addRecords(grid, rs, Dates::AsRead);
-        if (pvCount)
-            *pvCount = records + 1;
-        result = true;
-        rs.close();
-        grid.setRedraw(true);
-        makeFirstRowCurrent(grid);
     });
-    releaseAndRedraw(grid, rs);
+    // The count takes in the header row.
+    if (result && pvCount)
+        *pvCount = records + 1;
     return result;
 }
 
 bool LoadFG(FlexGrid &grid, const QString &pvSQL, bool keep)
 {
-    bool result = false;
-    Recordset rs;
-    guarded("LoadFG" + kCrLf + "pvSQL:" + pvSQL, [&] {
-        rs = useConnection(gCnn).execute(pvSQL);
-        grid.setRedraw(false);
+    return loadGrid("LoadFG", grid, pvSQL, Dates::Display, true, nullptr, [&](const Recordset &rs) {
         // The loaded rows are all data: no column keeps the header look.
         grid.setFixedCols(0);
         if (!keep)
             grid.setRows(1);
         grid.setCols(rs.fieldCount());
-        if (rs.eof())
-            return;
-        addRecords(grid, rs, Dates::Display);
-        result = true;
-        rs.close();
-        grid.setRedraw(true);
-        makeFirstRowCurrent(grid);
     });
-    releaseAndRedraw(grid, rs);
-    return result;
 }
 
 bool FGList(FlexGrid &grid, const QString &pvSQL, long *pvCount)
 {
-    bool result = false;
-    Recordset rs;
-    guarded("FGList" + kCrLf + "pvSQL:" + pvSQL, [&] {
-        rs = useConnection(gCnn).execute(pvSQL);
-        grid.setRedraw(false);
+    return loadGrid("FGList", grid, pvSQL, Dates::AsRead, false, pvCount, [&](const Recordset &rs) {
         grid.setFixedCols(0);
         grid.setRows(1);
         setFieldColumns(grid, rs);
@@ -220,17 +222,7 @@ bool FGList(FlexGrid &grid, const QString &pvSQL, long *pvCount)
             default: grid.setColDataType(i, FGColType::Variant); break;
             }
         }
-        if (rs.eof())
-            return;
-        const long records = addRecords(grid, rs, Dates::AsRead);
-        if (pvCount)
-            *pvCount = records;
-        result = true;
-        rs.close();
-        grid.setRedraw(true);
     });
-    releaseAndRedraw(grid, rs);
-    return result;
 }
 
 bool FGLoadRST(FlexGrid &grid, Recordset &rs, long *pvCount)
