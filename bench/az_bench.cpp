@@ -7,19 +7,21 @@
 //   az_bench startup                  start-up to the main window shown (run from BIN)
 //   az_bench grid ROWS                the reservation query of the main window (run from BIN)
 //   az_bench transfer ROWS [--rsv CONNECTION] [--trace FILE]
-//                                     the transfer run of the main window (run from BIN)
+//                                     the transfer of the business date's bookings, as
+//                                     確定 runs it, without windows (run from BIN)
 //   az_bench backup CONNECTION DATE FILE [--trace FILE]
 //   az_bench load CONNECTION FILE [--trace FILE]
 
 #include "app/bmMain.h"
 #include "db/Client.h"
 #include "db/basADODB.h"
-#include "dialogs/ElasticPanel.h"
 #include "dialogs/FlexGrid.h"
 #include "lib/export/fdQN3_Backup.h"
 #include "lib/export/fdQN3_Load.h"
 #include "platform/Seam.h"
+#include "session/StoreSession.h"
 #include "store/fdQN3.h"
+#include "transfer/Transfer.h"
 #include "transfer/fmAutoZEL.h"
 
 #include <QApplication>
@@ -154,46 +156,59 @@ int transfer(const QStringList &args)
     installBenchSeam();
     const int expected = args.value(2).toInt();
     const QString tracePath = option(args, "--trace");
-    fmAutoZEL *main = startMain();
-    // A reservation database on a server of another port than the one the
-    // settings allow for is opened here instead.
-    const QString rsv = option(args, "--rsv");
-    if (!rsv.isEmpty() && !ConnectADO(rsv, main->mRsvCnn))
-        fail("cannot open the reservation database " + maskPasswords(rsv));
-    main->cmdQry->click();
-    FlexGrid *list = main->fgList;
-    if (list->rows() - 1 != expected)
-        fail(QString("the query listed %1 reservations, expected %2").arg(list->rows() - 1).arg(expected));
+    if (!openStoreSession().ready())
+        fail("the store session did not open (see the LOG folder)");
+    // The reservation database that the POS names, or one given on another
+    // port than the settings allow for.
+    QString rsvText = option(args, "--rsv");
+    QString dateDelim = "'";
+    if (rsvText.isEmpty()) {
+        const ReservationSource source = reservationSource(zelDbSource());
+        rsvText = source.connectionText;
+        dateDelim = source.dateDelim;
+    }
+    std::unique_ptr<Connection> rsvCnn;
+    if (!ConnectADO(rsvText, rsvCnn))
+        fail("cannot open the reservation database " + maskPasswords(rsvText));
+    // The bookings of the business date, as the main window lists them.
+    QList<Booking> bookings = bookingsOf(rsvCnn, dateDelim, QDate::fromString(gOPDate, "yyyy/MM/dd"));
+    if (bookings.size() != expected)
+        fail(QString("the query listed %1 reservations, expected %2").arg(bookings.size()).arg(expected));
     // Each booking R<n> goes to the open table order P<n> and its bill C<n>,
     // as the operator would tie them with the code picker.
-    for (int r = 1; r < list->rows(); ++r) {
-        const QString number = list->textMatrix(r, 0).mid(1);
-        list->setTextMatrix(r, 3, "P" + number);
-        list->setTextMatrix(r, 4, "C" + number);
+    for (Booking &booking : bookings) {
+        const QString number = booking.code.mid(1);
+        booking.orderId = "P" + number;
+        booking.checkNo = "C" + number;
     }
     Connection &pos = useConnection(gCnn);
-    Connection &rsvCnn = useConnection(main->mRsvCnn);
     if (!tracePath.isEmpty()) {
         pos.setTracing(true);
-        rsvCnn.setTracing(true);
-        pos.clearTrace();
-        rsvCnn.clearTrace();
+        rsvCnn->setTracing(true);
     }
 
+    // What a press of 確定 does: the check for bookings carried before, then
+    // the run.
     QElapsedTimer timer;
     timer.start();
-    main->cmdExec->click();
+    for (const Booking &booking : bookings)
+        if (orderHoldsDishes(gCnn, rsvCnn, booking))
+            fail("booking " + booking.code + " was carried before");
+    TransferRun run(gCnn, rsvCnn, QDate::fromString(gOPDate, "yyyy/MM/dd"));
+    run.start();
+    for (const Booking &booking : bookings)
+        run.carry(booking);
+    run.finish();
     const qint64 took = timer.nsecsElapsed();
 
     requireNoMessages("the transfer run");
-    const QString done = "轉入資料筆數：" + QString::number(expected);
-    if (main->elaMsg->caption() != done)
-        fail("status line after the run: " + main->elaMsg->caption());
+    if (run.carried() != expected)
+        fail("after the run: " + run.countsText());
     if (!tracePath.isEmpty()) {
         // One connection for the replay: each row's dish query follows the
         // query of its order header, as the run sends them.
         QStringList merged;
-        const QStringList dishes = rsvCnn.trace();
+        const QStringList dishes = rsvCnn->trace();
         qsizetype next = 0;
         for (const QString &sql : pos.trace()) {
             merged << sql;
@@ -205,7 +220,8 @@ int transfer(const QStringList &args)
         writeLines(tracePath, merged);
     }
     printSeconds(took);
-    EndMain();
+    rsvCnn.reset();
+    closeStoreSession();
     return 0;
 }
 
@@ -277,10 +293,11 @@ int main(int argc, char *argv[])
         args << QString::fromLocal8Bit(argv[i]);
     const QString mode = args.value(1);
 
-    // The database modes need no windows, so they start no GUI either.
-    if (mode == "backup" || mode == "load") {
+    // The modes of the work without windows start no GUI either.
+    if (mode == "backup" || mode == "load" || mode == "transfer") {
         QCoreApplication app(argc, argv);
-        return mode == "backup" ? backup(args) : load(args);
+        app.setApplicationName("AutoZEL");
+        return mode == "backup" ? backup(args) : mode == "load" ? load(args) : transfer(args);
     }
     QApplication app(argc, argv);
     app.setApplicationName("AutoZEL");
@@ -288,8 +305,6 @@ int main(int argc, char *argv[])
         return startup();
     if (mode == "grid")
         return grid(args);
-    if (mode == "transfer")
-        return transfer(args);
     say("unknown mode '" + mode + "' (startup, grid, transfer, backup, load)");
     return 2;
 }

@@ -1,11 +1,10 @@
 #include "app/bmMain.h"
 
-#include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/Screen.h"
 #include "platform/SingleInstance.h"
+#include "session/StoreSession.h"
 #include "settings/InitGlobal.h"
-#include "store/fdQN3.h"
 #include "transfer/fmAutoZEL.h"
 
 #include <QCoreApplication>
@@ -25,7 +24,7 @@ QWidget *mainForm() { return frmMain && frmMain->isLoaded() ? frmMain.get() : nu
 void EndMain()
 {
     frmMain.reset();
-    releaseDatabases();
+    closeStoreSession();
 }
 
 bool loadQtTranslations(const QString &folder)
@@ -46,11 +45,12 @@ void Main()
         QDir::setCurrent(programFolder());
         // After the single-copy check, which comes before any file is read.
         loadQtTranslations();
-        InitGlobal("VXPARAM.INI");
-        InitMsgDB();
-        basADODB_InitINIgCNT();
+        // Settings, message database, POS connection and store parameters,
+        // each reporting its own failure; the window opens regardless. The
+        // window object is made after them: making it reads nothing of the
+        // store, and its load step needs the business date.
+        openStoreSession("VXPARAM.INI");
         frmMain = std::make_unique<fmAutoZEL>();
-        fdQN3_InitQN3();
         frmMain->load();
         PlaceFormBottomRight(*frmMain);
         frmMain->show();

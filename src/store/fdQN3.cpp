@@ -107,8 +107,9 @@ QChar charFromAnsiCode(uint code)
 
 } // namespace
 
-void fdQN3_InitQN3()
+bool fdQN3_InitQN3()
 {
+    bool loaded = false;
     guarded("fdQN3_InitQN3", [&] {
         // 1
         gKPPrintPrice = upperOrEmpty("KPPrintPrice");
@@ -237,7 +238,9 @@ void fdQN3_InitQN3()
         gCustApp = upperOrEmpty("CustApp");
         gAutoAddS2item = upperOrEmpty("AutoAddS2item");
         gAutoSet = upperOrEmpty("AutoSet");
+        loaded = true;
     });
+    return loaded;
 }
 
 bool PortCanOpen(const QString &port)

@@ -29,7 +29,8 @@ extern QString gBatchKey;      // unscrambled batch key of the card reader
 extern QString gNatecPort;     // port of the card reader
 
 // Loads and checks the store parameters; repairs an invalid business date.
-void fdQN3_InitQN3();
+// True when every parameter was read; false after a reported failure.
+bool fdQN3_InitQN3();
 // True when the device of a COMn or LPTn port can be opened.
 bool PortCanOpen(const QString &port);
 // Resets COM1 to COM6 to 9600 baud, no parity, 8 data bits, 1 stop bit.

@@ -18,7 +18,7 @@
 #include "settings/InitGlobal.h"
 #include "store/fdQN3.h"
 #include "transfer/DishSheet.h"
-#include "transfer/fdORDERI.h"
+#include "transfer/Transfer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,51 +46,16 @@ const QColor kFailed(192, 0, 192); // magenta
 enum ListColumn { colCode = 0, colWaiter = 1, colTable = 2, colOrder = 3, colCheckNo = 4, colCount = 5 };
 
 // A row of the booking list as the run reads it.
-struct Booking {
-    QString code, waiter, orderId, checkNo;
-    double tables = 0;
-};
-
 Booking bookingOf(const FlexGrid &list, int row)
 {
-    return {list.textMatrix(row, colCode), list.textMatrix(row, colWaiter), list.textMatrix(row, colOrder),
-            list.textMatrix(row, colCheckNo), leadingNumber(list.textMatrix(row, colCount))};
-}
-
-// The order-item record of a booking's dishes: what the order header and the
-// booking give, the same for every dish; the dish fields are filled per dish.
-void fillFromHeader(OrderIRec &record, const Booking &booking, const Recordset &header)
-{
-    record.Amt = 0;
-    record.ListNo = 0;
-    record.OPDate = header.field("OPDate");
-    record.OrderDate = header.field("OrderDate");
-    record.OrderPID = booking.orderId;
-    record.OrderUserID = booking.waiter;
-    record.POSID = gPOSID;
-    record.RefCheckNo = booking.checkNo;
-    record.TblSeq = header.field("TblSeq");
-    record.TblName = header.field("TblName");
-    record.Price = 0;
-    record.Qty = booking.tables;
-    record.DelMark = record.KPMark = record.PriceCap = record.Remark = record.ServType = QString();
-    record.ItemType = record.RefKPType = record.KPort = QString();
-    record.TypeNo = 999;
-    record.OrderTime = platform::now().toString("HH:mm");
-}
-
-// The dish fields of the record, from a row of RsvTRItem; the next list number.
-void fillFromDish(OrderIRec &record, const Recordset &dish)
-{
-    const QString itemType = dish.field("ItemType");
-    const QString kpType = dish.field("KPType");
-    record.ItemCode = dish.field("ItemCode");
-    record.ItemName = dish.field("ItemName");
-    record.PriceType = itemType == "S2" ? QStringLiteral("5") : QStringLiteral("4");
-    record.ItemType = itemType;
-    record.RefKPType = kpType;
-    record.KPort = "G" + kpType;
-    record.ListNo = record.ListNo.toInt() + 1;
+    Booking booking;
+    booking.code = list.textMatrix(row, colCode);
+    booking.waiter = list.textMatrix(row, colWaiter);
+    booking.table = list.textMatrix(row, colTable);
+    booking.tables = leadingNumber(list.textMatrix(row, colCount));
+    booking.orderId = list.textMatrix(row, colOrder);
+    booking.checkNo = list.textMatrix(row, colCheckNo);
+    return booking;
 }
 
 // Places a control at left, top, width and height given in twips.
@@ -134,23 +99,6 @@ bool readsAsNumber(const QString &text)
 {
     static const QRegularExpression number("^[+-]?(?=[0-9.,]*[0-9])[0-9,]*\\.?[0-9]*(E[+-]?[0-9]+)?$");
     return number.match(text).hasMatch();
-}
-
-// The text of the settings key, or its default when it is empty.
-QString setting(const QString &key, const QString &fallback)
-{
-    const QString value = GetIniValue(gIniFile, "PARAM", key);
-    return value.isEmpty() ? fallback : value;
-}
-
-// The port of a PostgreSQL reservation server. A value that is no port
-// number (not a whole number from 1 to 65535) would make the connection fail
-// for a typing slip: the standard port is taken instead.
-QString reservationPgPort()
-{
-    bool ok = false;
-    const int port = setting("RsvPgPort", "5432").toInt(&ok);
-    return ok && port >= 1 && port <= 65535 ? QString::number(port) : QStringLiteral("5432");
 }
 
 } // namespace
@@ -345,36 +293,14 @@ void fmAutoZEL::InitForm()
         else
             txtBookDate->setText(DBDateDisp(gOPDate));
 
-        QString source;
-        if (!getParamValue("ZEL_DBSource", source))
-            source.clear();
-
-        if (source.isEmpty()) {
+        const ReservationSource source = reservationSource(zelDbSource());
+        if (source.connectionText.isEmpty()) {
             gMsg = "沒有設定訂席系統連線參數(ZEL_DBSource)";
             platform::messageBox(gMsg, platform::Icon::Warning, platform::Buttons::Ok);
             cmdQry->setEnabled(false);
         } else {
-            // The tests use the upper-cased value; a file path keeps its case.
-            const QString value = source.toUpper();
-            static const QRegularExpression leadingNumber("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)\\s*$");
-            QString text;
-            if (value.contains(".MDB")) {
-                text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + source + ";Password=;";
-                mRsvDateDelim = "#";
-            } else if (value.endsWith(".DB") || value.endsWith(".SQLITE") || value.endsWith(".SQLITE3")) {
-                text = "Provider=SQLite;Data Source=" + source;
-                mRsvDateDelim = "'";
-            } else if (leadingNumber.match(value.left(3)).hasMatch()) {
-                text = "DRIVER={PostgreSQL Unicode};DATABASE=" + setting("RsvPgDatabase", "ZEL") + ";SERVER=" + value
-                       + ";PORT=" + reservationPgPort() + ";UID=" + setting("RsvPgUser", "VXSA")
-                       + ";PWD=" + setting("RsvPgPassword", "6053") + ";";
-                mRsvDateDelim = "'";
-            } else {
-                text = "PROVIDER=SQLOLEDB;DATA SOURCE=" + value + ";INITIAL CATALOG=ZEL;USER ID="
-                       + setting("RsvSqlUser", "SA") + ";Password=" + setting("RsvSqlPassword", "") + ";";
-                mRsvDateDelim = "'";
-            }
-            ConnectADO(text, mRsvCnn);
+            mRsvDateDelim = source.dateDelim;
+            ConnectADO(source.connectionText, mRsvCnn);
         }
 
         tabPage->setCurrentPage(0);
@@ -498,44 +424,25 @@ QDate fmAutoZEL::boxDay() const
     return when ? when->date() : QDate();
 }
 
-QString fmAutoZEL::bookDate() const
-{
-    const QDate day = boxDay();
-    return day.isValid() ? day.toString("yyyy/MM/dd") : DBDateSave(txtBookDate->text());
-}
-
 void fmAutoZEL::cmdQry_Click()
 {
     guarded("fmAutoZEL_cmdQry_Click", [&] {
-        gSQL = "Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook " + QStringLiteral("Where BookDate = ")
-               + mRsvDateDelim + bookDate() + mRsvDateDelim;
-        Recordset rs = useConnection(mRsvCnn).execute(gSQL);
-        if (rs.eof()) {
+        const QDate day = boxDay();
+        const QList<Booking> bookings = bookingsOf(mRsvCnn, mRsvDateDelim, day);
+        if (bookings.isEmpty()) {
             gMsg = "找不到當日訂席資料!";
             platform::messageBox(gMsg, platform::Icon::Warning, platform::Buttons::Ok);
             return;
         }
         fgList->setRows(1);
-        // Painted once at the end, however many rows come; also after a failure.
+        // Painted once at the end, however many rows come.
         fgList->setRedraw(false);
-        struct RedrawOn {
-            FlexGrid *grid;
-            ~RedrawOn() { grid->setRedraw(true); }
-        } redrawOn{fgList};
-        // The columns are found once; a missing one fails here, as it would
-        // on the first row.
-        const int codeField = rs.fieldIndex("Rsvcode");
-        const int nameField = rs.fieldIndex("RsvName");
-        const int tableField = rs.fieldIndex("TblName");
-        const int countField = rs.fieldIndex("RsvCount");
-        while (!rs.eof()) {
-            const double count = leadingNumber(rs.field(countField));
+        for (const Booking &booking : bookings)
             // The cells one by one, as the row's text joined by tabs would give them.
-            fgList->addItem(QStringList{rs.field(codeField), rs.field(nameField), rs.field(tableField), QString(),
-                                        QString(), numberText(count)});
-            rs.moveNext();
-        }
-        mListedDate = bookDate();
+            fgList->addItem(QStringList{booking.code, booking.waiter, booking.table, QString(), QString(),
+                                        numberText(booking.tables)});
+        fgList->setRedraw(true);
+        mListedDate = day;
         fgList->autoSize(0, fgList->cols() - 1);
     });
 }
@@ -590,16 +497,11 @@ void fmAutoZEL::tabPage_Switch(int, int newPage, bool &)
             return;
         const QString code = fgList->textMatrix(fgList->row(), colCode);
         fgItemList->setRows(1);
-        gSQL = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem " + QStringLiteral(" Where Rsvcode = ")
-               + QuotText(code) + " Order by ItemNo ";
-        Recordset rs = useConnection(mRsvCnn).execute(gSQL);
-        if (rs.eof())
+        const QList<Dish> dishes = dishesOf(mRsvCnn, code);
+        if (dishes.isEmpty())
             return;
-        while (!rs.eof()) {
-            fgItemList->addItem(rs.field("ItemName") + "\t" + rs.field("ItemCode") + "\t" + rs.field("ItemType") + "\t"
-                                + rs.field("KPType"));
-            rs.moveNext();
-        }
+        for (const Dish &dish : dishes)
+            fgItemList->addItem(dish.name + "\t" + dish.code + "\t" + dish.type + "\t" + dish.kpType);
         fgItemList->autoSize(0, fgItemList->cols() - 1);
     });
 }
@@ -640,41 +542,18 @@ void fmAutoZEL::cmdUpdTblCount_Click()
 
 bool fmAutoZEL::confirmListedDate()
 {
-    const QString boxDate = bookDate();
-    if (mListedDate.isEmpty() || boxDate == mListedDate)
+    const QDate boxDate = boxDay();
+    if (!mListedDate.isValid() || boxDate == mListedDate)
         return true;
     // The run finds the orders by the date in the box: bookings of another
     // day would go into that day's orders.
-    const auto shown = [](const QString &stored) { return dayDisp(QDate::fromString(stored, "yyyy/MM/dd")); };
-    const QString question = "查詢日期已變更：" + kCrLf + "列出的是 " + shown(mListedDate) + " 的訂席，" + "日期欄是 "
-                             + shown(boxDate) + "。" + kCrLf + "仍要轉入嗎?";
+    const QString question = "查詢日期已變更：" + kCrLf + "列出的是 " + dayDisp(mListedDate) + " 的訂席，" + "日期欄是 "
+                             + dayDisp(boxDate) + "。" + kCrLf + "仍要轉入嗎?";
     if (platform::messageBox(question, platform::Icon::Question, platform::Buttons::YesNoDefaultNo)
         == platform::Answer::Yes) {
-        WriteLog("轉檔日期已變更，操作員仍要轉入：訂席 " + mListedDate + "，日期欄 " + boxDate);
+        logDateChangedAnswer(mListedDate, boxDate);
         return true;
     }
-    return false;
-}
-
-bool fmAutoZEL::alreadyCarried(int row, const QString &code, const QString &orderId)
-{
-    if (fgList->cellForeColor(row, 0) == kTransferred)
-        return true;
-    // Dishes of the booking that are items of the order already, as the run writes them.
-    Recordset written = useConnection(gCnn).execute("Select ItemCode , ItemName From ORDERI "
-                                                    " Where OrderPID = "
-                                                    + QuotText(orderId) + "   And TypeNo = 999");
-    QSet<QString> items;
-    for (; !written.eof(); written.moveNext())
-        items.insert(written.field(0).trimmed() + u'\t' + written.field(1).trimmed());
-    if (items.isEmpty())
-        return false;
-    Recordset dishes = useConnection(mRsvCnn).execute("Select ItemName , ItemType , ItemCode , KPType From RsvTRItem "
-                                                      " Where Rsvcode = "
-                                                      + QuotText(code) + " Order by ItemNo ");
-    for (; !dishes.eof(); dishes.moveNext())
-        if (items.contains(dishes.field("ItemCode").trimmed() + u'\t' + dishes.field("ItemName").trimmed()))
-            return true;
     return false;
 }
 
@@ -686,7 +565,8 @@ QSet<int> fmAutoZEL::rowsToSkip()
         const Booking booking = bookingOf(*fgList, r);
         if (booking.orderId.isEmpty() || booking.tables <= 0)
             continue;
-        if (alreadyCarried(r, booking.code, booking.orderId)) {
+        // Painted so in this window, or its dishes are items of the order already.
+        if (fgList->cellForeColor(r, 0) == kTransferred || orderHoldsDishes(gCnn, mRsvCnn, booking)) {
             carried << booking.code + " → " + booking.orderId;
             rows.insert(r);
         }
@@ -694,13 +574,10 @@ QSet<int> fmAutoZEL::rowsToSkip()
     if (rows.isEmpty())
         return rows;
     const QString question = "下列訂席已轉入過：" + kCrLf + carried.join(kCrLf) + kCrLf + "仍要再轉入一次嗎?";
-    if (platform::messageBox(question, platform::Icon::Question, platform::Buttons::YesNoDefaultNo)
-        == platform::Answer::Yes) {
-        WriteLog("已轉入過的訂席再轉入一次：" + carried.join("，"));
-        return {};
-    }
-    WriteLog("略過已轉入過的訂席：" + carried.join("，"));
-    return rows;
+    const bool again = platform::messageBox(question, platform::Icon::Question, platform::Buttons::YesNoDefaultNo)
+                       == platform::Answer::Yes;
+    logRepeatAnswer(carried, again);
+    return again ? QSet<int>() : rows;
 }
 
 void fmAutoZEL::cmdExec_Click()
@@ -717,78 +594,36 @@ void fmAutoZEL::cmdExec_Click()
         if (!confirmListedDate())
             return;
         const QSet<int> skipped = rowsToSkip();
-        const QString runDate = bookDate();
+        TransferRun run(gCnn, mRsvCnn, boxDay());
         gMsg = "轉檔開始";
         DispElaMsg(elaMsg, gMsg);
-        WriteLog("轉檔開始：訂席日期 " + runDate + "，操作員 " + gUserID + "，工作站 " + gPOSID);
+        run.start();
 
-        int count = 0;
-        int failed = 0;
         const int lastRow = fgList->rows() - 1;
-        OrderIRec record;
         for (int r = 1; r <= lastRow; ++r) {
-            const Booking booking = bookingOf(*fgList, r);
-            if (booking.orderId.isEmpty() || booking.tables <= 0 || skipped.contains(r))
+            if (skipped.contains(r))
                 continue;
-
-            gSQL = "Select * from OrderH " + QStringLiteral(" Where OrderPID = ") + QuotText(booking.orderId)
-                   + "   And OrderDate = " + QuotDate(runDate);
-            Recordset header = useConnection(gCnn).execute(gSQL);
-            if (header.eof()) {
+            const CarryResult result = run.carry(bookingOf(*fgList, r));
+            switch (result.outcome) {
+            case CarryResult::Outcome::Skipped: continue;
+            case CarryResult::Outcome::OrderMissing:
                 // The run ends here; the operator is told what was not carried over.
-                gMsg = "找不到桌次點單 " + booking.orderId + "（" + DBDateDisp(runDate) + "），轉檔中止";
-                const QString counted = "轉入資料筆數：" + QString::number(count)
-                                        + (failed > 0 ? "，失敗：" + QString::number(failed) : QString());
-                WriteLog("轉檔中止：訂席 " + booking.code + "，" + gMsg + "；" + counted);
-                DispElaMsg(elaMsg, counted + "，" + gMsg);
-                platform::messageBox("訂席 " + booking.code + "：" + gMsg + kCrLf + counted, platform::Icon::Warning,
-                                     platform::Buttons::Ok);
+                gMsg = result.reason;
+                DispElaMsg(elaMsg, run.countsText() + "，" + gMsg);
+                platform::messageBox("訂席 " + fgList->textMatrix(r, colCode) + "：" + gMsg + kCrLf + run.countsText(),
+                                     platform::Icon::Warning, platform::Buttons::Ok);
                 return;
-            }
-            fillFromHeader(record, booking, header);
-            header.close();
-
-            gSQL = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem "
-                   + QStringLiteral(" Where Rsvcode = ") + QuotText(booking.code) + " Order by ItemNo ";
-            Recordset dishes = useConnection(mRsvCnn).execute(gSQL);
-            if (dishes.eof())
-                continue;
-            int written = 0;
-            int notWritten = 0;
-            for (; !dishes.eof(); dishes.moveNext()) {
-                fillFromDish(record, dishes);
-                QString reason;
-                if (ADD_ORDERI(record, useConnection(gCnn), &reason)) {
-                    ++written;
-                } else {
-                    ++notWritten;
-                    WriteLog("轉入失敗：訂席 " + booking.code + " → " + booking.orderId + "，菜式 "
-                             + record.ItemCode.toString() + " " + record.ItemName.toString() + "："
-                             + QString(maskPasswords(reason)).replace(QRegularExpression("[\\r\\n]+"), " "));
-                }
-            }
-
-            gSQL = "Update OrderH set ServID = " + QuotText(booking.waiter)
-                   + "Where orderpid = " + QuotText(booking.orderId) + "   And OrderDate = " + QuotDate(runDate);
-            useConnection(gCnn).execute(gSQL);
-            if (notWritten > 0) {
-                // A booking with a dish missing is no transferred booking.
-                ++failed;
-                fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kFailed);
-            } else {
-                ++count;
+            case CarryResult::Outcome::Failed: fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kFailed); break;
+            case CarryResult::Outcome::Carried:
                 fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kTransferred);
-                WriteLog("轉入：訂席 " + booking.code + " → " + booking.orderId + "，菜式 " + QString::number(written)
-                         + " 道，桌數 " + numberText(booking.tables));
+                break;
             }
             platform::processEvents();
             basBase_Pause(1);
         }
-        gMsg = "轉入資料筆數：" + QString::number(count);
-        if (failed > 0)
-            gMsg += "，失敗：" + QString::number(failed);
+        gMsg = run.countsText();
         DispElaMsg(elaMsg, gMsg);
-        WriteLog("轉檔結束：" + gMsg);
+        run.finish();
     });
     running = false;
 }
@@ -806,6 +641,6 @@ void fmAutoZEL::cmdDishSheet_Click()
             bookings.append(DishSheetBooking{fgList->textMatrix(r, colCode), fgList->textMatrix(r, colWaiter),
                                              fgList->textMatrix(r, colTable), fgList->textMatrix(r, colCount)});
         // The date of the listed bookings, whatever the date box holds now.
-        showDishSheet(useConnection(mRsvCnn), bookings, mListedDate);
+        showDishSheet(useConnection(mRsvCnn), bookings, mListedDate.toString("yyyy/MM/dd"));
     });
 }

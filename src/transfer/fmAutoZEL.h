@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -84,9 +85,6 @@ private:
     // Before a run: the rows whose bookings were carried over already and
     // that the operator chose not to carry over again.
     QSet<int> rowsToSkip();
-    // Whether the booking of a row was carried into its order already: the
-    // row is painted so, or the order holds its dishes as items.
-    bool alreadyCarried(int row, const QString &code, const QString &orderId);
     void cmdDishSheet_Click();
     void txtBookDate_DblClick();
     // The date box's check when the focus leaves it; false refuses the move.
@@ -94,9 +92,6 @@ private:
     // The day that the date box names, in the store's calendar style or as
     // the general rule reads it; invalid when it names none.
     QDate boxDay() const;
-    // The stored date text "YYYY/MM/DD" of the box's day; when the box names
-    // no day, what DBDateSave makes of its text (empty).
-    QString bookDate() const;
     void fgList_KeyDown(int &keyCode, Qt::KeyboardModifiers shift);
     void fgList_KeyPress(int &keyAscii);
     void fgList_ValidateEdit(int row, int col, bool &cancel);
@@ -106,8 +101,8 @@ private:
 
     bool loaded = false;
     bool running = false;
-    // The date of the bookings listed in the grid ("YYYY/MM/DD").
-    QString mListedDate;
+    // The date of the bookings listed in the grid.
+    QDate mListedDate;
     // The date box's check refused a focus move in the event being handled.
     bool dateMoveRefused = false;
     QMetaObject::Connection focusWatch; // the application-wide focus watch of the date box

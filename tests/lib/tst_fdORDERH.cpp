@@ -6,7 +6,7 @@
 #include "diag/ErrReport.h"
 #include "lib/data/fdORDERH.h"
 #include "platform/Cp950.h"
-#include "transfer/fdORDERI.h"
+#include "lib/data/fdORDERI.h"
 
 #include <QTest>
 #include <functional>

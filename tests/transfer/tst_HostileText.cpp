@@ -5,7 +5,7 @@
 #include "Fixture.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
-#include "transfer/fdORDERI.h"
+#include "lib/data/fdORDERI.h"
 
 #include <QMap>
 #include <QRandomGenerator>

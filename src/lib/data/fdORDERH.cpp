@@ -4,16 +4,11 @@
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
+#include "lib/data/RecordColumns.h"
 
 namespace {
 
-enum class Literal { Date, Number, Text };
-
-struct Column {
-    const char *name;
-    QVariant OrderHRec::*field;
-    Literal literal;
-};
+using Column = RecordColumn<OrderHRec>;
 
 // The columns both statements write, in the order of the record; the head
 // counts are texts.
@@ -40,17 +35,6 @@ const Column kColumns[] = {
     {"StoreID", &OrderHRec::StoreID, Literal::Text},
 };
 
-QString literal(const OrderHRec &record, const Column &column)
-{
-    const QVariant &value = record.*column.field;
-    switch (column.literal) {
-    case Literal::Date: return QuotDate(value);
-    case Literal::Number: return numberLiteral(value);
-    case Literal::Text: break;
-    }
-    return QuotText(value);
-}
-
 } // namespace
 
 bool ADD_ORDERH(OrderHRec &record, Connection &cnn)
@@ -61,7 +45,7 @@ bool ADD_ORDERH(OrderHRec &record, Connection &cnn)
         QString values;
         for (const Column &column : kColumns) {
             columns += " " + QString::fromLatin1(column.name) + ", ";
-            values += literal(record, column) + ", ";
+            values += columnLiteral(record, column) + ", ";
         }
         const QString sql = "INSERT INTO ORDERH ( " + columns + " FileDate " + " ) VALUES ( " + values + gNowFunc
                             + ") ";
@@ -80,7 +64,7 @@ bool UPD_ORDERH(OrderHRec &record, Connection &cnn)
     guarded("UPD_ORDERH", [&] {
         QString sql = "UPDATE ORDERH SET ";
         for (const Column &column : kColumns)
-            sql += " " + QString::fromLatin1(column.name) + " = " + literal(record, column) + ", ";
+            sql += " " + QString::fromLatin1(column.name) + " = " + columnLiteral(record, column) + ", ";
         sql += " FileDate =  FileDate " + QStringLiteral(", ") + " UpdDate =  " + gNowFunc
                + " WHERE RNo = " + numberLiteral(record.RNo);
         cnn.execute(sql);

@@ -5,7 +5,7 @@
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
-#include "transfer/fdORDERI.h"
+#include "lib/data/fdORDERI.h"
 
 #include <QTemporaryDir>
 #include <QTest>
