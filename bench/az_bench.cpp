@@ -187,14 +187,17 @@ int transfer(const QStringList &args)
         rsvCnn->setTracing(true);
     }
 
-    // What a press of 確定 does: the check for bookings carried before, then
-    // the run.
+    // What a press of 確定 does: the record of transfers made sure of, the
+    // check for bookings carried before, then the run.
     QElapsedTimer timer;
     timer.start();
-    for (const Booking &booking : bookings)
-        if (orderHoldsDishes(gCnn, rsvCnn, booking))
-            fail("booking " + booking.code + " was carried before");
-    TransferRun run(gCnn, rsvCnn, QDate::fromString(gOPDate, "yyyy/MM/dd"));
+    const QDate day = QDate::fromString(gOPDate, "yyyy/MM/dd");
+    QString reason;
+    if (!ensureTransferRecord(pos, &reason))
+        fail("no record of transfers: " + reason);
+    if (!earlierCarries(gCnn, rsvCnn, day, bookings).isEmpty())
+        fail("bookings of the day were carried before");
+    TransferRun run(gCnn, rsvCnn, day);
     run.start();
     for (const Booking &booking : bookings)
         run.carry(booking);

@@ -330,6 +330,26 @@ void shootDishSheet(fmAutoZEL &main)
     clickTab(main.tabPage, 0);
 }
 
+// The record of transfers of the listed date, opened with 轉入記錄 on the
+// dish page and shown in the report preview.
+void shootTransferSheet(fmAutoZEL &main)
+{
+    clickTab(main.tabPage, 1);
+    frmPrint &report = frmPrint::instance();
+    bool shown = false;
+    whenShown(&report, "the record of transfers", [&report, &shown] {
+        shown = true;
+        if (report.fvHeader != "轉入記錄")
+            problem("the preview shows '" + report.fvHeader + "', expected the record of transfers");
+        save(&report, "transfer-record.png");
+        QTest::mouseClick(report.cmdExit, Qt::LeftButton);
+    });
+    QTest::mouseClick(main.cmdTransferSheet, Qt::LeftButton);
+    if (!shown)
+        fail("the record of transfers did not open");
+    clickTab(main.tabPage, 0);
+}
+
 // Report preview: a day's bills, one grid row each, printed as a grid report
 // of all but the last column; two pages, the second reached with the
 // window's next-page button.
@@ -522,7 +542,7 @@ void run(fmAutoZEL &main)
     // A second press asks about the bookings carried over; another date in
     // the box asks about the date. Both are answered No: nothing is written.
     QTest::mouseClick(main.cmdExec, Qt::LeftButton);
-    if (main.elaMsg->caption() != "轉入資料筆數：0")
+    if (main.elaMsg->caption() != "轉入資料筆數：0，略過：4")
         problem("status line after the repeat was declined: " + main.elaMsg->caption());
     const QString listed = main.txtBookDate->text();
     main.txtBookDate->setText(DBDateDisp(QDate::currentDate().addDays(1)));
@@ -530,6 +550,7 @@ void run(fmAutoZEL &main)
     main.txtBookDate->setText(listed);
 
     shootDishSheet(main);
+    shootTransferSheet(main);
     shootSure(main);
     shootReport();
     shootAlphaKeypad();

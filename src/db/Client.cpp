@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -580,8 +581,10 @@ void Connection::open()
         // A file database must be there already; opening never creates one.
         if (!QFileInfo(target.databaseName).isFile())
             throw Failure{FailureCode::DatabaseError, "Could not find file '" + target.databaseName + "'."};
-        // No command limit means waiting for another writer as long as it takes.
-        const int busyMs = commandTimeout > 0 ? commandTimeout * 1000 : INT_MAX;
+        // A lock another connection holds is waited for as long as the lock
+        // limit allows; without one, as long as the command limit, or as
+        // long as it takes.
+        const int busyMs = lockTimeout > 0 ? lockTimeout * 1000 : commandTimeout > 0 ? commandTimeout * 1000 : INT_MAX;
         db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
     } else if (target.driver == "QPSQL") {
         db.setHostName(target.host);
@@ -622,6 +625,8 @@ void Connection::open()
         QStringList settings{"SET standard_conforming_strings = on"};
         if (commandTimeout > 0)
             settings << QString("SET statement_timeout = %1").arg(commandTimeout * 1000);
+        if (lockTimeout > 0)
+            settings << QString("SET lock_timeout = %1").arg(lockTimeout * 1000);
         for (const QString &sql : settings) {
             QSqlQuery setting(db);
             if (!setting.exec(sql)) {
@@ -632,7 +637,48 @@ void Connection::open()
             }
         }
     }
+    if (target.driver == "QSQLITE")
+        watchWaits();
+    everOpened = true;
 }
+
+namespace {
+
+// SQLite's busy handler: the connection waits for another's lock in short
+// steps, telling its watcher, until the limit.
+int sqliteBusy(void *connection, int attempts)
+{
+    return static_cast<Connection *>(connection)->waitedForLock(attempts) ? 1 : 0;
+}
+
+} // namespace
+
+void Connection::watchWaits()
+{
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3_busy_handler(*static_cast<sqlite3 *const *>(handle.constData()), sqliteBusy, this);
+}
+
+bool Connection::waitedForLock(int attempts)
+{
+    if (attempts == 0)
+        waiting.start();
+    const qint64 limitMs = lockTimeout > 0       ? lockTimeout * 1000LL
+                           : commandTimeout > 0 ? commandTimeout * 1000LL
+                                                : std::numeric_limits<qint64>::max();
+    if (waiting.elapsed() >= limitMs)
+        return false;
+    if (waitWatcher && attempts % 10 == 0)
+        waitWatcher(static_cast<int>(waiting.elapsed() / 1000));
+    sqlite3_sleep(50);
+    return true;
+}
+
+void Connection::setLockTimeout(int seconds) { lockTimeout = seconds; }
+
+void Connection::setWaitWatcher(std::function<void(int seconds)> watcher) { waitWatcher = std::move(watcher); }
 
 bool Connection::isOpen() const { return QSqlDatabase::contains(name) && database().isOpen(); }
 
@@ -691,8 +737,20 @@ void Connection::endStream()
     stream.reset();
 }
 
+void Connection::reviveDropped()
+{
+    if (isOpen() || !everOpened || inTransaction)
+        return;
+    try {
+        open();
+    } catch (const Failure &) {
+        // Still unreachable: the statement fails as on a closed connection.
+    }
+}
+
 void Connection::startStatement(const QString &sql)
 {
+    reviveDropped();
     requireOpen();
     // Every driver ends a statement text at its first NUL and runs the part
     // before it: a different statement, which may even succeed.
@@ -720,10 +778,45 @@ QString Connection::dialectText(const QString &sql) const
 Recordset Connection::execute(const QString &statement, long *rowsAffected)
 {
     const QString sql = dialectText(statement);
-    QSqlQuery query = newQuery(sql);
-    if (!query.exec(sql))
-        throw Failure{FailureCode::DatabaseError, maskPasswords(query.lastError().text().trimmed())};
-    return run(query, rowsAffected);
+    std::optional<Recordset> result;
+    QString failure;
+    const auto attempt = [&] {
+        QSqlQuery query = newQuery(sql);
+        if (query.exec(sql))
+            result = run(query, rowsAffected);
+        else
+            failure = maskPasswords(query.lastError().text().trimmed());
+    };
+    attempt();
+    // A connection the server dropped (a restart) is opened again once and
+    // the statement sent again, before anything is reported.
+    if (!result && reopenAfterLoss(failure))
+        attempt();
+    if (!result)
+        throw Failure{FailureCode::DatabaseError, failure};
+    return std::move(*result);
+}
+
+bool isConnectionLost(const QString &reason)
+{
+    static const QRegularExpression lost(
+        "server closed the connection|terminating connection|no connection to the server|connection to server|"
+        "could not send data|could not receive data|connection not open|broken pipe|SSL SYSCALL|"
+        "communication link failure|\\b08S01\\b|\\b08003\\b",
+        QRegularExpression::CaseInsensitiveOption);
+    return lost.match(reason).hasMatch();
+}
+
+bool Connection::reopenAfterLoss(const QString &reason)
+{
+    if (inTransaction || !isConnectionLost(reason))
+        return false;
+    try {
+        open();
+    } catch (const Failure &) {
+        return false;
+    }
+    return true;
 }
 
 Recordset Connection::executeStreaming(const QString &sql)
@@ -786,20 +879,29 @@ Recordset Connection::executePrepared(const QString &statement, const QVariantLi
 
 void Connection::beginTrans()
 {
+    reviveDropped();
     requireOpen();
     // SQLite's plain BEGIN takes no lock until the first write, so two
     // connections could both read a row before either writes it back.
     if (target.driver == "QSQLITE") {
         execute("BEGIN IMMEDIATE");
+        inTransaction = true;
         return;
     }
     startStatement("BEGIN");
-    if (!database().transaction())
-        throw driverFailure("The transaction could not be started.");
+    if (!database().transaction()) {
+        const Failure failure = driverFailure("The transaction could not be started.");
+        if (!reopenAfterLoss(failure.description) || !database().transaction())
+            throw failure;
+    }
+    inTransaction = true;
 }
 
 void Connection::endTrans(bool commit)
 {
+    // Whatever the answer, the transaction is over: a failed end of it is
+    // undone by the database.
+    inTransaction = false;
     requireOpen();
     const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
     // Qt's SQLite driver would send the same statement; sending it here keeps

@@ -4,11 +4,13 @@
 #include "platform/Failure.h"
 
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QMetaType>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -113,6 +115,16 @@ public:
     void setConnectionTimeout(int seconds);
     // Seconds allowed for one statement (0: no limit).
     void setCommandTimeout(int seconds);
+    // Seconds a statement waits for a lock that another connection holds
+    // before it fails (0: the command limit); set before opening. On
+    // PostgreSQL the failure says "lock timeout", on SQLite "database is
+    // locked".
+    void setLockTimeout(int seconds);
+    // Told, about every half second, how many seconds a statement has been
+    // waiting for another connection's lock (SQLite).
+    void setWaitWatcher(std::function<void(int seconds)> watcher);
+    // One step of a wait for a lock: false once the limit is reached.
+    bool waitedForLock(int attempts);
     // The ADO connection text; read back unchanged after opening.
     void setConnectionString(const QString &text);
     QString connectionString() const;
@@ -172,13 +184,26 @@ private:
     Recordset run(QSqlQuery &query, long *rowsAffected);
     // Ends the transaction through the driver, or by statement on SQLite.
     void endTrans(bool commit);
+    // Opens the connection again when a statement failed for the reason that
+    // the server dropped it, outside a transaction; true when it is open again.
+    bool reopenAfterLoss(const QString &reason);
+    // Opens again a connection that was open once and that the driver found
+    // dropped, outside a transaction; it stays closed when that fails.
+    void reviveDropped();
+    // Lets waits for SQLite's locks go through waitedForLock.
+    void watchWaits();
 
     QString name;
     QString connectionText;
     ConnectionTarget target;
     int connectionTimeout = 15;
     int commandTimeout = 30;
+    int lockTimeout = 0;
+    std::function<void(int)> waitWatcher;
+    QElapsedTimer waiting;
     bool tracing = false;
+    bool inTransaction = false;
+    bool everOpened = false;
     QStringList sentStatements;
     std::weak_ptr<PgStream> stream; // the streaming record set reading, if any
 };
@@ -193,6 +218,10 @@ struct Command {
     // Executes the statement with one value per parameter.
     Recordset execute(const QVariantList &values);
 };
+
+// Whether a database's reason says that the connection itself is gone (the
+// server restarted or the network dropped it).
+bool isConnectionLost(const QString &reason);
 
 // A connection reference that fails like an unset object when missing.
 Connection &useConnection(const std::unique_ptr<Connection> &connection);

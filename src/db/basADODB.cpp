@@ -73,6 +73,13 @@ void releaseDatabases()
     gCnn.reset();
 }
 
+int lockWaitSeconds()
+{
+    bool ok = false;
+    const int seconds = GetIniValue(gIniFile, "PARAM", "LockWait").toInt(&ok);
+    return ok && seconds > 0 ? seconds : 30;
+}
+
 bool ConnectADO(const QString &connectionText, std::unique_ptr<Connection> &cnn)
 {
     bool result = false;
@@ -80,6 +87,7 @@ bool ConnectADO(const QString &connectionText, std::unique_ptr<Connection> &cnn)
         cnn = std::make_unique<Connection>();
         cnn->setConnectionTimeout(10);
         cnn->setCommandTimeout(0);
+        cnn->setLockTimeout(lockWaitSeconds());
         cnn->setConnectionString(connectionText);
         cnn->open();
         result = true;

@@ -27,7 +27,11 @@ extern std::unique_ptr<Recordset> gMsgRs;
 // before the program returns from its event loop.
 void releaseDatabases();
 
-// Opens a new connection into cnn (10 s to connect, no statement limit).
+// Seconds a statement waits for another connection's lock before it fails:
+// the settings key LockWait, 30 when it is not set.
+int lockWaitSeconds();
+// Opens a new connection into cnn (10 s to connect, no statement limit,
+// lockWaitSeconds for a lock).
 // True when it is open; a failure is logged quietly.
 bool ConnectADO(const QString &connectionText, std::unique_ptr<Connection> &cnn);
 // Opens gCnn from the settings key GCNT, asking for a SQL Server password

@@ -22,10 +22,27 @@ void appendReport(const QString &reportText)
     tolerant([&] { platform::appendToFile(gErrFile, platform::toCp950(timeLine + reportText)); });
 }
 
-// One line of a run log, as it is appended.
+// One line of a run log, as it is appended: a line break or another control
+// character in the text (from a booking code or a dish name) is written as
+// a visible escape, so no text can start a line that looks like an entry.
 QByteArray runLogLine(const QString &text)
 {
-    return platform::toCp950(platform::now().toString("yyyy-MM-dd HH:mm:ss") + " => " + text + kCrLf);
+    QString line;
+    line.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t code = ch.unicode();
+        if (code == u'\r')
+            line += u"\\r";
+        else if (code == u'\n')
+            line += u"\\n";
+        else if (code == u'\t')
+            line += u"\\t";
+        else if (code < 0x20 || code == 0x7F || code == 0x85 || code == 0x2028 || code == 0x2029)
+            line += QString("\\x{%1}").arg(uint(code), 2, 16, QChar(u'0'));
+        else
+            line += ch;
+    }
+    return platform::toCp950(platform::now().toString("yyyy-MM-dd HH:mm:ss") + " => " + line + kCrLf);
 }
 
 // A failure of the database client also leaves the driver's own reason in
@@ -67,13 +84,15 @@ void ErrLog(const QString &tag, const Failure &failure)
     logDatabaseReason(tag, failure);
 }
 
-void WriteLog(const QString &text, const QString &file)
+bool WriteLog(const QString &text, const QString &file)
 {
     const QString target = file.isEmpty() ? gLogFile : file;
     try {
         platform::appendToFile(target, runLogLine(text));
+        return true;
     } catch (const Failure &failure) {
         ErrLog("WriteLog", failure);
+        return false;
     }
 }
 

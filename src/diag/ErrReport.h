@@ -19,8 +19,10 @@ void ErrReport(const QString &tag, const Failure &failure);
 // failure code in place of its description; a database failure also puts
 // its reason on one line of the run log.
 void ErrLog(const QString &tag, const Failure &failure);
-// Appends "YYYY-MM-DD hh:mm:ss => text" to the run log (or the given file).
-void WriteLog(const QString &text, const QString &file = QString());
+// Appends "YYYY-MM-DD hh:mm:ss => text" to the run log (or the given file),
+// control characters of the text written as visible escapes (\r, \n, \t,
+// \x{1b}); false, after a quiet report, when the line could not be written.
+bool WriteLog(const QString &text, const QString &file = QString());
 // Suspends the program for the whole milliseconds in seconds * 1000.
 void basBase_Pause(float seconds);
 

@@ -43,6 +43,7 @@ public:
     struct Extra {
         QVariant data;            // the row's value (rowData)
         QList<QBrush> foreground; // per column; NoBrush: not set
+        QString toolTip;          // shown over every cell of the row
     };
     struct Row {
         QStringList texts;
@@ -193,6 +194,10 @@ public:
         case Qt::TextAlignmentRole: {
             const std::optional<Qt::Alignment> &alignment = columns[col].alignment;
             return alignment ? QVariant(static_cast<int>(*alignment)) : QVariant();
+        }
+        case Qt::ToolTipRole: {
+            const Extra *more = rows[row].extra.get();
+            return more && !more->toolTip.isEmpty() ? QVariant(more->toolTip) : QVariant();
         }
         default: return {};
         }
@@ -597,6 +602,22 @@ void FlexGrid::setRowData(int row, const QVariant &value)
     if (cols() == 0 || row < 0 || row >= rows())
         return;
     cells->extra(row).data = value;
+}
+
+QString FlexGrid::rowToolTip(int row) const
+{
+    if (cols() == 0 || row < 0 || row >= rows())
+        return QString();
+    const FlexGridModel::Extra *extra = cells->rows[row].extra.get();
+    return extra ? extra->toolTip : QString();
+}
+
+void FlexGrid::setRowToolTip(int row, const QString &text)
+{
+    if (cols() == 0 || row < 1 || row >= rows())
+        return;
+    cells->extra(row).toolTip = text;
+    cells->changed(row, 0, row, cols() - 1, {Qt::ToolTipRole});
 }
 
 QString FlexGrid::colKey(int col) const { return columnKeys.value(col); }

@@ -79,6 +79,9 @@ public:
     QString tag;
     QVariant rowData(int row) const;
     void setRowData(int row, const QVariant &value);
+    // The text shown over every cell of a data row; empty for none.
+    QString rowToolTip(int row) const;
+    void setRowToolTip(int row, const QString &text);
     QString colKey(int col) const;
     void setColKey(int col, const QString &key);
     // Data type code of a column's cells (0 until set), as the grid loaders type them.

@@ -22,16 +22,25 @@ QString gDateDelim;
 
 namespace {
 
-// Deletes file when it is strictly larger than limitKB kilobytes; every
-// failure is ignored.
+// How many earlier logs are kept beside a log (file.1 the newest).
+constexpr int kKeptLogs = 5;
+
+// Moves file aside when it is strictly larger than limitKB kilobytes: it
+// becomes file.1, file.1 becomes file.2 and so on, and the oldest beyond
+// five goes, so the history of transfers outlives the limit. Every failure
+// is ignored.
 void limitFileSize(const QString &file, double limitKB)
 {
     tolerant([&] {
         const QFileInfo info(file);
         if (file.isEmpty() || !info.isFile())
             return;
-        if (static_cast<double>(info.size()) > limitKB * 1024.0)
-            QFile::remove(file);
+        if (static_cast<double>(info.size()) <= limitKB * 1024.0)
+            return;
+        QFile::remove(file + "." + QString::number(kKeptLogs));
+        for (int n = kKeptLogs - 1; n >= 1; --n)
+            QFile::rename(file + "." + QString::number(n), file + "." + QString::number(n + 1));
+        QFile::rename(file, file + ".1");
     });
 }
 

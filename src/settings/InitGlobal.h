@@ -21,9 +21,11 @@ extern QString gDateDelim;    // delimiter of POS date literals; the dialect rep
 void InitGlobal(const QString &fileName = QString(), const QString &folder = QString());
 // The value of key in section of a settings file, cut to 127 bytes; empty when missing.
 QString GetIniValue(const QString &file, const QString &section, const QString &key);
-// Deletes the run log when it is larger than limitKB kilobytes.
+// Moves the run log aside (to .1, keeping five) when it is larger than
+// limitKB kilobytes.
 void LimitLogSize(double limitKB = 100);
-// Deletes the error report file when it is larger than limitKB kilobytes.
+// Moves the error report file aside (to .1, keeping five) when it is larger
+// than limitKB kilobytes.
 void LimitErrSize(double limitKB = 100);
 // The logon user name, empty when unknown.
 QString GetWinUserName();

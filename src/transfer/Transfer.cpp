@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -115,8 +116,10 @@ QString posDayLiteral(const QDate &day) { return QuotDate(dayText(day)); }
 
 QList<Booking> bookingsOf(const std::unique_ptr<Connection> &rsv, const QString &dateDelim, const QDate &day)
 {
+    // In the order of the code on every database: PostgreSQL returns rows
+    // in any order without one.
     gSQL = "Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook " + QStringLiteral("Where BookDate = ")
-           + reservationDayLiteral(day, dateDelim);
+           + reservationDayLiteral(day, dateDelim) + " Order by RsvCode";
     Recordset rs = useConnection(rsv).execute(gSQL);
     QList<Booking> bookings;
     if (rs.eof())
@@ -155,10 +158,43 @@ bool orderHoldsDishes(const std::unique_ptr<Connection> &pos, const std::unique_
         items.insert(written.field(0).trimmed() + u'\t' + written.field(1).trimmed());
     if (items.isEmpty())
         return false;
-    for (const Dish &dish : dishesOf(rsv, booking.code))
-        if (items.contains(dish.code.trimmed() + u'\t' + dish.name.trimmed()))
-            return true;
-    return false;
+    // One dish that another booking shares is no carried booking.
+    const QList<Dish> dishes = dishesOf(rsv, booking.code);
+    return !dishes.isEmpty() && std::all_of(dishes.begin(), dishes.end(), [&](const Dish &dish) {
+        return items.contains(dish.code.trimmed() + u'\t' + dish.name.trimmed());
+    });
+}
+
+QString EarlierCarry::text(const Booking &booking) const
+{
+    if (heldByOrder)
+        return booking.code + " → " + booking.orderId + "（點單已有全部菜式）";
+    QStringList lines;
+    for (const TransferEntry &entry : carries)
+        lines << carryText(entry);
+    return lines.join("\r\n");
+}
+
+QList<EarlierCarry> earlierCarries(const std::unique_ptr<Connection> &pos, const std::unique_ptr<Connection> &rsv,
+                                   const QDate &day, QList<Booking> &bookings)
+{
+    QList<EarlierCarry> earlier;
+    const QList<TransferEntry> recorded = transfersOf(useConnection(pos), day);
+    for (qsizetype i = 0; i < bookings.size(); ++i) {
+        Booking &booking = bookings[i];
+        if (booking.orderId.isEmpty() || booking.tables <= 0)
+            continue;
+        EarlierCarry carry;
+        carry.index = static_cast<int>(i);
+        for (const TransferEntry &entry : recorded)
+            if (entry.code == booking.code)
+                carry.carries.append(entry);
+        booking.knownCarries = static_cast<int>(carry.carries.size());
+        carry.heldByOrder = carry.carries.isEmpty() && orderHoldsDishes(pos, rsv, booking);
+        if (!carry.carries.isEmpty() || carry.heldByOrder)
+            earlier.append(carry);
+    }
+    return earlier;
 }
 
 TransferRun::TransferRun(const std::unique_ptr<Connection> &pos, const std::unique_ptr<Connection> &rsv,
@@ -166,10 +202,13 @@ TransferRun::TransferRun(const std::unique_ptr<Connection> &pos, const std::uniq
     : pos(pos), rsv(rsv), day(bookDate)
 {}
 
-void TransferRun::start()
+void TransferRun::log(const QString &line)
 {
-    WriteLog("轉檔開始：訂席日期 " + dayText(day) + "，操作員 " + gUserID + "，工作站 " + gPOSID);
+    if (!WriteLog(line))
+        logWritten = false;
 }
+
+void TransferRun::start() { log("轉檔開始：訂席日期 " + dayText(day) + "，操作員 " + gUserID + "，工作站 " + gPOSID); }
 
 CarryResult TransferRun::carry(const Booking &booking)
 {
@@ -182,14 +221,108 @@ CarryResult TransferRun::carry(const Booking &booking)
         result.skip = CarryResult::Skip::NoTables;
         return result;
     }
+    inFlight = InFlight{};
+    Connection *cnn = nullptr;
+    try {
+        cnn = &useConnection(pos);
+        // A wait for another workstation's lock is told while it lasts.
+        cnn->setWaitWatcher([this](int seconds) {
+            if (seconds >= 2 && waitNotice)
+                waitNotice("等候 " + inFlight.table + " 的鎖定（" + QString::number(seconds) + " 秒）");
+        });
+        // On SQLite the write lock is taken here, so two workstations queue.
+        inFlight.table = "POS 資料庫";
+        cnn->beginTrans();
+        result = write(*cnn, booking);
+        if (result.outcome == CarryResult::Outcome::Carried)
+            cnn->commitTrans();
+        else
+            cnn->rollbackTrans();
+    } catch (const Failure &failure) {
+        if (cnn)
+            tolerant([&] { cnn->rollbackTrans(); });
+        result = failedCarry(booking, failure);
+    }
+    if (cnn)
+        cnn->setWaitWatcher(nullptr);
+    logResult(booking, result);
+    return result;
+}
 
+CarryResult TransferRun::failedCarry(const Booking &booking, const Failure &failure)
+{
+    static const QRegularExpression lockWait("lock timeout|database is locked|database table is locked",
+                                             QRegularExpression::CaseInsensitiveOption);
+    CarryResult result;
+    result.reason = failure.description;
+    // Two workstations at once: the other one's carry took the record's
+    // number first, and this one wrote nothing.
+    QList<TransferEntry> now;
+    tolerant([&] { now = transfersOf(useConnection(pos), day, booking.code); });
+    if (now.size() > booking.knownCarries) {
+        result.skip = CarryResult::Skip::CarriedElsewhere;
+        result.reason = "已轉入：" + carryText(now.last());
+    } else if (failsEveryBooking(failure)) {
+        result.outcome = CarryResult::Outcome::Stopped;
+        ErrLog(inFlight.step, failure);
+    } else {
+        result.outcome = CarryResult::Outcome::Failed;
+        if (lockWait.match(failure.description).hasMatch())
+            result.reason = "等候 " + inFlight.table + " 的鎖定超過 " + QString::number(lockWaitSeconds()) + " 秒："
+                            + failure.description;
+        // A dish the database refuses is shown as its insert reports it.
+        if (inFlight.step == "ADD_ORDERI")
+            ErrReport(inFlight.step, failure);
+        else
+            ErrLog(inFlight.step, failure);
+    }
+    return result;
+}
+
+void TransferRun::logResult(const Booking &booking, const CarryResult &result)
+{
+    switch (result.outcome) {
+    case CarryResult::Outcome::Carried:
+        ++carriedCount;
+        log("轉入：訂席 " + booking.code + " → " + booking.orderId + "，菜式 " + QString::number(result.dishes)
+            + " 道，桌數 " + numberText(booking.tables) + (booking.repeat ? "，再轉入" : ""));
+        break;
+    case CarryResult::Outcome::Failed:
+    case CarryResult::Outcome::Stopped:
+        ++failedCount;
+        log("轉入失敗：訂席 " + booking.code + " → " + booking.orderId
+            + (inFlight.dish.isEmpty() ? QString() : "，菜式 " + inFlight.dish) + "：" + logLine(result.reason));
+        break;
+    case CarryResult::Outcome::Skipped:
+        ++skippedCount;
+        log("略過：訂席 " + booking.code + " → " + booking.orderId + "，"
+            + (result.skip == CarryResult::Skip::NoDishes ? QStringLiteral("沒有菜式") : result.reason));
+        break;
+    case CarryResult::Outcome::OrderMissing:
+        log("轉檔中止：訂席 " + booking.code + "，" + result.reason + "；" + countsText());
+        break;
+    }
+}
+
+CarryResult TransferRun::write(Connection &cnn, const Booking &booking)
+{
+    CarryResult result;
+    // Another workstation may have carried it since the run was decided.
+    inFlight.table = kTransferTable;
+    const QList<TransferEntry> carries = transfersOf(cnn, day, booking.code);
+    if (carries.size() != booking.knownCarries) {
+        result.skip = CarryResult::Skip::CarriedElsewhere;
+        result.reason = "已轉入：" + carryText(carries.last());
+        return result;
+    }
+
+    inFlight.table = "OrderH";
     gSQL = "Select * from OrderH " + QStringLiteral(" Where OrderPID = ") + QuotText(booking.orderId)
            + "   And OrderDate = " + posDayLiteral(day);
-    Recordset header = useConnection(pos).execute(gSQL);
+    Recordset header = cnn.execute(gSQL);
     if (header.eof()) {
         result.outcome = CarryResult::Outcome::OrderMissing;
         result.reason = "找不到桌次點單 " + booking.orderId + "（" + DBDateDisp(dayText(day)) + "），轉檔中止";
-        WriteLog("轉檔中止：訂席 " + booking.code + "，" + result.reason + "；" + countsText());
         return result;
     }
     OrderIRec record;
@@ -201,33 +334,39 @@ CarryResult TransferRun::carry(const Booking &booking)
         result.skip = CarryResult::Skip::NoDishes;
         return result;
     }
+    // The carry is recorded first: of two workstations carrying the booking
+    // at once, the second waits here and then finds the number taken.
+    TransferEntry entry;
+    entry.bookDate = day;
+    entry.code = booking.code;
+    entry.carryNo = static_cast<int>(carries.size()) + 1;
+    entry.orderId = booking.orderId;
+    entry.checkNo = booking.checkNo;
+    entry.dishes = static_cast<int>(dishes.size());
+    entry.tables = booking.tables;
+    entry.posId = gPOSID;
+    entry.userId = gUserID;
+    entry.carriedAt = platform::now().toString("yyyy/MM/dd HH:mm:ss");
+    entry.repeat = booking.repeat;
+    inFlight.table = kTransferTable;
+    recordTransfer(cnn, entry);
+
+    inFlight.step = "ADD_ORDERI";
+    inFlight.table = "ORDERI";
     for (const Dish &dish : dishes) {
         fillFromDish(record, dish);
-        QString reason;
-        if (ADD_ORDERI(record, useConnection(pos), &reason)) {
-            ++result.dishesWritten;
-            continue;
-        }
-        ++result.dishesFailed;
-        if (result.reason.isEmpty())
-            result.reason = reason;
-        WriteLog("轉入失敗：訂席 " + booking.code + " → " + booking.orderId + "，菜式 " + dish.code + " " + dish.name
-                 + "：" + logLine(reason));
+        inFlight.dish = dish.code + " " + dish.name;
+        insertOrderItem(record, cnn);
+        ++result.dishes;
     }
+    inFlight.dish.clear();
+    inFlight.step = InFlight{}.step;
 
+    inFlight.table = "OrderH";
     gSQL = "Update OrderH set ServID = " + QuotText(booking.waiter) + "Where orderpid = " + QuotText(booking.orderId)
            + "   And OrderDate = " + posDayLiteral(day);
-    useConnection(pos).execute(gSQL);
-    if (result.dishesFailed > 0) {
-        // A booking with a dish missing is no carried booking.
-        ++failedCount;
-        result.outcome = CarryResult::Outcome::Failed;
-        return result;
-    }
-    ++carriedCount;
+    cnn.execute(gSQL);
     result.outcome = CarryResult::Outcome::Carried;
-    WriteLog("轉入：訂席 " + booking.code + " → " + booking.orderId + "，菜式 " + QString::number(result.dishesWritten)
-             + " 道，桌數 " + numberText(booking.tables));
     return result;
 }
 
@@ -236,14 +375,30 @@ QString TransferRun::countsText() const
     QString text = "轉入資料筆數：" + QString::number(carriedCount);
     if (failedCount > 0)
         text += "，失敗：" + QString::number(failedCount);
+    if (skippedCount > 0)
+        text += "，略過：" + QString::number(skippedCount);
+    if (unreached > 0)
+        text += "，未轉入：" + QString::number(unreached);
     return text;
 }
 
-void TransferRun::finish() { WriteLog("轉檔結束：" + countsText()); }
+void TransferRun::finish() { log("轉檔結束：" + countsText()); }
 
 void logDateChangedAnswer(const QDate &listed, const QDate &box)
 {
     WriteLog("轉檔日期已變更，操作員仍要轉入：訂席 " + dayText(listed) + "，日期欄 " + dayText(box));
+}
+
+bool failsEveryBooking(const Failure &failure)
+{
+    // The reasons the drivers give for a database or table this login may
+    // not write, and for a full disk.
+    static const QRegularExpression everyBooking("read-only|readonly|permission denied|disk is full|no space left|"
+                                                 "disk i/o error|could not extend file|could not connect",
+                                                 QRegularExpression::CaseInsensitiveOption);
+    return failure.code == FailureCode::ObjectClosed || failure.code == FailureCode::ConnectionClosed
+           || failure.code == FailureCode::ObjectNotSet || isConnectionLost(failure.description)
+           || everyBooking.match(failure.description).hasMatch();
 }
 
 void logRepeatAnswer(const QStringList &carried, bool again)

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "lib/data/fdORDERI.h"
+#include "transfer/TransferRecord.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+
+struct Failure;
 
 class Connection;
 
@@ -42,6 +46,11 @@ struct Booking {
     double tables = 0; // RsvBook.RsvCount; the operator may change it
     QString orderId;   // OrderH.OrderPID, empty until tied
     QString checkNo;   // OrderH.CheckNo of that order
+    // How many carries of the booking the record held when the run was
+    // decided, and whether the operator chose to carry it again: a booking
+    // carried meanwhile by another workstation is not carried.
+    int knownCarries = 0;
+    bool repeat = false;
 };
 
 // A reserved dish of a booking (a row of RsvTRItem).
@@ -56,35 +65,51 @@ struct Dish {
 QString reservationDayLiteral(const QDate &day, const QString &dateDelim);
 QString posDayLiteral(const QDate &day);
 
-// The bookings of a booking date, in the order the database returns them.
+// The bookings of a booking date, in the order of their code.
 QList<Booking> bookingsOf(const std::unique_ptr<Connection> &rsv, const QString &dateDelim, const QDate &day);
 // The dishes of a booking, in the order of their ItemNo.
 QList<Dish> dishesOf(const std::unique_ptr<Connection> &rsv, const QString &code);
-// Whether the booking's order holds one of its dishes already as an item
-// that a transfer writes (menu type 999, same code and name).
+// Whether the booking's order holds every one of its dishes already as an
+// item that a transfer writes (menu type 999, same code and name): how a
+// booking carried before the record of transfers existed is told.
 bool orderHoldsDishes(const std::unique_ptr<Connection> &pos, const std::unique_ptr<Connection> &rsv,
                       const Booking &booking);
+
+// A booking of a run that was carried before: by the record of transfers,
+// from any workstation into any order, or by its order holding its dishes.
+struct EarlierCarry {
+    int index = 0;                // of the booking in the list given
+    QList<TransferEntry> carries; // the record's, oldest first
+    bool heldByOrder = false;     // no record, but the order holds the dishes
+    // "R0001 → P0001（工作站 WS01，2024/01/05 18:30:12）", one line per carry.
+    QString text(const Booking &booking) const;
+};
+// The bookings with an order and tables that were carried before; fills in
+// each booking's known carries. The record of transfers must be there.
+QList<EarlierCarry> earlierCarries(const std::unique_ptr<Connection> &pos, const std::unique_ptr<Connection> &rsv,
+                                   const QDate &day, QList<Booking> &bookings);
 
 // What became of one booking in a run.
 struct CarryResult {
     enum class Outcome {
-        Carried,      // every dish written, the waiter on the order
-        Failed,       // a dish could not be written: reason says why
+        Carried,      // every dish written, the waiter on the order, the carry recorded
+        Failed,       // nothing written: reason says why
         Skipped,      // nothing written: skip says why
         OrderMissing, // the order is no order of the booking date: the run ends
+        Stopped,      // nothing written, and every booking after it would fail too
     };
-    enum class Skip { None, NoOrder, NoTables, NoDishes };
+    enum class Skip { None, NoOrder, NoTables, NoDishes, CarriedElsewhere };
     Outcome outcome = Outcome::Skipped;
     Skip skip = Skip::None;
-    int dishesWritten = 0;
-    int dishesFailed = 0;
-    // Failed: the database's reason for the last dish not written;
-    // OrderMissing: the message that ends the run.
+    int dishes = 0; // written
+    // Failed and Stopped: the database's reason; CarriedElsewhere: where and
+    // when; OrderMissing: the message that ends the run.
     QString reason;
 };
 
 // One transfer run of a booking date into the POS: carries bookings one by
-// one, keeps the counts and writes the run's audit lines to the run log.
+// one, each in a transaction of its own, keeps the counts and writes the
+// run's audit lines to the run log.
 class TransferRun {
 public:
     TransferRun(const std::unique_ptr<Connection> &pos, const std::unique_ptr<Connection> &rsv, const QDate &bookDate);
@@ -92,25 +117,63 @@ public:
     // The run log's opening line, with the operator and the workstation.
     void start();
     // Carries the booking's dishes into its order as items at price 0 (its
-    // tables as quantity) and writes its waiter into the order's header. A
-    // dish that fails is reported and logged, and the others are written.
-    // An order missing for the booking date is logged as the end of the run.
+    // tables as quantity), writes its waiter into the order's header and
+    // records the carry, all in one transaction: all of it or nothing. A
+    // booking without order or tables is passed over uncounted.
     CarryResult carry(const Booking &booking);
-    // "轉入資料筆數：N", with the failures when there were any.
+    // Counts a booking the operator chose not to carry again.
+    void decline() { ++skippedCount; }
+    // Counts the bookings a run that ended early did not reach.
+    void notReached(int count) { unreached += count; }
+    // "轉入資料筆數：N", then the failed, skipped and not reached ones.
     QString countsText() const;
     // The run log's closing line.
     void finish();
 
+    // False once a line of the run could not be written to the run log; the
+    // record of transfers holds the carries all the same.
+    bool logComplete() const { return logWritten; }
     int carried() const { return carriedCount; }
     int failed() const { return failedCount; }
+    int skipped() const { return skippedCount; }
+
+    // Told what a statement of the run waits for, once the wait passes two
+    // seconds (SQLite), to show it while it lasts.
+    void setWaitNotice(std::function<void(const QString &text)> notice) { waitNotice = std::move(notice); }
 
 private:
+    // Where the booking being carried is: the step that reports a failure,
+    // the dish being written and the table a statement may wait for.
+    struct InFlight {
+        QString step = QStringLiteral("TransferRun_carry");
+        QString dish;
+        QString table;
+    };
+
+    void log(const QString &line);
+    // Writes the booking within the transaction; throws on any failure.
+    CarryResult write(Connection &cnn, const Booking &booking);
+    // What a failure inside a booking's transaction makes of it, reported.
+    CarryResult failedCarry(const Booking &booking, const Failure &failure);
+    // Counts the booking's result and writes its line of the run log.
+    void logResult(const Booking &booking, const CarryResult &result);
+
     const std::unique_ptr<Connection> &pos;
     const std::unique_ptr<Connection> &rsv;
     QDate day;
+    InFlight inFlight;
+    std::function<void(const QString &)> waitNotice;
     int carriedCount = 0;
     int failedCount = 0;
+    int skippedCount = 0;
+    int unreached = 0;
+    bool logWritten = true;
 };
+
+// Whether a failure will fail every booking after it as well: the
+// connection is lost, the database takes no writes from this login, or its
+// disk is full.
+bool failsEveryBooking(const Failure &failure);
 
 // The run log's lines for the operator's answers before a run.
 void logDateChangedAnswer(const QDate &listed, const QDate &box);

@@ -19,6 +19,7 @@
 #include "store/fdQN3.h"
 #include "transfer/DishSheet.h"
 #include "transfer/Transfer.h"
+#include "transfer/TransferSheet.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 using platform::twips;
@@ -41,6 +43,8 @@ const QColor kLightCyan(0xC0, 0xFF, 0xFF);
 const QColor kTransferred(255, 0, 0); // RGB value 255: red
 // A row of which a dish could not be written: never red, so it never reads as done.
 const QColor kFailed(192, 0, 192); // magenta
+// A row that another workstation carried while this run was under way.
+const QColor kSkipped(0, 0, 192); // blue
 
 // The columns of the booking list fgList.
 enum ListColumn { colCode = 0, colWaiter = 1, colTable = 2, colOrder = 3, colCheckNo = 4, colCount = 5 };
@@ -56,6 +60,12 @@ Booking bookingOf(const FlexGrid &list, int row)
     booking.orderId = list.textMatrix(row, colOrder);
     booking.checkNo = list.textMatrix(row, colCheckNo);
     return booking;
+}
+
+// What the status line adds when the run log missed a line of the run.
+QString logNotice(const TransferRun &run)
+{
+    return run.logComplete() ? QString() : "（記錄檔 " + gLogFile + " 無法寫入，轉入記錄仍在資料庫）";
 }
 
 // Places a control at left, top, width and height given in twips.
@@ -164,6 +174,7 @@ void fmAutoZEL::buildControls()
     // as 確定 is on the first page.
     fgItemList = place(new FlexGrid(vsElastic2), 90, 60, 9615, 4995);
     cmdDishSheet = place(new QPushButton("菜式統計", vsElastic2), 7740, 5130, 2025, 675);
+    cmdTransferSheet = place(new QPushButton("轉入記錄", vsElastic2), 5490, 5130, 2025, 675);
 
     elaSBar = place(new ElasticPanel(this), 0, 6900, 10470, 555);
     lblMode = place(label(elaSBar, "作業模式", Qt::AlignHCenter), 90, 105, 1290, 360);
@@ -190,6 +201,7 @@ void fmAutoZEL::buildControls()
     connect(cmdUpdTblCount, &QPushButton::clicked, this, [this] { cmdUpdTblCount_Click(); });
     connect(cmdExec, &QPushButton::clicked, this, [this] { cmdExec_Click(); });
     connect(cmdDishSheet, &QPushButton::clicked, this, [this] { cmdDishSheet_Click(); });
+    connect(cmdTransferSheet, &QPushButton::clicked, this, [this] { cmdTransferSheet_Click(); });
     connect(fgList, &FlexGrid::keyDown, this,
             [this](int &key, Qt::KeyboardModifiers shift) { fgList_KeyDown(key, shift); });
     connect(fgList, &FlexGrid::keyPress, this, [this](int &key) { fgList_KeyPress(key); });
@@ -298,6 +310,7 @@ void fmAutoZEL::InitForm()
             gMsg = "沒有設定訂席系統連線參數(ZEL_DBSource)";
             platform::messageBox(gMsg, platform::Icon::Warning, platform::Buttons::Ok);
             cmdQry->setEnabled(false);
+            queryAllowed = false;
         } else {
             mRsvDateDelim = source.dateDelim;
             ConnectADO(source.connectionText, mRsvCnn);
@@ -557,27 +570,41 @@ bool fmAutoZEL::confirmListedDate()
     return false;
 }
 
-QSet<int> fmAutoZEL::rowsToSkip()
+QSet<int> fmAutoZEL::rowsToSkip(QList<Booking> &bookings, const QDate &day)
 {
+    const QList<EarlierCarry> earlier = earlierCarries(gCnn, mRsvCnn, day, bookings);
+    if (earlier.isEmpty())
+        return {};
+    QStringList lines;
     QStringList carried;
-    QSet<int> rows;
-    for (int r = 1; r < fgList->rows(); ++r) {
-        const Booking booking = bookingOf(*fgList, r);
-        if (booking.orderId.isEmpty() || booking.tables <= 0)
-            continue;
-        // Painted so in this window, or its dishes are items of the order already.
-        if (fgList->cellForeColor(r, 0) == kTransferred || orderHoldsDishes(gCnn, mRsvCnn, booking)) {
-            carried << booking.code + " → " + booking.orderId;
-            rows.insert(r);
-        }
+    for (const EarlierCarry &carry : earlier) {
+        const Booking &booking = bookings[carry.index];
+        lines << carry.text(booking);
+        carried << booking.code + " → " + booking.orderId;
     }
-    if (rows.isEmpty())
-        return rows;
-    const QString question = "下列訂席已轉入過：" + kCrLf + carried.join(kCrLf) + kCrLf + "仍要再轉入一次嗎?";
+    const QString question = "下列訂席已轉入過：" + kCrLf + lines.join(kCrLf) + kCrLf + "仍要再轉入一次嗎?";
     const bool again = platform::messageBox(question, platform::Icon::Question, platform::Buttons::YesNoDefaultNo)
                        == platform::Answer::Yes;
     logRepeatAnswer(carried, again);
-    return again ? QSet<int>() : rows;
+    QSet<int> rows;
+    for (const EarlierCarry &carry : earlier) {
+        if (again)
+            bookings[carry.index].repeat = true;
+        else
+            rows.insert(carry.index + 1);
+    }
+    return rows;
+}
+
+void fmAutoZEL::setRunning(bool on)
+{
+    running = on;
+    // The commands that change the list or its orders wait for the run's end.
+    for (QWidget *command :
+         {static_cast<QWidget *>(txtBookDate), static_cast<QWidget *>(cmdQry), static_cast<QWidget *>(cmdSetCheckNo),
+          static_cast<QWidget *>(cmdUpdTblCount), static_cast<QWidget *>(cmdExec)})
+        command->setEnabled(!on && (command != cmdQry || queryAllowed));
+    fgList->setEditable(!on);
 }
 
 void fmAutoZEL::cmdExec_Click()
@@ -585,7 +612,6 @@ void fmAutoZEL::cmdExec_Click()
     // A press while a run is still going (between its rows) is ignored.
     if (running)
         return;
-    running = true;
     guarded("fmAutoZEL_cmdExec_Click", [&] {
         elaMsg->setCaption(QString());
         if (fgList->rows() <= 1)
@@ -593,39 +619,92 @@ void fmAutoZEL::cmdExec_Click()
         // The two questions come before anything is written; No is the safe answer.
         if (!confirmListedDate())
             return;
-        const QSet<int> skipped = rowsToSkip();
-        TransferRun run(gCnn, mRsvCnn, boxDay());
+        // Never carried without being recorded.
+        QString reason;
+        if (!ensureTransferRecord(useConnection(gCnn), &reason)) {
+            gMsg = "無法建立轉入記錄 " + kTransferTable + "，未轉入任何訂席";
+            WriteLog(gMsg + "：" + reason);
+            DispElaMsg(elaMsg, gMsg);
+            platform::messageBox(gMsg + "：" + kCrLf + maskPasswords(reason) + kCrLf
+                                     + "請以資料庫管理者建立此表（見 README）。",
+                                 platform::Icon::Warning, platform::Buttons::Ok);
+            return;
+        }
+        const QDate day = boxDay();
+        QList<Booking> bookings;
+        for (int r = 1; r < fgList->rows(); ++r)
+            bookings.append(bookingOf(*fgList, r));
+        const QSet<int> skipped = rowsToSkip(bookings, day);
+
+        setRunning(true);
+        const auto commandsBack = qScopeGuard([this] { setRunning(false); });
+        TransferRun run(gCnn, mRsvCnn, day);
+        run.setWaitNotice([this](const QString &text) {
+            elaMsg->setCaption(text);
+            platform::processEvents();
+        });
         gMsg = "轉檔開始";
         DispElaMsg(elaMsg, gMsg);
         run.start();
+        const auto runs = [&](int r) {
+            const Booking &booking = bookings[r - 1];
+            return !booking.orderId.isEmpty() && booking.tables > 0 && !skipped.contains(r);
+        };
+        int total = 0;
+        for (int r = 1; r <= bookings.size(); ++r)
+            total += runs(r) ? 1 : 0;
+        // A run that ends early closes as every run does, with its counts.
+        const auto stop = [&](int r, const QString &message) {
+            int later = 0;
+            for (int next = r + 1; next <= bookings.size(); ++next)
+                later += runs(next) ? 1 : 0;
+            run.notReached(later);
+            run.finish();
+            gMsg = message;
+            DispElaMsg(elaMsg, run.countsText() + "，" + gMsg + logNotice(run));
+            platform::messageBox("訂席 " + bookings[r - 1].code + "：" + gMsg + kCrLf + run.countsText(),
+                                 platform::Icon::Warning, platform::Buttons::Ok);
+        };
 
-        const int lastRow = fgList->rows() - 1;
-        for (int r = 1; r <= lastRow; ++r) {
+        int done = 0;
+        for (int r = 1; r <= bookings.size(); ++r) {
             if (skipped.contains(r))
+                run.decline();
+            if (!runs(r))
                 continue;
-            const CarryResult result = run.carry(bookingOf(*fgList, r));
+            ++done;
+            elaMsg->setCaption(QString("轉檔中：%1／%2，訂席 %3").arg(done).arg(total).arg(bookings[r - 1].code));
+            platform::processEvents();
+            const CarryResult result = run.carry(bookings[r - 1]);
             switch (result.outcome) {
-            case CarryResult::Outcome::Skipped: continue;
-            case CarryResult::Outcome::OrderMissing:
-                // The run ends here; the operator is told what was not carried over.
-                gMsg = result.reason;
-                DispElaMsg(elaMsg, run.countsText() + "，" + gMsg);
-                platform::messageBox("訂席 " + fgList->textMatrix(r, colCode) + "：" + gMsg + kCrLf + run.countsText(),
-                                     platform::Icon::Warning, platform::Buttons::Ok);
+            case CarryResult::Outcome::Skipped:
+                if (result.skip != CarryResult::Skip::CarriedElsewhere)
+                    continue;
+                fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kSkipped);
+                fgList->setRowToolTip(r, result.reason);
+                break;
+            case CarryResult::Outcome::OrderMissing: stop(r, result.reason); return;
+            case CarryResult::Outcome::Stopped:
+                fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kFailed);
+                fgList->setRowToolTip(r, result.reason);
+                stop(r, "轉檔中止：" + result.reason);
                 return;
-            case CarryResult::Outcome::Failed: fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kFailed); break;
+            case CarryResult::Outcome::Failed:
+                fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kFailed);
+                fgList->setRowToolTip(r, result.reason);
+                break;
             case CarryResult::Outcome::Carried:
                 fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kTransferred);
+                fgList->setRowToolTip(r, QString());
                 break;
             }
             platform::processEvents();
             basBase_Pause(1);
         }
-        gMsg = run.countsText();
-        DispElaMsg(elaMsg, gMsg);
         run.finish();
+        gMsg = run.countsText();
+        DispElaMsg(elaMsg, gMsg + logNotice(run));
     });
-    running = false;
 }
 
 void fmAutoZEL::cmdDishSheet_Click()
@@ -642,5 +721,13 @@ void fmAutoZEL::cmdDishSheet_Click()
                                              fgList->textMatrix(r, colTable), fgList->textMatrix(r, colCount)});
         // The date of the listed bookings, whatever the date box holds now.
         showDishSheet(useConnection(mRsvCnn), bookings, mListedDate.toString("yyyy/MM/dd"));
+    });
+}
+
+void fmAutoZEL::cmdTransferSheet_Click()
+{
+    guarded("fmAutoZEL_cmdTransferSheet_Click", [&] {
+        // The date of the listed bookings; the date box's before a query.
+        showTransferSheet(useConnection(gCnn), mListedDate.isValid() ? mListedDate : boxDay());
     });
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 class Connection;
+struct Booking;
 class ElasticPanel;
 class FlexGrid;
 class IndexTab;
@@ -50,7 +52,8 @@ public:
     QLineEdit *txtCheckNo;
     ElasticPanel *vsElastic2;
     FlexGrid *fgItemList;
-    QPushButton *cmdDishSheet; // the kitchen's dish sheet of the listed bookings
+    QPushButton *cmdDishSheet;     // the kitchen's dish sheet of the listed bookings
+    QPushButton *cmdTransferSheet; // the record of transfers of the listed date
     ElasticPanel *elaSBar;
     QLabel *lblMode;
     ElasticPanel *elaMsg;
@@ -83,9 +86,14 @@ private:
     // the date of the listed bookings; false when the operator says No.
     bool confirmListedDate();
     // Before a run: the rows whose bookings were carried over already and
-    // that the operator chose not to carry over again.
-    QSet<int> rowsToSkip();
+    // that the operator chose not to carry over again; the others of them
+    // are marked as repeats.
+    QSet<int> rowsToSkip(QList<Booking> &bookings, const QDate &day);
+    // Turns the commands that change the list or its orders off for a run,
+    // and on again.
+    void setRunning(bool on);
     void cmdDishSheet_Click();
+    void cmdTransferSheet_Click();
     void txtBookDate_DblClick();
     // The date box's check when the focus leaves it; false refuses the move.
     bool txtBookDate_Validate();
@@ -101,6 +109,7 @@ private:
 
     bool loaded = false;
     bool running = false;
+    bool queryAllowed = true; // 查詢 stays off without a reservation database
     // The date of the bookings listed in the grid.
     QDate mListedDate;
     // The date box's check refused a focus move in the event being handled.

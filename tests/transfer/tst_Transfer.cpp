@@ -13,10 +13,17 @@
 #include "transfer/Transfer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <csignal>
+#include <cstdio>
 #include <memory>
+#include <thread>
 
 using fixture::Backend;
 using fixture::TestDatabase;
@@ -78,6 +85,9 @@ QStringList reservationRows(Backend backend)
     };
 }
 
+// The file of an SQLite test database.
+QString fileOf(const TestDatabase &db) { return db.connectionText().section("Data Source=", 1); }
+
 // The value of "name=" in a connection text.
 QString connectionValue(const QString &text, const QString &name)
 {
@@ -121,12 +131,12 @@ class TestTransfer : public QObject {
     // The workstation's settings file and its databases, as a store keeps
     // them; then the store session opened from them, and the reservation
     // link that the POS parameter names.
-    void openStore(Backend backend)
+    void openStore(Backend backend, const fixture::PgServer *server = nullptr, const QStringList &more = {})
     {
-        pos = std::make_unique<TestDatabase>(backend);
+        pos = server ? std::make_unique<TestDatabase>(backend, *server) : std::make_unique<TestDatabase>(backend);
         for (const QString &sql : posRows(backend))
             pos->exec(sql);
-        rsv = std::make_unique<TestDatabase>(backend);
+        rsv = server ? std::make_unique<TestDatabase>(backend, *server) : std::make_unique<TestDatabase>(backend);
         for (const QString &sql : reservationRows(backend))
             rsv->exec(sql);
         messages = std::make_unique<TestDatabase>(Backend::SQLite);
@@ -145,7 +155,7 @@ class TestTransfer : public QObject {
                      << "RsvPgPassword=" + connectionValue(text, "Password");
         }
         pos->exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ZEL_DBSource', '" + source + "')");
-        fixture::writeCp950File(folder.filePath("VXPARAM.INI"), settings);
+        fixture::writeCp950File(folder.filePath("VXPARAM.INI"), settings + more);
 
         const StoreSession session = openStoreSession("VXPARAM.INI", folder.path());
         QVERIFY2(session.settingsFound && session.messagesOpen && session.posOpen && session.storeLoaded,
@@ -209,26 +219,27 @@ private slots:
     }
 
     // A session without windows carries one booking: its dishes become items
-    // of the order, its waiter goes on the order, the run log keeps it all.
+    // of the order, its waiter goes on the order and the carry into the
+    // record of transfers, in one transaction; the run log keeps it all.
     void carriesABooking_data() { fixture::addBackendRows(); }
     void carriesABooking()
     {
         QFETCH(Backend, backend);
         openStore(backend);
+        QString reason;
+        QVERIFY2(ensureTransferRecord(*gCnn, &reason), qPrintable(reason));
+        QList<Booking> bookings{booking("R0001", "P0001", 2.5)};
+        QVERIFY(earlierCarries(gCnn, rsvCnn, kDay, bookings).isEmpty());
         gCnn->setTracing(true);
-        const Booking r0001 = booking("R0001", "P0001", 2.5);
-        QVERIFY(!orderHoldsDishes(gCnn, rsvCnn, r0001));
-        gCnn->clearTrace();
 
         TransferRun run(gCnn, rsvCnn, kDay);
         run.start();
-        const CarryResult result = run.carry(r0001);
+        const CarryResult result = run.carry(bookings[0]);
         run.finish();
         const QStringList trace = gCnn->trace();
 
         QCOMPARE(result.outcome, CarryResult::Outcome::Carried);
-        QCOMPARE(result.dishesWritten, 2);
-        QCOMPARE(result.dishesFailed, 0);
+        QCOMPARE(result.dishes, 2);
         QCOMPARE(run.carried(), 1);
         QCOMPARE(run.countsText(), QString("轉入資料筆數：1"));
         QCOMPARE(pos->column("SELECT ListNo || ' ' || ItemCode || ' ' || ItemName || ' ' || Qty || ' ' || Price || ' ' "
@@ -237,17 +248,287 @@ private slots:
                  (QStringList{"1 B210 阿'嬤滷肉 2.5 0 4 G 999 " + gPOSID + " O'Brien A0001 18:30",
                               "2 B204 蒜蓉龍蝦 2.5 0 5 G1 999 " + gPOSID + " O'Brien A0001 18:30"}));
         QCOMPARE(pos->column("SELECT ServID FROM OrderH ORDER BY OrderPID"), (QStringList{"O'Brien", "", ""}));
-        QVERIFY(orderHoldsDishes(gCnn, rsvCnn, r0001));
+        const QList<TransferEntry> record = transfersOf(*gCnn, kDay);
+        QCOMPARE(record.size(), 1);
+        QCOMPARE(carryText(record[0]), "R0001 → P0001（工作站 " + gPOSID + "，2024/01/05 18:30:12）");
+        QCOMPARE(record[0].dishes, 2);
+        QCOMPARE(record[0].tables, 2.5);
+        QCOMPARE(record[0].userId, gUserID);
+        QVERIFY(!record[0].repeat);
 
-        QCOMPARE(trace.first(), QString("Select * from OrderH  Where OrderPID = 'P0001'   And OrderDate = "
-                                        "'2024/01/05 00:00:00'"));
-        QCOMPARE(trace.filter("INSERT INTO ORDERI").size(), 2);
-        QCOMPARE(trace.last(), QString("Update OrderH set ServID = 'O''Brien'Where orderpid = 'P0001'   And "
-                                       "OrderDate = '2024/01/05 00:00:00'"));
+        // The statements of one booking: the dishes' own, between the
+        // transaction and the record of the carry.
+        const QString insert = orderItemInsertSql(OrderIRec{}).section("VALUES", 0, 0);
+        QStringList shapes;
+        for (const QString &sql : trace)
+            shapes << (sql.startsWith(insert) ? QStringLiteral("<insert>") : sql.section(" VALUES", 0, 0));
+        const QString begin = backend == Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN";
+        QCOMPARE(shapes, (QStringList{begin,
+                                      "Select RsvCode , CarryNo , OrderPID , CheckNo , Dishes , TblCount , POSID , "
+                                      "UserID , CarriedAt , IsRepeat From AutoZEL_Transfer Where BookDate = "
+                                      "'2024/01/05' And RsvCode = 'R0001' Order by RsvCode , CarryNo",
+                                      "Select * from OrderH  Where OrderPID = 'P0001'   And OrderDate = "
+                                      "'2024/01/05 00:00:00'",
+                                      "INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, CheckNo, "
+                                      "Dishes, TblCount, POSID, UserID, CarriedAt, IsRepeat)",
+                                      "<insert>", gIdentitySQL, "<insert>", gIdentitySQL,
+                                      "Update OrderH set ServID = 'O''Brien'Where orderpid = 'P0001'   And "
+                                      "OrderDate = '2024/01/05 00:00:00'",
+                                      "COMMIT"}));
         QCOMPARE(logLines(gLogFile),
                  (QStringList{"轉檔開始：訂席日期 2024/01/05，操作員 " + gUserID + "，工作站 " + gPOSID,
                               "轉入：訂席 R0001 → P0001，菜式 2 道，桌數 2.5", "轉檔結束：轉入資料筆數：1"}));
         QVERIFY(scope->seam.messages.isEmpty());
+
+        // Asked again, the record names it, whatever order it is tied to now.
+        bookings = {booking("R0001", "P0002", 2)};
+        const QList<EarlierCarry> earlier = earlierCarries(gCnn, rsvCnn, kDay, bookings);
+        QCOMPARE(earlier.size(), 1);
+        QCOMPARE(bookings[0].knownCarries, 1);
+        QCOMPARE(earlier[0].text(bookings[0]), carryText(record[0]));
+    }
+
+    // A dish the database refuses takes the whole booking back: no dish, no
+    // waiter, no record; once the cause is gone the booking is carried whole.
+    void refusedDishTakesTheBookingBack_data() { fixture::addBackendRows(); }
+    void refusedDishTakesTheBookingBack()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        if (backend == Backend::SQLite)
+            pos->exec("CREATE TRIGGER refuse BEFORE INSERT ON ORDERI WHEN NEW.ItemCode = 'B204' "
+                      "BEGIN SELECT RAISE(ABORT, 'dish refused'); END");
+        else
+            pos->exec("ALTER TABLE ORDERI ADD CONSTRAINT refuse CHECK (ItemCode <> 'B204')");
+
+        TransferRun run(gCnn, rsvCnn, kDay);
+        CarryResult result = run.carry(booking("R0001", "P0001", 3));
+        QCOMPARE(result.outcome, CarryResult::Outcome::Failed);
+        QVERIFY2(result.reason.contains(backend == Backend::SQLite ? "dish refused" : "refuse"),
+                 qPrintable(result.reason));
+        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos->scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString(""));
+        QVERIFY(transfersOf(*gCnn, kDay).isEmpty());
+        QCOMPARE(run.countsText(), QString("轉入資料筆數：0，失敗：1"));
+        // One report for the booking, as the insert reports a refused dish.
+        QCOMPARE(fixture::reportedTags(), QStringList{"ADD_ORDERI"});
+        QVERIFY2(logLines(gLogFile).contains("轉入失敗：訂席 R0001 → P0001，菜式 B204 蒜蓉龍蝦："
+                                             + QString(result.reason).replace(QRegularExpression("[\\r\\n]+"), " ")),
+                 qPrintable(logLines(gLogFile).join('\n')));
+
+        pos->exec(backend == Backend::SQLite ? "DROP TRIGGER refuse" : "ALTER TABLE ORDERI DROP CONSTRAINT refuse");
+        QList<Booking> again{booking("R0001", "P0001", 3)};
+        QVERIFY(earlierCarries(gCnn, rsvCnn, kDay, again).isEmpty());
+        result = run.carry(again[0]);
+        QCOMPARE(result.outcome, CarryResult::Outcome::Carried);
+        QCOMPARE(pos->column("SELECT ListNo || ' ' || ItemCode FROM ORDERI ORDER BY ListNo"),
+                 (QStringList{"1 B210", "2 B204"}));
+    }
+
+    // A booking that another workstation carried after this run was decided
+    // is not written, and the result says by whom and when.
+    void carriedMeanwhileElsewhere_data() { fixture::addBackendRows(); }
+    void carriedMeanwhileElsewhere()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        QList<Booking> bookings{booking("R0001", "P0001", 3)};
+        QVERIFY(earlierCarries(gCnn, rsvCnn, kDay, bookings).isEmpty());
+        pos->exec("INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, CheckNo, Dishes, TblCount, "
+                  "POSID, UserID, CarriedAt, IsRepeat) VALUES ('2024/01/05', 'R0001', 1, 'P0002', 'A0002', 2, 3, "
+                  "'WS02', 'B01', '2024/01/05 18:29:58', 'N')");
+
+        TransferRun run(gCnn, rsvCnn, kDay);
+        const CarryResult result = run.carry(bookings[0]);
+        QCOMPARE(result.outcome, CarryResult::Outcome::Skipped);
+        QCOMPARE(result.skip, CarryResult::Skip::CarriedElsewhere);
+        QCOMPARE(result.reason, QString("已轉入：R0001 → P0002（工作站 WS02，2024/01/05 18:29:58）"));
+        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(run.countsText(), QString("轉入資料筆數：0，略過：1"));
+    }
+
+    // An order that holds a booking's dishes from before the record counts as
+    // carried only when it holds every one of them.
+    void orderHoldingTheDishes_data() { fixture::addBackendRows(); }
+    void orderHoldingTheDishes()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        const QString item = "INSERT INTO ORDERI (OrderPID, TypeNo, ItemCode, ItemName) VALUES ('P0001', 999, ";
+        pos->exec(item + "'B210', '阿''嬤滷肉')");
+        QList<Booking> bookings{booking("R0001", "P0001", 3)};
+        QVERIFY(earlierCarries(gCnn, rsvCnn, kDay, bookings).isEmpty());
+        pos->exec(item + "'B204', '蒜蓉龍蝦')");
+        const QList<EarlierCarry> earlier = earlierCarries(gCnn, rsvCnn, kDay, bookings);
+        QCOMPARE(earlier.size(), 1);
+        QVERIFY(earlier[0].heldByOrder);
+        QCOMPARE(earlier[0].text(bookings[0]), QString("R0001 → P0001（點單已有全部菜式）"));
+    }
+
+    // Two workstations carry the same booking at the same moment, each in a
+    // process of its own: exactly one writes it.
+    void twoWorkstationsAtOnce_data() { fixture::addBackendRows(); }
+    void twoWorkstationsAtOnce()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        const QString go = folder.filePath("go");
+        QFile::remove(go);
+        QList<std::shared_ptr<QProcess>> workstations;
+        for (const char *posId : {"WS02", "WS03"}) {
+            auto child = std::make_shared<QProcess>();
+            child->start(QCoreApplication::applicationFilePath(),
+                         {"--carry", pos->connectionText(), rsv->connectionText(), "R0001", "P0001", posId, go});
+            QVERIFY(child->waitForStarted());
+            workstations << child;
+        }
+        // Both have read the record (nothing carried) before either carries.
+        for (const auto &child : workstations)
+            QVERIFY2(child->waitForReadyRead(20000) && child->readLine().trimmed() == "ready",
+                     child->readAllStandardError().constData());
+        QFile(go).open(QIODevice::WriteOnly);
+        QStringList outcomes;
+        for (const auto &child : workstations) {
+            QVERIFY(child->waitForFinished(30000));
+            outcomes << QString::fromUtf8(child->readAllStandardOutput()).trimmed();
+        }
+        outcomes.sort();
+        QCOMPARE(outcomes, (QStringList{"carried", "carried elsewhere"}));
+        QCOMPARE(pos->column("SELECT ListNo || ' ' || ItemCode FROM ORDERI ORDER BY ListNo"),
+                 (QStringList{"1 B210", "2 B204"}));
+        QCOMPARE(transfersOf(*gCnn, kDay).size(), 1);
+    }
+
+    // A workstation killed in the middle of a booking leaves nothing of it:
+    // no dish, no waiter, no record.
+    void killedInTheMiddle_data() { fixture::addBackendRows(); }
+    void killedInTheMiddle()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        // The second dish takes a few seconds to write.
+        if (backend == Backend::SQLite) {
+            pos->exec("CREATE TABLE slowness AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                      "WHERE x < 4000) SELECT x FROM c");
+            pos->exec("CREATE TRIGGER slow BEFORE INSERT ON ORDERI WHEN NEW.ItemCode = 'B204' "
+                      "BEGIN SELECT count(*) FROM slowness a, slowness b, slowness c WHERE a.x + b.x = c.x; END");
+        } else {
+            pos->exec("CREATE FUNCTION slow() RETURNS trigger AS $$ BEGIN IF NEW.ItemCode = 'B204' THEN "
+                      "PERFORM pg_sleep(2); END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+            pos->exec("CREATE TRIGGER slow BEFORE INSERT ON ORDERI FOR EACH ROW EXECUTE FUNCTION slow()");
+        }
+        const QString go = folder.filePath("go");
+        QFile(go).open(QIODevice::WriteOnly);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--carry", pos->connectionText(), rsv->connectionText(), "R0001", "P0001", "WS02", go});
+        QVERIFY(child.waitForStarted());
+        // In the middle: the second dish is being written.
+        const QString journal = fileOf(*pos) + "-journal";
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()
+               && !(backend == Backend::SQLite
+                        ? QFileInfo(journal).size() > 0
+                        : pos->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE 'INSERT INTO ORDERI%' "
+                                      "AND state = 'active'")
+                              == "1"))
+            QThread::msleep(20);
+        QVERIFY(!deadline.hasExpired());
+        QThread::msleep(200);
+        QVERIFY(child.state() == QProcess::Running);
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(5000));
+        if (backend == Backend::PostgreSQL) {
+            // The server ends the dead client's transaction once its
+            // statement is over.
+            deadline.setRemainingTime(20000);
+            while (!deadline.hasExpired()
+                   && pos->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE 'INSERT INTO ORDERI%' OR "
+                                  "state LIKE 'idle in transaction%'")
+                          != "0")
+                QThread::msleep(50);
+        }
+        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos->scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString(""));
+        QVERIFY(transfersOf(*gCnn, kDay).isEmpty());
+    }
+
+    // The server stops in the middle of a booking (as in a crash) and comes
+    // back: the booking is not there at all, the run stops at once, and the
+    // next run, on the same connections, carries it whole, each dish once.
+    void serverStopsInTheMiddle()
+    {
+        const QString unavailable = fixture::PgCluster::unavailableReason();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server of the test's own: " + unavailable));
+        fixture::PgCluster cluster;
+        const fixture::PgServer server = cluster.server();
+        openStore(Backend::PostgreSQL, &server);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        pos->exec("CREATE FUNCTION slow() RETURNS trigger AS $$ BEGIN IF NEW.ItemCode = 'B204' THEN "
+                  "PERFORM pg_sleep(1); END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+        pos->exec("CREATE TRIGGER slow BEFORE INSERT ON ORDERI FOR EACH ROW EXECUTE FUNCTION slow()");
+
+        // The server stops while the second dish is being written.
+        std::thread stopper([&] {
+            QThread::msleep(400);
+            cluster.stopNow();
+        });
+        TransferRun run(gCnn, rsvCnn, kDay);
+        CarryResult result = run.carry(booking("R0001", "P0001", 3));
+        stopper.join();
+        QCOMPARE(result.outcome, CarryResult::Outcome::Stopped);
+        QVERIFY(!result.reason.isEmpty());
+        QVERIFY(fixture::reportedTags().isEmpty());
+
+        cluster.start();
+        pos->reopen();
+        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos->scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString(""));
+        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
+
+        TransferRun again(gCnn, rsvCnn, kDay);
+        result = again.carry(booking("R0001", "P0001", 3));
+        QCOMPARE(result.outcome, CarryResult::Outcome::Carried);
+        QCOMPARE(pos->column("SELECT ListNo || ' ' || ItemCode FROM ORDERI ORDER BY ListNo"),
+                 (QStringList{"1 B210", "2 B204"}));
+        QCOMPARE(transfersOf(*gCnn, kDay).size(), 1);
+    }
+
+    // A lock that another workstation holds longer than the set limit fails
+    // the booking, naming the table, and is told while it is waited for.
+    void lockHeldElsewhere_data() { fixture::addBackendRows(); }
+    void lockHeldElsewhere()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend, nullptr, {"LockWait=3"});
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        // The test's own connection is the other workstation.
+        pos->exec("BEGIN");
+        if (backend == Backend::SQLite)
+            pos->exec("UPDATE OrderH SET ServID = '' WHERE OrderPID = 'P0004'");
+        else
+            pos->scalar("SELECT OrderPID FROM OrderH WHERE OrderPID = 'P0001' FOR UPDATE");
+
+        TransferRun run(gCnn, rsvCnn, kDay);
+        QStringList notices;
+        run.setWaitNotice([&](const QString &text) { notices << text; });
+        const CarryResult result = run.carry(booking("R0001", "P0001", 3));
+        pos->exec("ROLLBACK");
+
+        QCOMPARE(result.outcome, CarryResult::Outcome::Failed);
+        const QString table = backend == Backend::SQLite ? "POS 資料庫" : "OrderH";
+        QVERIFY2(result.reason.startsWith("等候 " + table + " 的鎖定超過 3 秒："), qPrintable(result.reason));
+        if (backend == Backend::SQLite)
+            QVERIFY2(!notices.isEmpty() && notices.last().startsWith("等候 POS 資料庫 的鎖定（"),
+                     qPrintable(notices.join('|')));
+        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
     }
 
     // What the run does with a booking it cannot carry: nothing written, and
@@ -285,6 +566,7 @@ private slots:
         QFETCH(CarryResult::Outcome, outcome);
         QFETCH(CarryResult::Skip, skip);
         openStore(backend);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
 
         TransferRun run(gCnn, rsvCnn, kDay);
         const CarryResult result = run.carry(booking(code, orderId, tables));
@@ -292,13 +574,56 @@ private slots:
         QCOMPARE(result.skip, skip);
         QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
         QCOMPARE(pos->column("SELECT ServID FROM OrderH ORDER BY OrderPID"), (QStringList{"", "", ""}));
-        QCOMPARE(run.countsText(), QString("轉入資料筆數：0"));
+        QCOMPARE(run.countsText(),
+                 QString(skip == CarryResult::Skip::NoDishes ? "轉入資料筆數：0，略過：1" : "轉入資料筆數：0"));
         if (outcome == CarryResult::Outcome::OrderMissing) {
             QCOMPARE(result.reason, QString("找不到桌次點單 P0004（2024/01/05），轉檔中止"));
             QCOMPARE(logLines(gLogFile), QStringList{"轉檔中止：訂席 R0001，" + result.reason + "；轉入資料筆數：0"});
+            QCOMPARE(pos->scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
         }
     }
 };
 
-QTEST_GUILESS_MAIN(TestTransfer)
+// A second workstation, in a process of its own: carries a booking into an
+// order once the file go exists, and says how it went.
+//   --carry POS RESERVATIONS CODE ORDER POSID GO
+int carryAsAnotherWorkstation(const QStringList &args)
+{
+    fixture::SeamScope scope;
+    gPOSID = args[6];
+    gUserID = "B02";
+    std::unique_ptr<Connection> rsv;
+    if (!ConnectADO(args[2], gCnn) || !ConnectADO(args[3], rsv))
+        return 3;
+    basADODB_SetDBType();
+    QList<Booking> bookings;
+    for (Booking booking : bookingsOf(rsv, "'", kDay))
+        if (booking.code == args[4]) {
+            booking.orderId = args[5];
+            booking.tables = 3;
+            bookings << booking;
+        }
+    earlierCarries(gCnn, rsv, kDay, bookings);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!QFile::exists(args[7]))
+        QThread::msleep(2);
+    TransferRun run(gCnn, rsv, kDay);
+    const CarryResult result = run.carry(bookings.value(0));
+    std::printf("%s\n", result.outcome == CarryResult::Outcome::Carried      ? "carried"
+                        : result.skip == CarryResult::Skip::CarriedElsewhere ? "carried elsewhere"
+                                                                             : qPrintable(result.reason));
+    rsv.reset();
+    gCnn.reset();
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--carry") == 0)
+        return carryAsAnotherWorkstation(app.arguments());
+    TestTransfer test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_Transfer.moc"

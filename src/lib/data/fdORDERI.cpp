@@ -73,16 +73,20 @@ QString orderItemInsertSql(const OrderIRec &r)
     return sql;
 }
 
+void insertOrderItem(OrderIRec &record, Connection &cnn)
+{
+    cnn.execute(orderItemInsertSql(record));
+    Recordset key = cnn.execute(gIdentitySQL);
+    record.RNo = leadingNumber(key.field(0));
+    key.close();
+}
+
 bool ADD_ORDERI(OrderIRec &record, Connection &cnn, QString *reason)
 {
     bool result = false;
     guarded("ADD_ORDERI", [&] {
         try {
-            const QString sql = orderItemInsertSql(record);
-            cnn.execute(sql);
-            Recordset key = cnn.execute(gIdentitySQL);
-            record.RNo = leadingNumber(key.field(0));
-            key.close();
+            insertOrderItem(record, cnn);
         } catch (const Failure &failure) {
             if (reason)
                 *reason = failure.description;

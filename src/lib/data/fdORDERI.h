@@ -15,6 +15,10 @@ struct OrderIRec {
 // The INSERT statement that ADD_ORDERI sends for a record.
 QString orderItemInsertSql(const OrderIRec &record);
 // Inserts the record as one ORDERI row on cnn and stores the key the
+// database generated in RNo; a failure is thrown, not reported, so a caller
+// that writes several rows as one can undo them all and report once.
+void insertOrderItem(OrderIRec &record, Connection &cnn);
+// Inserts the record as one ORDERI row on cnn and stores the key the
 // database generated in RNo. False after a reported failure, whose
 // description goes into reason when one is given.
 bool ADD_ORDERI(OrderIRec &record, Connection &cnn, QString *reason = nullptr);
