@@ -1,6 +1,7 @@
 // The POS connection and its dialect, the parameter table, keyed lookups and
 // the message database, on real SQLite and PostgreSQL databases.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
@@ -19,11 +20,13 @@ Q_DECLARE_METATYPE(fixture::Backend)
 class TestBasADODB : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
+    // unixODBC remembers the folder it first read its driver list from and
+    // reads the list there for the rest of the process: it stays till the end.
+    QTemporaryDir odbcFolder;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     // A POS database of the backend with an xxPARAM table, open as gCnn.
     void openPos(Backend backend)
@@ -38,24 +41,11 @@ class TestBasADODB : public QObject {
     void writeSettings(const QStringList &lines) { fixture::writeCp950File(gIniFile, QStringList{"[PARAM]"} + lines); }
 
 private slots:
-    void init()
-    {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        gLogFile = folder.filePath("AutoZEL.LOG");
-        gIniFile = folder.filePath("VXPARAM.INI");
-        QFile::remove(gErrFile);
-        QFile::remove(gIniFile);
-    }
+    void init() { station = std::make_unique<fixture::Workstation>(); }
     void cleanup()
     {
-        fixture::resetPosConnection();
-        gMsgRs.reset();
-        gMsgCmd.reset();
-        gMsgCnn.reset();
+        station.reset();
         db.reset();
-        scope.reset();
     }
 
     // ------------------------------------------------------------ dialect
@@ -68,13 +58,13 @@ private slots:
         const fixture::PgServer server = fixture::pgServer();
         // The PostgreSQL driver registered once more under a name of the
         // test's own, beside the system's drivers (which later tests use).
-        QFile registry(folder.filePath("odbcinst.ini"));
+        QFile registry(odbcFolder.filePath("odbcinst.ini"));
         QVERIFY(registry.open(QIODevice::WriteOnly | QIODevice::Truncate));
         const QByteArray previous = qgetenv("ODBCSYSINI");
         const QString system = previous.isEmpty() ? QString("/etc") : QString::fromLocal8Bit(previous);
         registry.write(fixture::readFile(system + "/odbcinst.ini") + "\n[PosDriver]\nDriver=psqlodbcw.so\nCommLog=0\n");
         registry.close();
-        qputenv("ODBCSYSINI", folder.path().toLocal8Bit());
+        qputenv("ODBCSYSINI", odbcFolder.path().toLocal8Bit());
         writeSettings({QString("GCNT=Provider=MSDASQL;DRIVER={PosDriver};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;")
                            .arg(server.host)
                            .arg(server.port)
@@ -448,7 +438,7 @@ private slots:
     void messageDatabaseMissing()
     {
         QFETCH(bool, asFolder);
-        const QString target = folder.filePath("msgdb");
+        const QString target = station->path("msgdb");
         QDir(target).removeRecursively();
         if (asFolder)
             QVERIFY(QDir().mkpath(target));
@@ -482,7 +472,7 @@ private slots:
     void messageDatabaseNotADatabase()
     {
         QFETCH(QByteArray, content);
-        const QString path = folder.filePath("VXMSG.MDB");
+        const QString path = station->path("VXMSG.MDB");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
@@ -498,7 +488,7 @@ private slots:
     // An SQLite message database opens by its content, whatever its name.
     void messageDatabaseSqlite()
     {
-        const QString path = folder.filePath("VXMSG.MDB");
+        const QString path = station->path("VXMSG.MDB");
         QFile::remove(path);
         {
             QSqlDatabase maker = QSqlDatabase::addDatabase("QSQLITE", "maker");

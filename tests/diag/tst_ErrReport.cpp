@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/Client.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <memory>
@@ -69,31 +69,22 @@ private slots:
     void guardedBody();
 
 private:
-    fixture::RecordingSeam &recorder() { return scope->seam; }
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<fixture::SeamScope> scope;
+    fixture::RecordingSeam &recorder() { return station->seam(); }
+    std::unique_ptr<fixture::Workstation> station;
     QString logFolder;
 };
 
 void TestErrReport::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    QVERIFY(QDir(dir->path()).mkdir("LOG"));
-    logFolder = dir->filePath("LOG");
+    station = std::make_unique<fixture::Workstation>(QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10)));
+    // The reports and the run log in a folder of their own, which a test may take away.
+    QVERIFY(QDir(station->folder()).mkdir("LOG"));
+    logFolder = station->path("LOG");
     gErrFile = logFolder + "/AutoZEL.ERR";
     gLogFile = logFolder + "/AutoZEL.LOG";
-    scope = std::make_unique<fixture::SeamScope>();
-    recorder().fixedNow = QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10));
 }
 
-void TestErrReport::cleanup()
-{
-    scope.reset();
-    dir.reset();
-    gErrFile.clear();
-    gLogFile.clear();
-}
+void TestErrReport::cleanup() { station.reset(); }
 
 // ------------------------------------------------------------------ reporters
 
@@ -313,7 +304,7 @@ void TestErrReport::fullDisk()
 // no report about it is added to the error file.
 void TestErrReport::databaseLineLost()
 {
-    gLogFile = dir->filePath("missing/AutoZEL.LOG");
+    gLogFile = station->path("missing/AutoZEL.LOG");
 
     ErrReport("fmAutoZEL_cmdQry_Click", Failure{-2147467259, "no such table: RsvBook"});
     ErrLog("getParamValue", Failure{3709, "closed"});
@@ -323,7 +314,7 @@ void TestErrReport::databaseLineLost()
                                + kTimeLine
                                + reportBody("getParamValue", "3709", "Application-defined or object-defined error")));
     QCOMPARE(recorder().messages.size(), 1);
-    QVERIFY(!QFileInfo::exists(dir->filePath("missing")));
+    QVERIFY(!QFileInfo::exists(station->path("missing")));
 }
 
 void TestErrReport::databaseReasonLogged_data()
@@ -384,7 +375,7 @@ void TestErrReport::writeLog()
 
 void TestErrReport::writeLogToGivenFile()
 {
-    const QString other = dir->filePath("other.log");
+    const QString other = station->path("other.log");
     WriteLog("訂席", other);
 
     QCOMPARE(fixture::readFile(other), platform::toCp950("2024-05-01 13:45:10 => 訂席\r\n"));
@@ -394,11 +385,11 @@ void TestErrReport::writeLogToGivenFile()
 
 void TestErrReport::writeLogFailure()
 {
-    WriteLog("lost", dir->filePath("missing/other.log"));
+    WriteLog("lost", station->path("missing/other.log"));
 
     QCOMPARE(fixture::readFile(gErrFile),
              platform::toCp950(kTimeLine + reportBody("WriteLog", "76", "Path not found")));
-    QVERIFY(!QFileInfo::exists(dir->filePath("missing")));
+    QVERIFY(!QFileInfo::exists(station->path("missing")));
     QVERIFY(!QFileInfo::exists(gLogFile));
     QCOMPARE(recorder().beeps, 0);
     QVERIFY(recorder().messages.isEmpty());

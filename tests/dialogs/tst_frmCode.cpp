@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "dialogs/frmCode.h"
 
@@ -88,7 +89,7 @@ private:
                   const std::optional<QString> &label1 = std::nullopt,
                   const std::optional<QString> &label2 = std::nullopt);
 
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<fixture::TestDatabase> db;
     std::unique_ptr<frmCode> picker;
     QLineEdit txtOrderPID;
@@ -99,7 +100,7 @@ private:
 
 void TestFrmCode::init()
 {
-    scope = std::make_unique<fixture::SeamScope>();
+    station = std::make_unique<fixture::Workstation>();
     picker = std::make_unique<frmCode>();
     txtOrderPID.setText("old code");
     txtCheckNo.setText("old bill");
@@ -111,9 +112,8 @@ void TestFrmCode::cleanup()
     // An action posted for a window that never showed is dropped here.
     QCoreApplication::processEvents();
     picker.reset();
-    fixture::resetPosConnection();
+    station.reset();
     db.reset();
-    scope.reset();
 }
 
 void TestFrmCode::addBackends()
@@ -176,7 +176,7 @@ void TestFrmCode::list()
     QCOMPARE(seen,
              (QList<QStringList>{{"代碼", "說明", ""}, {"A001", "C01", ""}, {"A002", "", ""}, {"A003", "C03", ""}}));
     QVERIFY(rowHeight >= kFingerPixels);
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmCode::pick_data()
@@ -244,7 +244,7 @@ void TestFrmCode::pick()
     QCOMPARE(txtOrderPID.text(), code.isEmpty() ? QString("old code") : code);
     QCOMPARE(txtCheckNo.text(), description);
     QCOMPARE(picker->isLoaded(), how != "close box");
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmCode::noRows_data() { addBackends(); }
@@ -263,7 +263,7 @@ void TestFrmCode::noRows()
     QCOMPARE(picker->fvCode, QString());
     QCOMPARE(txtOrderPID.text(), QString("old code"));
     QCOMPARE(txtCheckNo.text(), QString("old bill"));
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmCode::loadFailure_data()
@@ -290,10 +290,10 @@ void TestFrmCode::loadFailure()
     QVERIFY(!showPick(sql, &txtOrderPID, &txtCheckNo, [] {}));
 
     QVERIFY(!shown);
-    QCOMPARE(scope->seam.messages.size(), 1);
-    const QString text = scope->seam.messages[0].text;
+    QCOMPARE(station->seam().messages.size(), 1);
+    const QString text = station->seam().messages[0].text;
     QVERIFY2(text.startsWith("處理程序: (FGLoad_NoRedraw\r\npvSQL:" + sql + ")\r\n"), qPrintable(text));
-    QCOMPARE(scope->seam.messages[0].icon, platform::Icon::Warning);
+    QCOMPARE(station->seam().messages[0].icon, platform::Icon::Warning);
     QCOMPARE(picker->fgCode->rows(), 1);
     QCOMPARE(txtOrderPID.text(), QString("old code"));
     QCOMPARE(txtCheckNo.text(), QString("old bill"));
@@ -392,8 +392,8 @@ void TestFrmCode::pickFailure()
     }));
 
     QVERIFY(openAfterPick);
-    QCOMPARE(scope->seam.messages.size(), 1);
-    QVERIFY(scope->seam.messages[0].text.startsWith("處理程序: (" + tag + ")\r\n"));
+    QCOMPARE(station->seam().messages.size(), 1);
+    QVERIFY(station->seam().messages[0].text.startsWith("處理程序: (" + tag + ")\r\n"));
     QCOMPARE(txtCheckNo.text(), QString("old bill"));
 }
 
@@ -459,7 +459,7 @@ void TestFrmCode::loader()
 
     QVERIFY(!frmCode::FGLoad_NoRedraw(grid, "Select OrderPID from OrderH where 1 = 0"));
     QCOMPARE(grid.rows(), 1);
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 QTEST_MAIN(TestFrmCode)

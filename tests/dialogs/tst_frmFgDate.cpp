@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "Workstation.h"
 #include "dialogs/frmFgDate.h"
 
 #include <QApplication>
@@ -115,15 +116,14 @@ private:
     // acts as the operator. A calendar the actions leave open fails the test.
     bool pickDate(const std::optional<QVariant> &start, const std::function<void()> &actions);
 
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<frmFgDate> calendar;
     bool leftOpen = false;
 };
 
 void TestFrmFgDate::init()
 {
-    scope = std::make_unique<fixture::SeamScope>();
-    scope->seam.fixedNow = kToday;
+    station = std::make_unique<fixture::Workstation>(kToday);
     calendar = std::make_unique<frmFgDate>();
     leftOpen = false;
 }
@@ -132,7 +132,7 @@ void TestFrmFgDate::cleanup()
 {
     QVERIFY2(!leftOpen, "the calendar stayed open after the operator's actions");
     calendar.reset();
-    scope.reset();
+    station.reset();
 }
 
 bool TestFrmFgDate::pickDate(const std::optional<QVariant> &start, const std::function<void()> &actions)
@@ -569,11 +569,11 @@ void TestFrmFgDate::failures()
     QVERIFY(!result);
     QCOMPARE(seen.shown, staysShown);
     QCOMPARE(w.DATEPICKED, QDate(2000, 1, 1));
-    const auto &messages = scope->seam.messages;
+    const auto &messages = station->seam().messages;
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].text.startsWith("處理程序: (" + tag + ")"), qPrintable(messages[0].text));
     QCOMPARE(messages[0].icon, platform::Icon::Warning);
-    QCOMPARE(scope->seam.beeps, 1);
+    QCOMPARE(station->seam().beeps, 1);
     // The month shown is kept.
     QCOMPARE(seen.month, QString("2004年 3月"));
     QCOMPARE(seen.cellText, QString(" 7"));

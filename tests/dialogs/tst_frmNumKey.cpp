@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "Workstation.h"
 #include "dialogs/frmNumKey.h"
 #include "platform/Screen.h"
 
@@ -70,14 +71,14 @@ private:
     // keypad the actions leave open is hidden so the call returns; leftOpen tells.
     bool showInput(QString &text, const std::optional<QString> &initial, const std::function<void()> &actions);
 
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<frmNumKey> keypad;
     bool leftOpen = false;
 };
 
 void TestFrmNumKey::init()
 {
-    scope = std::make_unique<fixture::SeamScope>();
+    station = std::make_unique<fixture::Workstation>();
     keypad = std::make_unique<frmNumKey>();
     leftOpen = false;
 }
@@ -86,7 +87,7 @@ void TestFrmNumKey::cleanup()
 {
     QCoreApplication::processEvents();
     keypad.reset();
-    scope.reset();
+    station.reset();
 }
 
 bool TestFrmNumKey::showInput(QString &text, const std::optional<QString> &initial,
@@ -156,8 +157,8 @@ void TestFrmNumKey::entry()
     QCOMPARE(result, confirmed);
     QCOMPARE(input, confirmed ? text : QString("unchanged"));
     QCOMPARE(keypad->isLoaded(), !steps.contains("close"));
-    QVERIFY(scope->seam.messages.isEmpty());
-    QCOMPARE(scope->seam.beeps, 0);
+    QVERIFY(station->seam().messages.isEmpty());
+    QCOMPARE(station->seam().beeps, 0);
 }
 
 void TestFrmNumKey::eachCallStartsAfresh()

@@ -4,6 +4,7 @@
 // of each column. Another program reads these files back, so a renamed tag
 // or a column dropped or moved is a broken file, not a detail.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/export/fdQN3_Backup.h"
@@ -365,8 +366,7 @@ const QList<Backend> kAllBackends = {Backend::SQLite, Backend::PostgreSQL, Backe
 class TestBackupLayout : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<TestDatabase> menuDb;
 
@@ -380,20 +380,15 @@ class TestBackupLayout : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
+        station = std::make_unique<fixture::Workstation>();
         gStoreID = "S001";
     }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
         menuDb.reset();
         gMenuCntStr.clear();
-        scope.reset();
-        QDir(folder.path()).removeRecursively();
-        QDir().mkpath(folder.path());
     }
 
     // A day with rows in every section: each section in its place, none of
@@ -406,7 +401,7 @@ private slots:
         fill(*db, daySections());
         for (const QString &sql : kRowsOfOtherDays)
             db->exec(sql);
-        const QString path = folder.filePath("TXN20240305.TXT");
+        const QString path = station->path("TXN20240305.TXT");
 
         QVERIFY(fdQN3_DailTXNbackup(kDay, path));
         QCOMPARE(fixture::reportedTags(), QStringList());
@@ -420,7 +415,7 @@ private slots:
         QFETCH(Backend, backend);
         openPos(backend);
         fill(*db, masterSections());
-        const QString path = folder.filePath("MENU20240305.TXT");
+        const QString path = station->path("MENU20240305.TXT");
 
         QVERIFY(fdQN3_DailyMenuBackup(QVariant(), path));
         QCOMPARE(fixture::reportedTags(), QStringList());
@@ -442,7 +437,7 @@ private slots:
             expectedFiles << table + ".TXT";
         }
         gMenuCntStr = menuDb->connectionText();
-        const QString target = folder.filePath("VXBAK");
+        const QString target = station->path("VXBAK");
 
         QVERIFY(fdQN3_DailyVXMenuBackup(target));
         QCOMPARE(fixture::reportedTags(), QStringList());

@@ -3,6 +3,7 @@
 // the rows the file format cannot carry; and a load that fails halfway.
 // Real SQLite files and a real PostgreSQL server (native and through ODBC).
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/Client.h"
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
@@ -317,11 +318,10 @@ void exec(TestDatabase &db, const QStringList &statements)
 class TestBackupRoundTrip : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     void openPos(Backend backend)
     {
@@ -333,18 +333,13 @@ class TestBackupRoundTrip : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
+        station = std::make_unique<fixture::Workstation>();
         gStoreID = "S001";
     }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
-        scope.reset();
-        QDir(folder.path()).removeRecursively();
-        QDir().mkpath(folder.path());
     }
 
     void backupClearLoad_data()
@@ -368,7 +363,7 @@ private slots:
             ofDay[table.name] = rowsOfDay(*db, table);
             QVERIFY2(ofDay[table.name].toInt() > 0, qPrintable(table.name));
         }
-        const QString first = folder.filePath("TXN1.TXT");
+        const QString first = station->path("TXN1.TXT");
         QVERIFY(fdQN3_DailTXNbackup(kDay, first));
         QCOMPARE(fixture::reportedTags(), QStringList());
         const QString load = loadFileOf(first);
@@ -387,7 +382,7 @@ private slots:
             QCOMPARE(tableRows(*db, table, false), before[table.name]);
             QCOMPARE(rowsOfDay(*db, table), ofDay[table.name]);
         }
-        const QString second = folder.filePath("TXN2.TXT");
+        const QString second = station->path("TXN2.TXT");
         QVERIFY(fdQN3_DailTXNbackup(kDay, second));
         QCOMPARE(fixture::reportedTags(), QStringList());
         QCOMPARE(fixture::readFile(second), fixture::readFile(first));
@@ -409,8 +404,8 @@ private slots:
         openPos(from);
         exec(*db, kDayRows);
         exec(*db, kMasterRows);
-        const QString dayFile = folder.filePath("TXN.TXT");
-        const QString masterFile = folder.filePath("MENU.TXT");
+        const QString dayFile = station->path("TXN.TXT");
+        const QString masterFile = station->path("MENU.TXT");
         QVERIFY(fdQN3_DailTXNbackup(kDay, dayFile));
         QVERIFY(fdQN3_DailyMenuBackup(QVariant(), masterFile));
         QCOMPARE(fixture::reportedTags(), QStringList());
@@ -442,7 +437,7 @@ private slots:
         fixture::createMenuSystemTables(source);
         exec(source, kMenuSystemRows);
         gMenuCntStr = source.connectionText();
-        const QString target = folder.filePath("VXBAK");
+        const QString target = station->path("VXBAK");
         const bool written = fdQN3_DailyVXMenuBackup(target);
         gMenuCntStr.clear();
         QVERIFY(written);
@@ -478,7 +473,7 @@ private slots:
                    "'統編,抬頭')",
                    "INSERT INTO INVOICE (OPDate, CheckNo, Remark) VALUES ('2024/03/05 00:00:00', 'KEEP-3', 'c')",
                    "INSERT INTO M_SLIP (SlipDate, SlipNo) VALUES ('2024/03/05 00:00:00', 'KEEP-4')"});
-        const QString path = folder.filePath("TXN.TXT");
+        const QString path = station->path("TXN.TXT");
 
         QVERIFY(!fdQN3_DailTXNbackup(kDay, path));
         QVERIFY(!seam().messages.isEmpty());
@@ -528,7 +523,7 @@ private slots:
         QFETCH(Backend, backend);
         QFETCH(QString, failing);
         openPos(backend);
-        const QString path = folder.filePath("load.txt");
+        const QString path = station->path("load.txt");
         fixture::writeCp950File(path, {"TABLECSV:OCHECK", "CheckNo,CheckAmt", "'B1',10", "TABLECSV:M_SLIP",
                                        "SlipNo,SlipItem,Amt", "'S1','a',1", "'S2','b',2", failing, "'S4','d',4"});
 

@@ -2,6 +2,7 @@
 // databases: the statements sent, the numbers drawn, the failure reports,
 // and two processes drawing from one series at the same time.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/data/DocumentNumbers.h"
@@ -84,11 +85,10 @@ QString beginText(Backend backend) { return backend == Backend::SQLite ? "BEGIN 
 class TestDocumentNumbers : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     // A POS database of the backend, with the numbering tables unless told
     // otherwise, open as gCnn with its dialect and traced.
@@ -197,21 +197,14 @@ class TestDocumentNumbers : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        seam().fixedNow = kNow;
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        QFile::remove(gErrFile);
+        station = std::make_unique<fixture::Workstation>(kNow);
         gUserID = "U01";
         gComputerName = "WS-07";
-        gMsg.clear();
-        gSQL.clear();
     }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
-        scope.reset();
     }
 
     // ------------------------------------------------- record-set method

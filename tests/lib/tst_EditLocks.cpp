@@ -1,6 +1,7 @@
 // Edit locks of POS records, taken, asked about and taken over between two
 // workstations, and the message lookup, on real SQLite and PostgreSQL databases.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
@@ -48,11 +49,10 @@ QString unlockSql(const QString &where)
 class TestEditLocks : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     // A POS database with a lockable table, open as gCnn: record 1 free with
     // an empty mark, 2 free with none, 3 held by WS-X, 4 with a quote in its key.
@@ -86,7 +86,7 @@ class TestEditLocks : public QObject {
     // opened as at start-up; a null text is stored as NULL.
     void openMessages(const QList<std::pair<QString, QString>> &rows, bool withTable = true)
     {
-        const QString path = folder.filePath("VXMSG.MDB");
+        const QString path = station->path("VXMSG.MDB");
         QFile::remove(path);
         {
             QSqlDatabase maker = QSqlDatabase::addDatabase("QSQLITE", "maker");
@@ -112,24 +112,14 @@ class TestEditLocks : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        gIniFile = folder.filePath("VXPARAM.INI");
-        QFile::remove(gErrFile);
+        station = std::make_unique<fixture::Workstation>();
         gComputerName = "WS-A";
         gUserID = "U01";
-        gMsg.clear();
-        gSQL.clear();
     }
     void cleanup()
     {
-        fixture::resetPosConnection();
-        gMsgRs.reset();
-        gMsgCmd.reset();
-        gMsgCnn.reset();
+        station.reset();
         db.reset();
-        scope.reset();
     }
 
     // ------------------------------------------------------------ TXChkLock

@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "Workstation.h"
 #include "diag/ErrReport.h"
 #include "dialogs/FlexGrid.h"
 #include "dialogs/PrintDocument.h"
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -96,17 +96,13 @@ private slots:
     void noColumnMarked();
 
 private:
-    std::unique_ptr<fixture::SeamScope> scope;
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<fixture::Workstation> station;
 };
 
 void TestGridReport::init()
 {
-    scope = std::make_unique<fixture::SeamScope>();
-    scope->seam.fixedNow = QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10));
-    folder = std::make_unique<QTemporaryDir>();
+    station = std::make_unique<fixture::Workstation>(QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10)));
     gCustName = kStore;
-    gErrFile = folder->filePath("AutoZEL.ERR");
 }
 
 void TestGridReport::cleanup()
@@ -114,9 +110,7 @@ void TestGridReport::cleanup()
     QCoreApplication::processEvents();
     frmPrint::unloadInstance();
     gCustName.clear();
-    gErrFile.clear();
-    folder.reset();
-    scope.reset();
+    station.reset();
 }
 
 void TestGridReport::tableFormat_data()
@@ -219,7 +213,7 @@ void TestGridReport::printMarks()
         QCOMPARE(grid.colKey(c), keys[c]);
         QCOMPARE(grid.cellForeColor(0, c), red[c] ? QColor(255, 0, 0) : windowText);
     }
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestGridReport::printReport_data()
@@ -260,7 +254,7 @@ void TestGridReport::printReport()
     report.fvProgID = "PAY401";
     // The caller's title of the pages, which the report leaves alone.
     report.fvHeader = pageTitle;
-    const QString pdf = folder->filePath("report.pdf");
+    const QString pdf = station->path("report.pdf");
     bool shown = false, modal = false;
     PrintDocument::Orientation orientation{};
     QTimer::singleShot(0, &report, [&] {
@@ -322,11 +316,11 @@ void TestGridReport::printReport()
     QCOMPARE(report.fgList->item(0, 0)->text(), headers[0]);
     QCOMPARE(report.fgList->item(kRows, 1)->text(), headers[1] + QString::number(kRows));
     QVERIFY(!report.cmdSaveDoc->isHidden());
-    report.SaveCSV(folder->path(), "grid");
-    const QString csv = platform::fromCp950(fixture::readFile(folder->filePath("grid.CSV")));
+    report.SaveCSV(station->folder(), "grid");
+    const QString csv = platform::fromCp950(fixture::readFile(station->path("grid.CSV")));
     QVERIFY(csv.startsWith(headers.join(u',') + QString(kReportColumns.size() - headers.size(), u',') + "\r\n"));
     QCOMPARE(csv.count("\r\n"), kRows + 1);
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestGridReport::tooWide()
@@ -346,9 +340,9 @@ void TestGridReport::tooWide()
     QVERIFY(!result);
     QVERIFY(!shown);
     QCOMPARE(report.vsp->pageCount(), 0);
-    QCOMPARE(scope->seam.messages.size(), 1);
-    QCOMPARE(scope->seam.messages[0].text, QString("超過紙張長度，請減少列印欄位或改變欄位寬度"));
-    QCOMPARE(scope->seam.messages[0].icon, platform::Icon::Information);
+    QCOMPARE(station->seam().messages.size(), 1);
+    QCOMPARE(station->seam().messages[0].text, QString("超過紙張長度，請減少列印欄位或改變欄位寬度"));
+    QCOMPARE(station->seam().messages[0].icon, platform::Icon::Information);
 }
 
 void TestGridReport::noColumnMarked()
@@ -360,7 +354,7 @@ void TestGridReport::noColumnMarked()
     QVERIFY(!result);
     QVERIFY(!frmPrint::instance().isVisible());
     QCOMPARE(frmPrint::instance().vsp->pageCount(), 0);
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 QTEST_MAIN(TestGridReport)

@@ -2,6 +2,7 @@
 // SQLite and PostgreSQL databases, the table dump's file bytes, the column
 // type codes and the database clock.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/ColumnTypes.h"
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
@@ -44,11 +45,10 @@ Q_DECLARE_METATYPE(Call)
 class TestKeyedRecords : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     // A POS database with the table Goods (five rows, codes with quotes and
     // blanks among them) and the empty table Empty, open as gCnn.
@@ -74,19 +74,11 @@ class TestKeyedRecords : public QObject {
     QStringList rowsLeft() { return db->column("SELECT RNo FROM Goods ORDER BY RNo"); }
 
 private slots:
-    void init()
-    {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        QFile::remove(gErrFile);
-        gSQL.clear();
-    }
+    void init() { station = std::make_unique<fixture::Workstation>(); }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
-        scope.reset();
     }
 
     // ---------------------------------------------------- read, count, delete
@@ -352,7 +344,7 @@ private slots:
         db->exec("INSERT INTO Dump VALUES ('A01', '佛跳牆', '2024/05/01 13:45:10', '2024/05/01', 2.5, NULL)");
         db->exec("INSERT INTO Dump VALUES (NULL, '碁盤', '2024/12/31 23:59:09', NULL, 10, '')");
         db->exec("INSERT INTO Dump VALUES ('C''3', NULL, NULL, NULL, NULL, 'a b')");
-        const QString path = folder.filePath("dump.txt");
+        const QString path = station->path("dump.txt");
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
         old.write(QByteArray(500, 'x'));
@@ -376,7 +368,7 @@ private slots:
     void dumpWithoutElapsed()
     {
         openPos(Backend::SQLite);
-        const QString path = folder.filePath("empty.txt");
+        const QString path = station->path("empty.txt");
         QVERIFY(DumpTable(*gCnn, "Empty", path));
         QVERIFY(QFile::exists(path));
         QCOMPARE(fixture::readFile(path), QByteArray());
@@ -400,7 +392,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, created);
         openPos(backend, !created);
-        const QString path = folder.filePath(file);
+        const QString path = station->path(file);
         std::chrono::milliseconds elapsed = -1ms;
 
         QVERIFY(!DumpTable(*gCnn, "Goods", path, &elapsed));

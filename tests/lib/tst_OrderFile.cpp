@@ -2,6 +2,7 @@
 // PostgreSQL databases: the statements sent, the file bytes (CP950, CR LF),
 // the item codes written and the failure reports.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/export/OrderFile.h"
@@ -158,11 +159,10 @@ void fillItems(TestDatabase &db)
 class TestOrderFile : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     void openPos(Backend backend, bool withSchema = true)
     {
@@ -194,21 +194,15 @@ class TestOrderFile : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        QFile::remove(gErrFile);
-        gSQL.clear();
+        station = std::make_unique<fixture::Workstation>();
         gStoreID = "S01";
-        QVERIFY(QDir().mkpath(folder.filePath("out")));
+        QVERIFY(QDir().mkpath(station->path("out")));
     }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
-        scope.reset();
         gStoreID.clear();
-        QDir(folder.filePath("out")).removeRecursively();
     }
 
     // ------------------------------------------------------- order file
@@ -268,20 +262,20 @@ private slots:
         openPos(backend);
         fillOrders(*db);
         if (!older.isEmpty()) {
-            QFile file(folder.filePath(fileName));
+            QFile file(station->path(fileName));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(older);
         }
 
-        QCOMPARE(GenPOFile(folder.filePath(folderName), orderNo), result);
+        QCOMPARE(GenPOFile(station->path(folderName), orderNo), result);
         verifyNoReport();
         QCOMPARE(gCnn->trace(), statements);
         if (fileName.isEmpty()) {
-            QVERIFY(!QFileInfo::exists(folder.filePath(folderName)));
+            QVERIFY(!QFileInfo::exists(station->path(folderName)));
             return;
         }
-        QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files), QStringList{QFileInfo(fileName).fileName()});
-        QCOMPARE(fixture::readFile(folder.filePath(fileName)), fixture::cp950Lines(lines));
+        QCOMPARE(QDir(station->path("out")).entryList(QDir::Files), QStringList{QFileInfo(fileName).fileName()});
+        QCOMPARE(fixture::readFile(station->path(fileName)), fixture::cp950Lines(lines));
     }
 
     void orderFileFailure_data()
@@ -296,13 +290,13 @@ private slots:
     {
         QFETCH(Backend, backend);
         openPos(backend, false);
-        const QString path = folder.filePath("out/POA001_S01.txt");
+        const QString path = station->path("out/POA001_S01.txt");
         QFile older(path);
         QVERIFY(older.open(QIODevice::WriteOnly));
         older.write("TABLECSV_DELETE\r\n");
         older.close();
 
-        QVERIFY(!GenPOFile(folder.filePath("out"), "A001"));
+        QVERIFY(!GenPOFile(station->path("out"), "A001"));
         verifyReport("GenPOFile");
         QCOMPARE(gCnn->trace(), QStringList{headerSql("'A001'")});
         QVERIFY(!QFile::exists(path));
@@ -323,7 +317,7 @@ private slots:
         bool written = true;
         {
             const fixture::FileSizeLimit limit(2048);
-            written = GenPOFile(folder.filePath("out"), "A001");
+            written = GenPOFile(station->path("out"), "A001");
         }
         QVERIFY(!written);
         QCOMPARE(seam().messages.size(), 2);

@@ -2,6 +2,7 @@
 // their times, where they go, what the run log says, the refusal of the root
 // folder, and the program's own file left alone.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "diag/ErrReport.h"
 #include "lib/devices/ProgramUpdate.h"
 #include "platform/Cp950.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -42,13 +42,12 @@ QString ownName() { return QFileInfo(QCoreApplication::applicationFilePath()).fi
 class TestProgramUpdate : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> tmp;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     QString source;
     QString target;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
-    QString path(const QString &relative) const { return tmp->filePath(relative); }
+    fixture::RecordingSeam &seam() { return station->seam(); }
+    QString path(const QString &relative) const { return station->path(relative); }
 
     // The texts of the run-log lines written so far.
     QStringList logged() const
@@ -67,22 +66,13 @@ class TestProgramUpdate : public QObject {
 private slots:
     void init()
     {
-        tmp = std::make_unique<QTemporaryDir>();
-        QVERIFY(tmp->isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        seam().fixedNow = QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10));
-        gLogFile = path("AutoZEL.LOG");
-        gErrFile = path("AutoZEL.ERR");
+        station = std::make_unique<fixture::Workstation>(QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10)));
         gMsg = "before";
         source = path("dist");
         target = path("ws");
         QVERIFY(QDir().mkpath(source));
     }
-    void cleanup()
-    {
-        scope.reset();
-        tmp.reset();
-    }
+    void cleanup() { station.reset(); }
 
     // A target is copied over by its time: UpdateDirFiles on any difference,
     // UpdateEXE only when the source is newer.
@@ -366,7 +356,7 @@ private slots:
     void makeFolderPathRelative()
     {
         const QString current = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(tmp->path()));
+        QVERIFY(QDir::setCurrent(station->folder()));
         MakeFolderPath("r/s");
         QDir::setCurrent(current);
         QVERIFY(QFileInfo(path("r/s")).isDir());

@@ -2,6 +2,7 @@
 // statements sent, the payment captions and the stored-value card entry, on
 // PostgreSQL; the figures on SQLite and through ODBC too.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
@@ -118,12 +119,11 @@ const QString kBillSums = "SELECT Sum(OrderAmt) as OrderAmt   , Sum(Service) as 
 class TestSalesSummaries : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<TestDatabase> cardDb;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     static void createTables(TestDatabase &target)
     {
@@ -290,21 +290,16 @@ class TestSalesSummaries : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        QFile::remove(gErrFile);
+        station = std::make_unique<fixture::Workstation>();
         gOPDate = kDay;
         gMsg = "untouched";
-        gSQL.clear();
         items = 0;
     }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         cardDb.reset();
         db.reset();
-        scope.reset();
     }
 
     // ------------------------------------------------------------ figures

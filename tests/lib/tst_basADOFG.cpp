@@ -1,6 +1,7 @@
 // Grid loaders on real SQLite and PostgreSQL databases, the marked row
 // editing, and the two savers with their CP950 files.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/reports/basADOFG.h"
@@ -92,11 +93,10 @@ void fillGrid(FlexGrid &grid, const QStringList &rows, const QList<int> &rowMark
 class TestBasADOFG : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     void openDishes(Backend backend)
     {
@@ -108,7 +108,7 @@ class TestBasADOFG : public QObject {
     // The message database of the suite with the one message the savers show.
     void openMessages()
     {
-        const QString path = folder.filePath("VXMSG.MDB");
+        const QString path = station->path("VXMSG.MDB");
         QFile::remove(path);
         {
             QSqlDatabase maker = QSqlDatabase::addDatabase("QSQLITE", "maker");
@@ -140,11 +140,7 @@ class TestBasADOFG : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        gIniFile = folder.filePath("VXPARAM.INI");
-        QFile::remove(gErrFile);
+        station = std::make_unique<fixture::Workstation>();
         // The display form differs from the stored one: ROC years.
         gCalendarFmt = "CC/MM/DD";
         gDateSep = "/";
@@ -152,12 +148,8 @@ private slots:
 
     void cleanup()
     {
-        fixture::resetPosConnection();
-        gMsgRs.reset();
-        gMsgCmd.reset();
-        gMsgCnn.reset();
+        station.reset();
         db.reset();
-        scope.reset();
     }
 
     void load_data()
@@ -570,7 +562,7 @@ private slots:
         } else {
             fg.setFormatString("甲|乙");
         }
-        const QString path = folder.filePath("grid.txt");
+        const QString path = station->path("grid.txt");
         QFile::remove(path);
 
         const bool result = saver == "SaveFG2File" ? SaveFG2File(fg, path) : SaveFG2CSV(fg, path);
@@ -600,9 +592,9 @@ private slots:
         fg.setFormatString("甲|乙");
         fg.addItem("1\t2");
         const QString name = QString("exists-%1-%2.csv").arg(saver).arg(asFolder);
-        const QString path = folder.filePath(name);
+        const QString path = station->path(name);
         if (asFolder)
-            QVERIFY(QDir(folder.path()).mkpath(name));
+            QVERIFY(QDir(station->folder()).mkpath(name));
         else
             fixture::writeCp950File(path, {"keep me"});
 
@@ -630,7 +622,7 @@ private slots:
         QFETCH(QString, saver);
         FlexGrid fg;
         fg.setFormatString("甲|乙");
-        const QString path = folder.filePath("no such folder/grid.csv");
+        const QString path = station->path("no such folder/grid.csv");
 
         const bool result = saver == "SaveFG2File" ? SaveFG2File(fg, path) : SaveFG2CSV(fg, path);
 

@@ -1,12 +1,12 @@
 // ROC dates, financial numerals, the Chinese weekday, the unified business
 // number check and the check of typed numbers against a display format.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "diag/ErrReport.h"
 #include "lib/devices/basBase_Numbers.h"
 #include "platform/Cp950.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -44,19 +44,12 @@ QString completed(const QString &sevenDigits, int lastDigitOfSum)
 class TestBasBaseNumbers : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    std::unique_ptr<fixture::Workstation> station;
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
 private slots:
-    void init()
-    {
-        scope = std::make_unique<fixture::SeamScope>();
-        seam().fixedNow = QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10));
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        QFile::remove(gErrFile);
-    }
-    void cleanup() { scope.reset(); }
+    void init() { station = std::make_unique<fixture::Workstation>(QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10))); }
+    void cleanup() { station.reset(); }
 
     void rocDates_data()
     {

@@ -2,6 +2,7 @@
 // prices: sums, price levels, the fall-back from item code to item name, the
 // statements sent and the failure reports, on SQLite and PostgreSQL.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/export/basCost.h"
@@ -26,11 +27,10 @@ const QString kStock = " Select AvgPrice ,UQty From STK  Where STKNo = ";
 class TestBasCost : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     // The POS database with the materials of a few items, open as gCnn.
     //
@@ -84,18 +84,11 @@ class TestBasCost : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        QFile::remove(gErrFile);
-    }
+    void init() { station = std::make_unique<fixture::Workstation>(); }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
-        scope.reset();
     }
 
     void cost_data()

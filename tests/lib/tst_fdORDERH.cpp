@@ -1,6 +1,7 @@
 // Order header insert and update and the order item update: the statements
 // and what they leave in real SQLite and PostgreSQL databases.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
@@ -209,11 +210,10 @@ Q_DECLARE_METATYPE(HeaderChange)
 class TestFdORDERH : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     void openPos(Backend backend, bool withTables = true)
     {
@@ -247,18 +247,11 @@ class TestFdORDERH : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        QFile::remove(gErrFile);
-    }
+    void init() { station = std::make_unique<fixture::Workstation>(); }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
-        scope.reset();
     }
 
     // ------------------------------------------------------------ ADD_ORDERH

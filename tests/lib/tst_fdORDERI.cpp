@@ -1,13 +1,13 @@
 // The insert of one order item: the statement in every POS dialect, and the
 // row and key it gives on real SQLite and PostgreSQL databases.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
 #include "lib/data/fdORDERI.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -142,11 +142,10 @@ Q_DECLARE_METATYPE(Change)
 class TestFdORDERI : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     // A POS database of the backend with the order-item table, open as gCnn.
     void openPos(Backend backend, bool withTable = true)
@@ -163,17 +162,13 @@ class TestFdORDERI : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        QFile::remove(gErrFile);
+        station = std::make_unique<fixture::Workstation>();
         applyDialect("SQLITE");
     }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
-        scope.reset();
     }
 
     // ------------------------------------------------------ statement text

@@ -2,6 +2,7 @@
 // real SQLite and PostgreSQL databases with the POS test schema: the file
 // bytes (CP950, CR LF), the statements sent and the failure reports.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
@@ -180,11 +181,10 @@ QStringList statementsOfBackup(const QString &s, const QString &dq, const QStrin
 class TestFdQN3Backup : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     // A POS database with the test schema, open as gCnn with tracing on.
     void openPos(Backend backend)
@@ -198,20 +198,13 @@ class TestFdQN3Backup : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        QFile::remove(gErrFile);
+        station = std::make_unique<fixture::Workstation>();
         gStoreID = "S001";
-        gSQL.clear();
     }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
-        scope.reset();
-        for (const QString &name : QDir(folder.path()).entryList(QDir::Files))
-            QFile::remove(folder.filePath(name));
     }
 
     // ----------------------------------------------------------- backup
@@ -383,7 +376,7 @@ private slots:
         openPos(backend);
         for (const QString &sql : setup)
             db->exec(sql);
-        const QString path = folder.filePath("TXN20240305.TXT");
+        const QString path = station->path("TXN20240305.TXT");
 
         QCOMPARE(fdQN3_DailTXNbackup(kDay, path), result);
         QCOMPARE(fixture::reportedTags(), reports);
@@ -405,7 +398,7 @@ private slots:
         openPos(backend);
         db->exec(kCheckOfDay);
         gStoreID = "S'01";
-        const QString path = folder.filePath("txn.txt");
+        const QString path = station->path("txn.txt");
 
         QVERIFY(fdQN3_DailTXNbackup("2024/3/5", path));
         const QStringList expected = statementsOfBackup("'S''01'", "'2024/3/5'", kDayLiteral);
@@ -425,11 +418,11 @@ private slots:
                  "'U1', 12.5, '  O''Neil 說 碁  ', '2024/03/05 09:08:07')");
         db->exec("INSERT INTO OCHECK (OPDate, CheckNo, Remark) VALUES ('2024/03/05 00:00:00', 'B1', '''')");
         db->exec("INSERT INTO VCardLog (TxnDept, TxnDate, TxnAmt) VALUES ('D1', '2024/03/05 00:00:00', -5)");
-        const QString path = folder.filePath("txn.txt");
+        const QString path = station->path("txn.txt");
         QVERIFY(fdQN3_DailTXNbackup(kDay, path));
         QString text = platform::fromCp950(fixture::readFile(path));
         text.replace(QRegularExpression("(^|\n)TABLECSV_"), "\\1TABLECSV:");
-        const QString loadPath = folder.filePath("load.txt");
+        const QString loadPath = station->path("load.txt");
         {
             QFile load(loadPath);
             QVERIFY(load.open(QIODevice::WriteOnly));
@@ -447,7 +440,7 @@ private slots:
         // reloaded day is the first one.
         for (const char *table : {"M_CHECK", "OCHECK"})
             QCOMPARE(db->scalar("SELECT count(*) FROM " + QString(table) + " WHERE OPDate = " + QuotDate(kDay)), "1");
-        const QString again = folder.filePath("again.txt");
+        const QString again = station->path("again.txt");
         QVERIFY(fdQN3_DailTXNbackup(kDay, again));
         QCOMPARE(fixture::readFile(again), fixture::readFile(path));
         QCOMPARE(db->column("SELECT CheckNo || '|' || Remark FROM OCHECK"), QStringList{"B1|'"});
@@ -509,8 +502,8 @@ private slots:
         openPos(backend);
         db->exec("INSERT INTO VCardLog (RNo, CardNo, TxnAmt) VALUES (1, 'C1', 10)");
         db->exec("INSERT INTO VCardLog (RNo, CardNo, TxnAmt) VALUES (2, 'C2', -2.5)");
-        fixture::writeCp950File(folder.filePath("a.txt"), {"舊的一行"});
-        const QString path = folder.filePath(file);
+        fixture::writeCp950File(station->path("a.txt"), {"舊的一行"});
+        const QString path = station->path(file);
         Recordset rs = streaming ? gCnn->executeStreaming(sql) : gCnn->execute(sql);
 
         QCOMPARE(SaveRST2CSV(rs, path, append), result);
@@ -546,15 +539,15 @@ private slots:
 
         // Both leave out the row with a line break (3) and the one with a comma (6).
         Recordset full = gCnn->execute(sql);
-        QVERIFY(!SaveRST2CSV(full, folder.filePath("full.txt"), false));
+        QVERIFY(!SaveRST2CSV(full, station->path("full.txt"), false));
         Recordset streamed = gCnn->executeStreaming(sql);
         QVERIFY(streamed.databaseText(0));
-        QVERIFY(!SaveRST2CSV(streamed, folder.filePath("streamed.txt"), false));
+        QVERIFY(!SaveRST2CSV(streamed, station->path("streamed.txt"), false));
         QCOMPARE(fixture::reportedTags(), QStringList({"SaveRST2CSV", "SaveRST2CSV"}));
         QCOMPARE(seam().messages.at(1).text, QString(seam().messages.at(0).text).replace("full.txt", "streamed.txt"));
-        const QByteArray expected = fixture::readFile(folder.filePath("full.txt"));
+        const QByteArray expected = fixture::readFile(station->path("full.txt"));
         QCOMPARE(expected.count("\r\n"), rows.size() - 1); // the header and each row but two
-        QCOMPARE(QString::fromLatin1(fixture::readFile(folder.filePath("streamed.txt"))).split("\r\n"),
+        QCOMPARE(QString::fromLatin1(fixture::readFile(station->path("streamed.txt"))).split("\r\n"),
                  QString::fromLatin1(expected).split("\r\n"));
     }
 
@@ -664,7 +657,7 @@ private slots:
     {
         QVERIFY(!fdQN3_DBTableExists(nullptr, "TK_H"));
         Connection closed;
-        closed.setConnectionString("Provider=SQLite;Data Source=" + folder.filePath("none.db"));
+        closed.setConnectionString("Provider=SQLite;Data Source=" + station->path("none.db"));
         QVERIFY(!fdQN3_DBTableExists(&closed, "TK_H"));
         QVERIFY(seam().messages.isEmpty());
     }
@@ -769,7 +762,7 @@ private slots:
         QFETCH(QStringList, slips);
         QFETCH(QStringList, reports);
         openPos(backend);
-        const QString path = folder.filePath("load.txt");
+        const QString path = station->path("load.txt");
         fixture::writeCp950File(path, file);
 
         QCOMPARE(LoadCSVtables(path, *gCnn), result);
@@ -786,7 +779,7 @@ private slots:
     void loadCsvTablesMissingFile()
     {
         openPos(Backend::SQLite);
-        QVERIFY(!LoadCSVtables(folder.filePath("none.txt"), *gCnn));
+        QVERIFY(!LoadCSVtables(station->path("none.txt"), *gCnn));
         QCOMPARE(fixture::reportedTags(), QStringList{"LoadCSVtables"});
         QVERIFY(seam().messages.first().text.contains("代碼: 53\r\n"));
         QVERIFY(gCnn->trace().isEmpty());
@@ -803,7 +796,7 @@ private slots:
         db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (2, 'C2', 'line one\r\nline two')");
         db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (3, 'C3', '1,5')");
         db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (4, 'C4', '１，５')");
-        const QString path = folder.filePath("a.txt");
+        const QString path = station->path("a.txt");
         Recordset rs = gCnn->executeStreaming("SELECT CardNo, Remark FROM VCardLog ORDER BY RNo");
 
         QVERIFY(!SaveRST2CSV(rs, path, false));
@@ -828,7 +821,7 @@ private slots:
         db->exec(kCheckOfDay);
         for (int i = 0; i < 60; ++i)
             db->exec(bill(QString("B%1").arg(i, 3, 10, QChar('0')), kDay, "100"));
-        const QString path = folder.filePath("txn.txt");
+        const QString path = station->path("txn.txt");
         {
             const fixture::FileSizeLimit limit(2048);
             QVERIFY(!fdQN3_DailTXNbackup(kDay, path));
@@ -890,7 +883,7 @@ private slots:
         QFETCH(QStringList, bills);
         QFETCH(QStringList, reports);
         openPos(backend);
-        const QString path = folder.filePath("load.txt");
+        const QString path = station->path("load.txt");
         fixture::writeCp950File(path, file);
         long read = -1;
 

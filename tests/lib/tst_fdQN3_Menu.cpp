@@ -2,6 +2,7 @@
 // PostgreSQL databases: the statements sent, the file bytes (CP950, CR LF),
 // the owner-only files of the menu system and the failure reports.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/export/fdQN3_Menu.h"
@@ -229,12 +230,11 @@ Q_DECLARE_METATYPE(Change)
 class TestFdQN3Menu : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<TestDatabase> menuDb;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     // A POS database with the POS schema and the application log, open as gCnn.
     void openPos(Backend backend)
@@ -275,23 +275,16 @@ private slots:
 
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        QFile::remove(gErrFile);
-        gSQL.clear();
+        station = std::make_unique<fixture::Workstation>();
         gUserID = "U01";
         gComputerName = "WS-07";
     }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
         menuDb.reset();
         gMenuCntStr.clear();
-        scope.reset();
-        QDir(folder.path()).removeRecursively();
-        QDir().mkpath(folder.path());
     }
 
     // ------------------------------------------------------ master data
@@ -346,7 +339,7 @@ private slots:
         openPos(backend);
         fillMasterData(*db);
         change(*db);
-        const QString path = folder.filePath("MENU.TXT");
+        const QString path = station->path("MENU.TXT");
         if (!older.isEmpty())
             writeBytes(path, older, 0644);
 
@@ -399,7 +392,7 @@ private slots:
         openPos(backend);
         fillMasterData(*db);
         db->exec("DROP TABLE KPORT");
-        const QString path = folder.filePath("MENU.TXT");
+        const QString path = station->path("MENU.TXT");
 
         std::unique_ptr<Connection> other;
         if (ownConnection)
@@ -429,8 +422,8 @@ private slots:
             db->exec(QString("INSERT INTO TBLAREA (AreaNo, AreaName) VALUES (%1, '大廳區域')").arg(100 + i));
             menuDb->exec(QString("INSERT INTO VX_MENU (APID, MenuNo, Caption) VALUES ('ZZ', %1, '報表選單')").arg(i));
         }
-        const QString path = folder.filePath("MENU.TXT");
-        const QString target = folder.filePath("VXBAK");
+        const QString path = station->path("MENU.TXT");
+        const QString target = station->path("VXBAK");
         bool master = true;
         bool menuSystem = true;
         {
@@ -464,7 +457,7 @@ private slots:
         openPos(backend);
         openMenuSystem(backend);
         fillMenuSystem(*menuDb);
-        const QString target = folder.filePath("VXBAK");
+        const QString target = station->path("VXBAK");
         QVERIFY(!QFileInfo::exists(target));
         const mode_t umaskBefore = ::umask(0);
 
@@ -498,7 +491,7 @@ private slots:
         fillMenuSystem(*menuDb);
         menuDb->exec("DELETE FROM VX_USER");
         menuDb->exec("DELETE FROM VX_RIGHT");
-        const QString target = folder.filePath("VXBAK");
+        const QString target = station->path("VXBAK");
         QVERIFY(QDir().mkpath(target));
         const QByteArray olderUsers = platform::toCp950("GrpID,UserID,UserPwd\r\n'G1','boss','老密碼'\r\n");
         writeBytes(target + "/VX_USER.TXT", olderUsers, 0644);
@@ -532,7 +525,7 @@ private slots:
         QFETCH(QString, connectionText);
         openPos(backend);
         gMenuCntStr = connectionText;
-        const QString target = folder.filePath("VXBAK");
+        const QString target = station->path("VXBAK");
 
         QVERIFY(!fdQN3_DailyVXMenuBackup(target));
         verifyNoReport();
@@ -555,11 +548,11 @@ private slots:
         QFETCH(Backend, backend);
         openPos(backend);
         openMenuSystem(backend);
-        const QString target = folder.filePath("missing/VXBAK");
+        const QString target = station->path("missing/VXBAK");
 
         QVERIFY(!fdQN3_DailyVXMenuBackup(target));
         verifyNoReport();
-        QVERIFY(!QFileInfo::exists(folder.filePath("missing")));
+        QVERIFY(!QFileInfo::exists(station->path("missing")));
         QVERIFY(gCnn->trace().isEmpty());
         QCOMPARE(db->scalar("SELECT COUNT(*) FROM xxAPLOG"), QString("0"));
     }
@@ -574,7 +567,7 @@ private slots:
         openMenuSystem(backend);
         fillMenuSystem(*menuDb);
         menuDb->exec("DROP TABLE VX_PROG");
-        const QString target = folder.filePath("VXBAK");
+        const QString target = station->path("VXBAK");
 
         QVERIFY(!fdQN3_DailyVXMenuBackup(target));
         verifyReport("fdQN3_DailyVXMenuBackup");

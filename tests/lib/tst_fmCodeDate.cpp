@@ -1,6 +1,7 @@
 // The date list picker on real SQLite and PostgreSQL databases, driven
 // through its grid and keys while it is shown.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/reports/fmCodeDate.h"
@@ -49,8 +50,7 @@ void pressKey(fmCodeDate &picker, Qt::Key key) { QTest::keyClick(picker.windowHa
 class TestFmCodeDate : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<fixture::TestDatabase> db;
     std::unique_ptr<fmCodeDate> picker;
     QLineEdit txtDate;
@@ -99,8 +99,7 @@ class TestFmCodeDate : public QObject {
 private slots:
     void init()
     {
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
+        station = std::make_unique<fixture::Workstation>();
         gCalendarFmt = "CC/MM/DD";
         gDateSep = "/";
         picker = std::make_unique<fmCodeDate>();
@@ -112,9 +111,8 @@ private slots:
     {
         QCoreApplication::processEvents();
         picker.reset();
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
-        scope.reset();
     }
 
     void list_data()
@@ -173,7 +171,7 @@ private slots:
         // The picked date goes to the caller as it was shown.
         QCOMPARE(txtDate.text(), listed[2]);
         QCOMPARE(picker->fvCode, listed[2]);
-        QVERIFY(scope->seam.messages.isEmpty());
+        QVERIFY(station->seam().messages.isEmpty());
     }
 
     void pick_data()
@@ -232,7 +230,7 @@ private slots:
         QCOMPARE(txtDate.text(), picked.isEmpty() ? kOldText : picked);
         QCOMPARE(picker->fvCode, picked.isEmpty() ? QString("from before") : picked);
         QCOMPARE(picker->isLoaded(), action != "close box");
-        QVERIFY(scope->seam.messages.isEmpty());
+        QVERIFY(station->seam().messages.isEmpty());
     }
 
     void noRows_data() { addBackends(); }
@@ -247,7 +245,7 @@ private slots:
         QVERIFY(!shown);
         QCOMPARE(picker->fgCode->rows(), 1);
         QCOMPARE(txtDate.text(), kOldText);
-        QVERIFY(scope->seam.messages.isEmpty());
+        QVERIFY(station->seam().messages.isEmpty());
     }
 
     void loadFailure_data() { addBackends(); }
@@ -261,8 +259,8 @@ private slots:
         QVERIFY(!showPick(sql, [] {}));
 
         QVERIFY(!shown);
-        QCOMPARE(scope->seam.messages.size(), 1);
-        const QString text = scope->seam.messages[0].text;
+        QCOMPARE(station->seam().messages.size(), 1);
+        const QString text = station->seam().messages[0].text;
         QVERIFY2(text.startsWith("處理程序: (FGLoad_NoRedraw\r\npvSQL:" + sql + ")\r\n"), qPrintable(text));
         QCOMPARE(txtDate.text(), kOldText);
     }
@@ -340,8 +338,8 @@ private slots:
         QVERIFY(picker->ShowPick(kDays, &noText));
 
         QVERIFY(openAfterPick);
-        QCOMPARE(scope->seam.messages.size(), 1);
-        QVERIFY(scope->seam.messages[0].text.startsWith("處理程序: (" + tag + ")\r\n"));
+        QCOMPARE(station->seam().messages.size(), 1);
+        QVERIFY(station->seam().messages[0].text.startsWith("處理程序: (" + tag + ")\r\n"));
     }
 
     void secondCallListsItsOwnRows()

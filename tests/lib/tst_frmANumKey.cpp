@@ -2,6 +2,7 @@
 // numeric keypad, and the alphanumeric keypad with its three methods, driven
 // through their keys and the keyboard while they are shown.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "dialogs/frmNumKey.h"
 #include "lib/reports/frmANumKey.h"
 #include "platform/Screen.h"
@@ -109,7 +110,7 @@ QHash<QString, QPushButton *> alphaCaps(frmANumKey &keypad)
 class TestFrmANumKey : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     bool leftOpen = false;
 
     // Runs call once the keypad shows, the operator's steps inside it; a
@@ -156,7 +157,7 @@ class TestFrmANumKey : public QObject {
         QCOMPARE(seen.echo, method == "EnterPWD" ? QLineEdit::Password : QLineEdit::Normal);
         QCOMPARE(result, confirmed);
         QCOMPARE(input, confirmed ? text : QString("unchanged"));
-        QVERIFY(scope->seam.messages.isEmpty());
+        QVERIFY(station->seam().messages.isEmpty());
     }
 
     // Bottom right of the screen, 375 twips above its bottom edge (known
@@ -171,14 +172,14 @@ class TestFrmANumKey : public QObject {
 private slots:
     void init()
     {
-        scope = std::make_unique<fixture::SeamScope>();
+        station = std::make_unique<fixture::Workstation>();
         leftOpen = false;
     }
 
     void cleanup()
     {
         QCoreApplication::processEvents();
-        scope.reset();
+        station.reset();
     }
 
     void numKeyModes_data()

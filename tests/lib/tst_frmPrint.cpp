@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "Workstation.h"
 #include "diag/ErrReport.h"
 #include "dialogs/PrintDocument.h"
 #include "dialogs/frmPrint.h"
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -155,18 +155,14 @@ private:
     void makeReport(int pages);
     QString exportPdf(PrintDocument &vsp);
 
-    std::unique_ptr<fixture::SeamScope> scope;
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<fixture::Workstation> station;
 };
 
 void TestFrmPrint::init()
 {
-    scope = std::make_unique<fixture::SeamScope>();
-    scope->seam.fixedNow = kNow;
-    folder = std::make_unique<QTemporaryDir>();
+    station = std::make_unique<fixture::Workstation>(kNow);
     gCustName = kStore;
     gLogoFile.clear();
-    gErrFile = folder->filePath("AutoZEL.ERR");
 }
 
 void TestFrmPrint::cleanup()
@@ -176,10 +172,8 @@ void TestFrmPrint::cleanup()
     frmVSP7::unloadInstance();
     frmSure::unloadInstance();
     gCustName.clear();
-    gErrFile.clear();
     gLogoFile.clear();
-    folder.reset();
-    scope.reset();
+    station.reset();
 }
 
 void TestFrmPrint::makeReport(int pages)
@@ -205,7 +199,7 @@ void TestFrmPrint::makeReport(int pages)
 
 QString TestFrmPrint::exportPdf(PrintDocument &vsp)
 {
-    const QString pdf = folder->filePath("report.pdf");
+    const QString pdf = station->path("report.pdf");
     QFile::remove(pdf);
     vsp.exportPdf(pdf);
     return pdf;
@@ -246,7 +240,7 @@ void TestFrmPrint::decoration()
     QCOMPARE(rowTexts(*report.fgList, 1), (QStringList{"A001", "品項001", "001"}));
     const int last = report.fgList->rowCount() - 1;
     QVERIFY(texts.last().contains(QString("A%1").arg(last, 3, 10, QChar(u'0'))));
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmPrint::titleLine_data()
@@ -314,7 +308,7 @@ void TestFrmPrint::titleLine()
         if (word.text != line.text)
             QVERIFY2(!word.box.intersects(line.box), qPrintable(word.text));
     }
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmPrint::navigation_data()
@@ -363,7 +357,7 @@ void TestFrmPrint::navigation()
     QCOMPARE(first, 1);
     QCOMPARE(seen, shown);
     QVERIFY(!report.isVisible());
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 // The preview's focused buttons answer Enter and keypad Enter as a click.
@@ -520,8 +514,8 @@ void TestFrmPrint::saveCsv()
     QFETCH(QString, header);
     QFETCH(QString, written);
 
-    QDir(folder->path()).mkdir("out");
-    fixture::writeCp950File(folder->filePath("plain.txt"), {"x"});
+    QDir(station->folder()).mkdir("out");
+    fixture::writeCp950File(station->path("plain.txt"), {"x"});
     frmPrint &report = frmPrint::instance();
     report.fvHeader = header;
     report.ResetPage(3);
@@ -529,17 +523,17 @@ void TestFrmPrint::saveCsv()
     report.AddFGLine("A01#紅茶,大杯#3;");
     report.AddFGLine("A02#\"特\"餐#;");
 
-    report.SaveCSV(folder->filePath(path), fileName);
+    report.SaveCSV(station->path(path), fileName);
 
-    const QStringList files = QDir(folder->filePath("out")).entryList(QDir::Files);
+    const QStringList files = QDir(station->path("out")).entryList(QDir::Files);
     if (written.isEmpty()) {
         QVERIFY(files.isEmpty());
     } else {
         QCOMPARE(files, QStringList{QFileInfo(written).fileName()});
-        QCOMPARE(fixture::readFile(folder->filePath(written)),
+        QCOMPARE(fixture::readFile(station->path(written)),
                  platform::toCp950("代碼,品名,數量\r\nA01,\"紅茶,大杯\",3\r\nA02,\"\"\"特\"\"餐\",\r\n"));
     }
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmPrint::saveThroughDialog_data()
@@ -561,7 +555,7 @@ void TestFrmPrint::saveThroughDialog()
     makeReport(1);
     frmPrint &report = frmPrint::instance();
     report.fvHeader = header;
-    const QString target = folder->filePath("存檔.csv");
+    const QString target = station->path("存檔.csv");
     QString offered;
     runModal(report, [&] {
         answerNextDialog<QFileDialog>([&](QFileDialog &dialog) {
@@ -577,7 +571,7 @@ void TestFrmPrint::saveThroughDialog()
     const QString text = platform::fromCp950(fixture::readFile(target));
     QVERIFY2(text.startsWith("代碼,品名,數量\r\nA001,品項001,001\r\n"), qPrintable(text));
     QCOMPARE(text.count("\r\n"), report.fgList->rowCount());
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmPrint::checkSysPrinter_data()
@@ -596,7 +590,7 @@ void TestFrmPrint::checkSysPrinter()
     QFETCH(QString, printer);
     QFETCH(bool, warned);
 
-    scope->seam.defaultPrinter = printer;
+    station->seam().defaultPrinter = printer;
     frmPrint &report = frmPrint::instance();
     bool shown = false;
     QString message, caption;
@@ -620,7 +614,7 @@ void TestFrmPrint::checkSysPrinter()
         QCOMPARE(caption, QString("訊息視窗"));
         QVERIFY(!cancelShown);
     }
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmPrint::errReportAsk_data()
@@ -642,12 +636,12 @@ void TestFrmPrint::errReportAsk()
     const platform::Answer answer = ErrReportAsk("cmdNext_Click", Failure{code, "the component's own words"});
 
     QCOMPARE(answer, platform::Answer::Ok);
-    QCOMPARE(scope->seam.beeps, 1);
-    QCOMPARE(scope->seam.messages.size(), 1);
-    QCOMPARE(scope->seam.messages[0].text, report);
-    QCOMPARE(scope->seam.messages[0].icon, platform::Icon::Warning);
-    QCOMPARE(scope->seam.messages[0].buttons, platform::Buttons::Ok);
-    QCOMPARE(scope->seam.pointers, QList<platform::Pointer>{platform::Pointer::Default});
+    QCOMPARE(station->seam().beeps, 1);
+    QCOMPARE(station->seam().messages.size(), 1);
+    QCOMPARE(station->seam().messages[0].text, report);
+    QCOMPARE(station->seam().messages[0].icon, platform::Icon::Warning);
+    QCOMPARE(station->seam().messages[0].buttons, platform::Buttons::Ok);
+    QCOMPARE(station->seam().pointers, QList<platform::Pointer>{platform::Pointer::Default});
     QCOMPARE(platform::fromCp950(fixture::readFile(gErrFile)), "**記錄時間 - 24/05/01, 13:45:10 \r\n" + report);
 }
 
@@ -674,7 +668,7 @@ void TestFrmPrint::printFailure()
     QFETCH(QString, report);
     QFETCH(QList<platform::Pointer>, pointers);
 
-    scope->seam.defaultPrinter.clear();
+    station->seam().defaultPrinter.clear();
     makeReport(2);
     frmPrint &window = frmPrint::instance();
     bool enabledAfter = false;
@@ -684,9 +678,9 @@ void TestFrmPrint::printFailure()
         enabledAfter = pressed->isEnabled();
     });
 
-    QCOMPARE(scope->seam.messages.size(), 1);
-    QCOMPARE(scope->seam.messages[0].text, report);
-    QCOMPARE(scope->seam.pointers, pointers);
+    QCOMPARE(station->seam().messages.size(), 1);
+    QCOMPARE(station->seam().messages[0].text, report);
+    QCOMPARE(station->seam().pointers, pointers);
     QVERIFY(enabledAfter);
 }
 
@@ -716,7 +710,7 @@ void TestFrmPrint::printerDialog()
         QCoreApplication::processEvents();
     });
     QCOMPARE(met, dialog);
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmPrint::logo_data()
@@ -737,15 +731,15 @@ void TestFrmPrint::logo()
 
     QImage picture(60, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
-    QVERIFY(picture.save(folder->filePath("logo.png")));
-    QDir(folder->path()).mkdir("pictures");
-    gLogoFile = logo.isEmpty() ? QString() : folder->filePath(logo);
+    QVERIFY(picture.save(station->path("logo.png")));
+    QDir(station->folder()).mkdir("pictures");
+    gLogoFile = logo.isEmpty() ? QString() : station->path(logo);
 
     makeReport(2);
     frmPrint &report = frmPrint::instance();
     QCOMPARE(report.imgLogo->pixmap().isNull(), pictures == 0);
     QCOMPARE(pdfImageCount(exportPdf(*report.vsp)), pictures);
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmPrint::printTxt_data()
@@ -785,12 +779,12 @@ void TestFrmPrint::printTxt()
     QVERIFY(pages[0].contains("文字報表"));
     QVERIFY(pages[0].contains("頁次:1/1"));
     report.hide();
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmPrint::bareTextFile()
 {
-    const QString file = folder->filePath("report.txt");
+    const QString file = station->path("report.txt");
     QStringList lines;
     for (int i = 1; i <= 80; ++i)
         lines.append(QString("第%1行 碁").arg(i));
@@ -815,17 +809,17 @@ void TestFrmPrint::bareTextFile()
     QVERIFY(pages[0].contains("第1行 碁"));
     QVERIFY2(pages.last().contains("第80行 碁"), qPrintable(pages.last()));
     window.hide();
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmPrint::bareMissingFile()
 {
     frmVSP7 &window = frmVSP7::instance();
-    window.PrintFile(folder->filePath("none.txt"));
+    window.PrintFile(station->path("none.txt"));
 
     QVERIFY(!window.isVisible());
-    QCOMPARE(scope->seam.messages.size(), 1);
-    QVERIFY(scope->seam.messages[0].text.startsWith("處理程序: (PrintFile)\r\n執行錯誤, 代碼: 53\r\n"));
+    QCOMPARE(station->seam().messages.size(), 1);
+    QVERIFY(station->seam().messages[0].text.startsWith("處理程序: (PrintFile)\r\n執行錯誤, 代碼: 53\r\n"));
 }
 
 QTEST_MAIN(TestFrmPrint)

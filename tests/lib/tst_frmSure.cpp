@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/Client.h"
 #include "dialogs/ElasticPanel.h"
 #include "dialogs/frmSure.h"
@@ -60,7 +61,7 @@ private:
     // A record set of the query on a fresh SQLite database holding two items.
     Recordset items(const QString &sql);
 
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<fixture::TestDatabase> db;
     std::unique_ptr<Connection> connection;
     bool shown = false;
@@ -68,7 +69,7 @@ private:
 
 void TestFrmSure::init()
 {
-    scope = std::make_unique<fixture::SeamScope>();
+    station = std::make_unique<fixture::Workstation>();
     shown = false;
 }
 
@@ -78,7 +79,7 @@ void TestFrmSure::cleanup()
     frmSure::unloadInstance();
     connection.reset();
     db.reset();
-    scope.reset();
+    station.reset();
 }
 
 bool TestFrmSure::showMsg(const std::function<void()> &actions, const QString &msg, const QString &title,
@@ -222,7 +223,7 @@ void TestFrmSure::layout()
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(geometry.left(), (screen.width() - geometry.width()) / 2);
     QCOMPARE(geometry.top(), (screen.height() - geometry.height() - twips(375)) / 2);
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmSure::answer_data()
@@ -324,7 +325,7 @@ void TestFrmSure::pickRecords()
     QVERIFY(!(window.fgList->item(0, 0)->flags() & Qt::ItemIsSelectable));
     QCOMPARE(Qt::Alignment(window.fgList->item(1, 2)->textAlignment()), Qt::AlignLeft | Qt::AlignVCenter);
     QVERIFY(rs.eof());
-    QVERIFY(scope->seam.messages.isEmpty());
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmSure::setList()
@@ -349,9 +350,9 @@ void TestFrmSure::pickFromClosedRecordSet()
     Recordset closed;
     window.PickRST(closed);
 
-    QCOMPARE(scope->seam.messages.size(), 1);
-    QVERIFY(scope->seam.messages[0].text.startsWith("處理程序: (frmSure_PickRST)"));
-    QCOMPARE(scope->seam.messages[0].icon, platform::Icon::Warning);
+    QCOMPARE(station->seam().messages.size(), 1);
+    QVERIFY(station->seam().messages[0].text.startsWith("處理程序: (frmSure_PickRST)"));
+    QCOMPARE(station->seam().messages[0].icon, platform::Icon::Warning);
     QCOMPARE(window.fgList->rowCount(), 0);
     QCOMPARE(window.fgList->columnCount(), 1);
 }

@@ -1,6 +1,7 @@
 // Store parameters loaded at start-up, the display port test and reset, and
 // the batch-key unscrambling, on real SQLite and PostgreSQL databases.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
@@ -114,12 +115,11 @@ QString hexOf(const QString &text)
 class TestFdQN3 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
     QTemporaryDir userConfig;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     void openPos(Backend backend)
     {
@@ -150,14 +150,7 @@ private slots:
     }
     void init()
     {
-        scope = std::make_unique<fixture::SeamScope>();
-        seam().fixedNow = QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10));
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        gLogFile = folder.filePath("AutoZEL.LOG");
-        gIniFile = folder.filePath("VXPARAM.INI");
-        QFile::remove(gErrFile);
-        QFile::remove(gLogFile);
-        QFile::remove(gIniFile);
+        station = std::make_unique<fixture::Workstation>(QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10)));
         gCustName = "示範餐廳";
         gCorpName = "示範餐飲股份有限公司";
         clearStoreParameters();
@@ -165,9 +158,8 @@ private slots:
     }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
-        scope.reset();
     }
 
     // An empty parameter table gives every default and repairs the business date.
@@ -468,7 +460,7 @@ private slots:
         QFETCH(QString, logged);
         PseudoTerminal pty;
         QVERIFY(!pty.device.isEmpty());
-        const QString device = mapping == "pty" ? pty.device : folder.filePath("no-such-device");
+        const QString device = mapping == "pty" ? pty.device : station->path("no-such-device");
         fixture::writeCp950File(gIniFile, {"[PORTS]", cdPort + "=" + device});
         setUserStore(cdType, cdPort, "WS07");
         openPos(Backend::SQLite);
@@ -499,7 +491,7 @@ private slots:
     void failedResetIsLogged()
     {
         // A device that opens but is no terminal: the reset command fails.
-        const QString device = folder.filePath("plain-file");
+        const QString device = station->path("plain-file");
         fixture::writeCp950File(device, {"x"});
         fixture::writeCp950File(gIniFile, {"[PORTS]", "COM3=" + device});
         QVERIFY(PortCanOpen("com3"));

@@ -2,7 +2,8 @@
 // query on real POS and reservation databases (SQLite and PostgreSQL), and
 // read back from the PDF of its report preview.
 #include "Fixture.h"
-#include "db/SqlLiterals.h"
+#include "TransferStores.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "dialogs/FlexGrid.h"
@@ -26,7 +27,6 @@
 #include <memory>
 
 using fixture::Backend;
-using fixture::TestDatabase;
 
 Q_DECLARE_METATYPE(fixture::Backend)
 
@@ -34,34 +34,11 @@ namespace {
 
 const QString kStore = "測試餐廳";
 const QDateTime kNow(QDate(2024, 1, 5), QTime(16, 20, 5));
-// A reservation server address that is never reached; the PostgreSQL tests
-// then open the reservation connection on their own database.
-const QString kUnreachableServer = "255.255.255.255";
 
-QStringList posSchema(Backend backend)
+// The bookings of the sheet and their dishes; the POS holds no orders.
+QStringList bookings()
 {
-    const QString text = backend == Backend::SQLite ? "TEXT" : "VARCHAR(40)";
-    const QString stamp = backend == Backend::SQLite ? "TEXT" : "TIMESTAMP";
     return {
-        fixture::createParamTableSql(backend),
-        QString("CREATE TABLE OrderH (OrderPID %1 PRIMARY KEY, CheckNo %1, TblSeq INTEGER, TblName %1, OPDate %2, "
-                "OrderDate %2, ServID %1)")
-            .arg(text, stamp),
-        QString("CREATE TABLE OCheck (CheckNo %1 PRIMARY KEY, OrderPID %1)").arg(text),
-    };
-}
-
-QStringList reservationSchema(Backend backend)
-{
-    const bool lite = backend == Backend::SQLite;
-    const QString text = lite ? "TEXT" : "VARCHAR(40)";
-    return {
-        QString("CREATE TABLE RsvBook (RsvCode %1 PRIMARY KEY, RsvName %1, TblName %1, RsvCount NUMERIC, "
-                "BookDate %2)")
-            .arg(text, lite ? "TEXT" : "DATE"),
-        QString("CREATE TABLE RsvTRItem (Rsvcode %1, ItemNo INTEGER, ItemName %1, ItemType %1, ItemCode %1, "
-                "KPType %1, PRIMARY KEY (Rsvcode, ItemNo))")
-            .arg(text),
         // R0004's table count is unknown; R0005 has no dishes; R0009 is of
         // another day.
         "INSERT INTO RsvBook (RsvCode, RsvName, TblName, RsvCount, BookDate) VALUES "
@@ -88,8 +65,6 @@ QStringList reservationSchema(Backend backend)
     };
 }
 
-QString fileOf(const TestDatabase &db) { return db.connectionText().section("Data Source=", 1); }
-
 // A line of a table as pdftotext lays it out: the cells given, in order,
 // apart by blanks (an empty cell leaves only blanks).
 QRegularExpression tableLine(const QStringList &cells)
@@ -105,32 +80,24 @@ QRegularExpression tableLine(const QStringList &cells)
 class TestDishSheet : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
-    std::unique_ptr<TestDatabase> pos;
-    std::unique_ptr<TestDatabase> rsv;
+    std::unique_ptr<fixture::Workstation> station;
+    std::unique_ptr<fixture::TransferStores> stores;
     std::unique_ptr<fmAutoZEL> window;
     bool previewModal = false;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
     fmAutoZEL &w() { return *window; }
 
     // The main window loaded on the POS and reservation databases of the backend.
     void openWindow(Backend backend)
     {
-        pos = std::make_unique<TestDatabase>(backend);
-        for (const QString &sql : posSchema(backend))
-            pos->exec(sql);
-        rsv = std::make_unique<TestDatabase>(backend);
-        for (const QString &sql : reservationSchema(backend))
-            rsv->exec(sql);
-        QVERIFY(fixture::openPosConnection(*pos));
-        const QString source = backend == Backend::SQLite ? fileOf(*rsv) : kUnreachableServer;
-        pos->exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ZEL_DBSource', " + QuotText(source) + ")");
+        stores = std::make_unique<fixture::TransferStores>(backend,
+                                                           fixture::TransferStores::Rows{.pos = {}, .rsv = bookings()});
+        stores->setReservationSource(stores->reservationSource());
         window = std::make_unique<fmAutoZEL>();
         window->load();
         if (backend != Backend::SQLite)
-            QVERIFY(ConnectADO(rsv->connectionText(), window->mRsvCnn));
+            QVERIFY(ConnectADO(stores->rsv().connectionText(), window->mRsvCnn));
         QVERIFY(window->mRsvCnn && window->mRsvCnn->isOpen());
         w().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w()));
@@ -184,7 +151,7 @@ class TestDishSheet : public QObject {
     QStringList pressDishSheet()
     {
         frmPrint &report = frmPrint::instance();
-        const QString pdf = folder.filePath("sheet.pdf");
+        const QString pdf = station->path("sheet.pdf");
         QFile::remove(pdf);
         previewModal = false;
         QTimer::singleShot(0, &report, [&] {
@@ -203,29 +170,20 @@ class TestDishSheet : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        seam().fixedNow = kNow;
-        gIniFile = folder.filePath("VXPARAM.INI");
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        gLogFile = folder.filePath("AutoZEL.LOG");
-        fixture::writeCp950File(gIniFile, {"[PARAM]", "Calendar=YYYY/MM/DD", "DateSep=/"});
-        QFile::remove(gErrFile);
+        station = std::make_unique<fixture::Workstation>(kNow,
+                                                         QStringList{"[PARAM]", "Calendar=YYYY/MM/DD", "DateSep=/"});
         gCustName = kStore;
         gUserID = "U01";
         gOPDate = "2024/01/05";
         gCalendarFmt = "YYYY/MM/DD";
         gDateSep = "/";
-        gMsg.clear();
     }
     void cleanup()
     {
         frmPrint::unloadInstance();
         window.reset();
-        fixture::resetPosConnection();
-        pos.reset();
-        rsv.reset();
-        scope.reset();
+        stores.reset();
+        station.reset();
     }
 
     void totals_data() { fixture::addBackendRows(); }
@@ -309,7 +267,7 @@ private slots:
         QFETCH(Backend, backend);
         openWindow(backend);
         query("2024/01/05");
-        rsv->exec("DROP TABLE RsvTRItem");
+        stores->rsv().exec("DROP TABLE RsvTRItem");
         showDishPage();
         seam().messages.clear();
 

@@ -3,6 +3,7 @@
 // literal drops at both ends, or refused with a report when the database
 // cannot hold it; and no statement touches a row other than its own.
 #include "Fixture.h"
+#include "Workstation.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/data/fdORDERI.h"
@@ -251,8 +252,7 @@ struct ParamRow {
 class TestHostileText : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
+    std::unique_ptr<fixture::Workstation> station;
     std::unique_ptr<TestDatabase> db;
 
     // What the tables must hold, and what differed from it.
@@ -260,7 +260,7 @@ class TestHostileText : public QObject {
     QMap<QString, ParamRow> params;
     QStringList mismatches;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
 
     void mismatch(const QString &what) { mismatches.append(what); }
 
@@ -364,19 +364,15 @@ class TestHostileText : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        QFile::remove(gErrFile);
+        station = std::make_unique<fixture::Workstation>();
         items.clear();
         params.clear();
         mismatches.clear();
     }
     void cleanup()
     {
-        fixture::resetPosConnection();
+        station.reset();
         db.reset();
-        scope.reset();
     }
 
     void roundTrip_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL, Backend::PostgreSQLOdbc}); }

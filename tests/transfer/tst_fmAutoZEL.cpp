@@ -1,6 +1,8 @@
 // The main window and the transfer run, driven through the window's own
 // events on real POS and reservation databases (SQLite and PostgreSQL).
 #include "Fixture.h"
+#include "TransferStores.h"
+#include "Workstation.h"
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
@@ -32,6 +34,7 @@
 #include <memory>
 
 using fixture::Backend;
+using fixture::kUnreachableServer;
 using fixture::TestDatabase;
 
 Q_DECLARE_METATYPE(fixture::Backend)
@@ -42,9 +45,6 @@ namespace {
 // The workstation clock of every test: evening of the booking date.
 const QDateTime kNow(QDate(2024, 1, 5), QTime(18, 30, 12));
 const QString kNoRow = "<no row>";
-// A reservation server address that is never reached: no TCP connection can be
-// made to the broadcast address, whatever listens on this workstation's port 5432.
-const QString kUnreachableServer = "255.255.255.255";
 const QColor kRed(255, 0, 0);
 const QColor kMagenta(192, 0, 192); // a row with a dish not written
 
@@ -62,69 +62,6 @@ const QString kInsertColumns =
 const QString kItemColumns = "OPDate, OrderPID, OrderDate, OrderTime, TblName, TblSeq, TypeNo, ListNo, ItemName, "
                              "ItemType, Price, Qty, Amt, PriceType, PriceCap, KPort, POSID, DelMark, KPMark, "
                              "Remark, ItemCode, OrderUserID, RefCheckNo, RefKPType, ServType, KSMark, UpdDate";
-
-QStringList posSchema(Backend backend)
-{
-    const bool lite = backend == Backend::SQLite;
-    const QString text = lite ? "TEXT" : "VARCHAR(40)";
-    const QString stamp = lite ? "TEXT" : "TIMESTAMP";
-    const QString key = lite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "SERIAL PRIMARY KEY";
-    return {
-        fixture::createParamTableSql(backend),
-        QString("CREATE TABLE OrderH (OrderPID %1 PRIMARY KEY, CheckNo %1, TblSeq INTEGER, TblName %1, OPDate %2, "
-                "OrderDate %2, ServID %1)")
-            .arg(text, stamp),
-        QString("CREATE TABLE OCheck (CheckNo %1 PRIMARY KEY, OrderPID %1)").arg(text),
-        QString("CREATE TABLE ORDERI (RNo %3, OPDate %2, OrderPID %1, OrderDate %2, OrderTime %1, TblName %1, "
-                "TblSeq INTEGER, TypeNo INTEGER, ListNo INTEGER, ItemName %1, ItemType %1, Price NUMERIC, "
-                "Qty NUMERIC, Amt NUMERIC, PriceType %1, PriceCap %1, KPort %1, POSID %1, DelMark %1, KPMark %1, "
-                "Remark %1, ItemCode %1, OrderUserID %1, RefCheckNo %1, RefKPType %1, ServType %1, KSMark %1, "
-                "UpdDate %2, FileDate %2)")
-            .arg(text, stamp, key),
-        // Four open table orders, one of them ordered for the next day, and a settled one.
-        "INSERT INTO OrderH (OrderPID, CheckNo, TblSeq, TblName, OPDate, OrderDate, ServID) VALUES "
-        "('P0001', 'A0001', 1, '牡丹廳01', NULL, '2024/01/05 00:00:00', ''), "
-        "('P0002', 'A0002', 2, '芙蓉廳02', NULL, '2024/01/05 00:00:00', ''), "
-        "('P0003', NULL, 3, '包廂V1', NULL, '2024/01/05 00:00:00', ''), "
-        "('P0004', 'A0004', 4, '大廳04', NULL, '2024/01/06 00:00:00', ''), "
-        "('P0901', 'A0901', 9, '大廳09', '2024/01/04 00:00:00', '2024/01/04 00:00:00', 'B02')",
-        "INSERT INTO OCheck (CheckNo, OrderPID) VALUES ('A0001', 'P0001'), ('A0002', 'P0002'), ('A0004', 'P0004'), "
-        "('A0901', 'P0901')",
-    };
-}
-
-QStringList reservationSchema(Backend backend)
-{
-    const bool lite = backend == Backend::SQLite;
-    const QString text = lite ? "TEXT" : "VARCHAR(40)";
-    return {
-        QString("CREATE TABLE RsvBook (RsvCode %1 PRIMARY KEY, RsvName %1, TblName %1, RsvCount NUMERIC, "
-                "BookDate %2)")
-            .arg(text, lite ? "TEXT" : "DATE"),
-        QString("CREATE TABLE RsvTRItem (Rsvcode %1, ItemNo INTEGER, ItemName %1, ItemType %1, ItemCode %1, "
-                "KPType %1, PRIMARY KEY (Rsvcode, ItemNo))")
-            .arg(text),
-        // R0003 has no dishes; R0004's table count is unknown.
-        "INSERT INTO RsvBook (RsvCode, RsvName, TblName, RsvCount, BookDate) VALUES "
-        "('R0001', '陳美玲', '牡丹廳', 3, '2024/01/05'), "
-        "('R0002', 'O''Brien', '包廂V1', 2.5, '2024/01/05'), "
-        "('R0003', '張雅婷', '大廳', 2, '2024/01/05'), "
-        "('R0004', '林志豪', '芙蓉廳', NULL, '2024/01/05'), "
-        "('R0009', '陳美玲', '牡丹廳', 5, '2024/01/06')",
-        // Stored out of serving order, to show that ItemNo sets it.
-        "INSERT INTO RsvTRItem (Rsvcode, ItemNo, ItemName, ItemType, ItemCode, KPType) VALUES "
-        "('R0001', 3, '壽桃', 's1', 'B301', '3'), "
-        "('R0001', 1, '鴻運拼盤', 'S1', 'B101', '2'), "
-        "('R0001', 2, '蒜蓉龍蝦', 'S2', 'B204', '1'), "
-        "('R0002', 2, '甜湯 50%;加料', 'A1', 'B304', ''), "
-        "('R0002', 1, '阿''嬤滷肉', 'S1', 'B210', '1'), "
-        "('R0004', 1, '佛跳牆', 'S1', 'B201', '1'), "
-        "('R0009', 1, '清蒸石斑', 'S1', 'B203', '1')",
-    };
-}
-
-// The file of an SQLite test database.
-QString fileOf(const TestDatabase &db) { return db.connectionText().section("Data Source=", 1); }
 
 QList<QStringList> gridRows(const FlexGrid &grid)
 {
@@ -178,61 +115,36 @@ const QRegularExpression kVersion("^\\d+\\.\\d+\\.\\d+$");
 class TestFmAutoZEL : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
-    std::unique_ptr<TestDatabase> pos;
-    std::unique_ptr<TestDatabase> rsv;
+    std::unique_ptr<fixture::Workstation> station;
+    std::unique_ptr<fixture::TransferStores> stores;
     // A PostgreSQL server that a test may stop.
     std::unique_ptr<fixture::PgCluster> ownServer;
     std::unique_ptr<fmAutoZEL> window;
     bool dialogLeftOpen = false;
 
-    fixture::RecordingSeam &seam() { return scope->seam; }
+    fixture::RecordingSeam &seam() { return station->seam(); }
     fmAutoZEL &w() { return *window; }
-
-    // The POS and reservation databases of the backend (new ones unless the
-    // test made them), filled; gCnn open on the POS one.
-    void makeStores(Backend backend)
-    {
-        if (!pos)
-            pos = std::make_unique<TestDatabase>(backend);
-        for (const QString &sql : posSchema(backend))
-            pos->exec(sql);
-        if (!rsv)
-            rsv = std::make_unique<TestDatabase>(backend);
-        for (const QString &sql : reservationSchema(backend))
-            rsv->exec(sql);
-        QVERIFY(fixture::openPosConnection(*pos));
-    }
+    TestDatabase &pos() const { return stores->pos(); }
+    TestDatabase &rsv() const { return stores->rsv(); }
 
     void setReservationSource(const QString &value)
     {
         if (value != kNoRow)
-            pos->exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ZEL_DBSource', " + QuotText(value) + ")");
+            stores->setReservationSource(value);
     }
 
-    // The value that names the test's reservation database.
-    QString reservationSource(Backend backend) const
-    {
-        // PostgreSQL would be reached at port 5432 and database ZEL, which the
-        // test server does not offer: the window tries an address it cannot
-        // reach, and the test then opens the reservation connection on its own
-        // database.
-        return backend == Backend::SQLite ? fileOf(*rsv) : kUnreachableServer;
-    }
-
-    // Creates and loads the window on the stores of the backend, active and
-    // with both connections tracing from here on.
+    // Creates and loads the window on the stores of the backend (new ones
+    // unless the test made them), active and with both connections tracing
+    // from here on.
     void openWindow(Backend backend)
     {
-        makeStores(backend);
-        if (QTest::currentTestFailed())
-            return;
-        setReservationSource(reservationSource(backend));
+        if (!stores)
+            stores = std::make_unique<fixture::TransferStores>(backend);
+        setReservationSource(stores->reservationSource());
         window = std::make_unique<fmAutoZEL>();
         window->load();
         if (backend != Backend::SQLite)
-            QVERIFY(ConnectADO(rsv->connectionText(), window->mRsvCnn));
+            QVERIFY(ConnectADO(rsv().connectionText(), window->mRsvCnn));
         QVERIFY2(window->mRsvCnn && window->mRsvCnn->isOpen(), qPrintable(fixture::errFileText()));
         activate();
         gCnn->setTracing(true);
@@ -354,18 +266,18 @@ class TestFmAutoZEL : public QObject {
 
     QString servId(const QString &orderId)
     {
-        return pos->scalar("SELECT ServID FROM OrderH WHERE OrderPID = '" + orderId + "'");
+        return pos().scalar("SELECT ServID FROM OrderH WHERE OrderPID = '" + orderId + "'");
     }
 
     QString identityQuery() const
     {
-        return pos->backend() == Backend::SQLite ? " SELECT last_insert_rowid() AS NewRNo "
-                                                 : " SELECT lastval() AS NewRNo ";
+        return pos().backend() == Backend::SQLite ? " SELECT last_insert_rowid() AS NewRNo "
+                                                  : " SELECT lastval() AS NewRNo ";
     }
 
     QString nowFunction() const
     {
-        return pos->backend() == Backend::SQLite ? "strftime('%Y/%m/%d %H:%M:%S','now','localtime')" : "now()";
+        return pos().backend() == Backend::SQLite ? "strftime('%Y/%m/%d %H:%M:%S','now','localtime')" : "now()";
     }
 
     // Rows 1 and 2 of the 2024/01/05 reservations tied to open orders, ready to run.
@@ -446,33 +358,22 @@ class TestFmAutoZEL : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        seam().fixedNow = kNow;
+        station = std::make_unique<fixture::Workstation>(kNow,
+                                                         QStringList{"[PARAM]", "Calendar=YYYY/MM/DD", "DateSep=/"});
         dialogLeftOpen = false;
-        gIniFile = folder.filePath("VXPARAM.INI");
-        gErrFile = folder.filePath("AutoZEL.ERR");
-        gLogFile = folder.filePath("AutoZEL.LOG");
-        fixture::writeCp950File(gIniFile, {"[PARAM]", "Calendar=YYYY/MM/DD", "DateSep=/"});
-        QFile::remove(gErrFile);
-        QFile::remove(gLogFile);
         gUserID = "U01";
         gOPDate = "2024/01/05";
         gPOSID = "WS07";
         gCalendarFmt = "YYYY/MM/DD";
         gDateSep = "/";
-        gMsg.clear();
-        gSQL.clear();
     }
     void cleanup()
     {
         QVERIFY2(!dialogLeftOpen, "a dialog stayed open after the operator's actions");
         window.reset();
-        fixture::resetPosConnection();
-        pos.reset();
-        rsv.reset();
+        stores.reset();
         ownServer.reset();
-        scope.reset();
+        station.reset();
     }
 
     // ----------------------------------------------------------------- load
@@ -496,7 +397,7 @@ private slots:
         QCOMPARE(win.lblHead[2]->text(), QString("2024/01/08"));
         QCOMPARE(win.elaMsg->caption(), "V." + tip.mid(1));
         QCOMPARE(win.lblStatus->text(), QString("U01"));
-        QCOMPARE(win.lblStatus->toolTip(), backend == Backend::SQLite ? fileOf(*pos) : fixture::pgServer().host);
+        QCOMPARE(win.lblStatus->toolTip(), backend == Backend::SQLite ? pos().filePath() : fixture::pgServer().host);
         QCOMPARE(win.lblMode->text(), QString());
 
         QCOMPARE(headerTexts(*win.fgList), (QStringList{"訂席編號", "服務員", "桌名", "桌次點單", "帳單號", "桌數"}));
@@ -589,7 +490,7 @@ private slots:
         QList<std::pair<QString, QString>> places;
         if (value.contains("<sqlite>")) {
             zel = std::make_unique<TestDatabase>(Backend::SQLite);
-            places = {{"<sqlite>", fileOf(*zel)}};
+            places = {{"<sqlite>", zel->filePath()}};
         } else if (value.contains("<host>")) {
             zel = std::make_unique<TestDatabase>(Backend::PostgreSQL);
             const fixture::PgServer server = fixture::pgServer();
@@ -606,7 +507,7 @@ private slots:
             settings.replaceInStrings(place, filled);
         }
         fixture::writeCp950File(gIniFile, QStringList{"[PARAM]"} + settings);
-        makeStores(backend);
+        stores = std::make_unique<fixture::TransferStores>(backend);
         setReservationSource(value);
         window = std::make_unique<fmAutoZEL>();
         window->load();
@@ -634,12 +535,12 @@ private slots:
     // A POS database that could not be opened: the window still comes up.
     void closedPosConnection()
     {
-        QVERIFY(!ConnectADO("Provider=SQLite;Data Source=" + folder.filePath("missing.db"), gCnn));
+        QVERIFY(!ConnectADO("Provider=SQLite;Data Source=" + station->path("missing.db"), gCnn));
         window = std::make_unique<fmAutoZEL>();
         window->load();
 
         QVERIFY(w().isVisible());
-        QCOMPARE(w().lblStatus->toolTip(), folder.filePath("missing.db"));
+        QCOMPARE(w().lblStatus->toolTip(), station->path("missing.db"));
         QCOMPARE(seam().messages.size(), 1);
         QVERIFY2(seam().messages.first().text.startsWith("處理程序: (fmAutoZEL_InitForm)\r\n"),
                  qPrintable(seam().messages.first().text));
@@ -833,7 +734,7 @@ private slots:
                                [](frmCode &picker) { QTest::keyClick(picker.fgCode, Qt::Key_Escape); });
             QTest::mouseClick(w().cmdSetCheckNo, Qt::LeftButton);
         } else if (how == "no open order") {
-            pos->exec("UPDATE OrderH SET OPDate = OrderDate");
+            pos().exec("UPDATE OrderH SET OPDate = OrderDate");
             QTest::mouseClick(w().cmdSetCheckNo, Qt::LeftButton);
         } else if (how == "keypad left") {
             whenShown<frmNumKey>(w().numberPad(), [](frmNumKey &pad) {
@@ -902,8 +803,8 @@ private slots:
         QVERIFY(!gCnn->trace().isEmpty());
         QCOMPARE(gCnn->trace().filter("from OrderH").first(),
                  QString("Select * from OrderH  Where OrderPID = 'P0003'   And OrderDate = '2024/01/05 00:00:00'"));
-        QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI WHERE OrderPID = 'P0001'"), QString("0"));
-        QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI WHERE OrderPID = 'P0003'"), QString("2"));
+        QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI WHERE OrderPID = 'P0001'"), QString("0"));
+        QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI WHERE OrderPID = 'P0003'"), QString("2"));
         QCOMPARE(servId("P0001"), QString(""));
         QCOMPARE(rowColour(grid, 1), plainText(grid));
         QCOMPARE(rowColour(grid, 2), kRed);
@@ -937,7 +838,7 @@ private slots:
         QCOMPARE(gCnn->trace().last(),
                  QString("Select * from OrderH  Where OrderPID = 'P0004'   And OrderDate = '2024/01/05 00:00:00'"));
         QCOMPARE(w().mRsvCnn->trace().size(), 1);
-        QCOMPARE(pos->column("SELECT DISTINCT OrderPID FROM ORDERI"), QStringList{"P0001"});
+        QCOMPARE(pos().column("SELECT DISTINCT OrderPID FROM ORDERI"), QStringList{"P0001"});
         QCOMPARE(servId("P0001"), QString("陳美玲"));
         QCOMPARE(servId("P0002"), QString(""));
         QCOMPARE(rowColour(grid, 1), kRed);
@@ -953,10 +854,10 @@ private slots:
     {
         QFETCH(Backend, backend);
         openWindow(backend);
-        pos->exec(backend == Backend::SQLite
-                      ? "CREATE TRIGGER refuse BEFORE INSERT ON ORDERI WHEN NEW.ItemName = '蒜蓉龍蝦' "
-                        "BEGIN SELECT RAISE(ABORT, 'no lobster today'); END"
-                      : "ALTER TABLE ORDERI ADD CONSTRAINT no_lobster CHECK (ItemName <> '蒜蓉龍蝦')");
+        pos().exec(backend == Backend::SQLite
+                       ? "CREATE TRIGGER refuse BEFORE INSERT ON ORDERI WHEN NEW.ItemName = '蒜蓉龍蝦' "
+                         "BEGIN SELECT RAISE(ABORT, 'no lobster today'); END"
+                       : "ALTER TABLE ORDERI ADD CONSTRAINT no_lobster CHECK (ItemName <> '蒜蓉龍蝦')");
         FlexGrid &grid = *w().fgList;
         query("2024/01/05");
         grid.setTextMatrix(1, 3, "P0001");
@@ -967,8 +868,8 @@ private slots:
         QVERIFY2(seam().messages.first().text.startsWith("處理程序: (ADD_ORDERI)\r\n"),
                  qPrintable(seam().messages.first().text));
         QVERIFY(fixture::errFileText().contains("處理程序: (ADD_ORDERI)"));
-        QCOMPARE(pos->column("SELECT ItemName FROM ORDERI ORDER BY ListNo"), (QStringList{"鴻運拼盤", "壽桃"}));
-        QCOMPARE(pos->column("SELECT ListNo FROM ORDERI ORDER BY ListNo"), (QStringList{"1", "3"}));
+        QCOMPARE(pos().column("SELECT ItemName FROM ORDERI ORDER BY ListNo"), (QStringList{"鴻運拼盤", "壽桃"}));
+        QCOMPARE(pos().column("SELECT ListNo FROM ORDERI ORDER BY ListNo"), (QStringList{"1", "3"}));
         QCOMPARE(servId("P0001"), QString("陳美玲"));
         QCOMPARE(rowColour(grid, 1), kMagenta);
         QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：0，失敗：1"));
@@ -1011,7 +912,7 @@ private slots:
                                                      "2024/01/05。\r\n仍要轉入嗎?"});
         QCOMPARE(seam().messages.first().buttons, platform::Buttons::YesNoDefaultNo);
         const bool yes = answer == platform::Answer::Yes;
-        QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI"), QString(yes ? "1" : "0"));
+        QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString(yes ? "1" : "0"));
         QCOMPARE(w().elaMsg->caption(), QString(yes ? "轉入資料筆數：1" : ""));
         if (!yes)
             QVERIFY(gCnn->trace().isEmpty());
@@ -1048,7 +949,7 @@ private slots:
             window = std::make_unique<fmAutoZEL>();
             window->load();
             if (backend != Backend::SQLite)
-                QVERIFY(ConnectADO(rsv->connectionText(), window->mRsvCnn));
+                QVERIFY(ConnectADO(rsv().connectionText(), window->mRsvCnn));
             activate();
             prepareTwoBookings();
         }
@@ -1064,7 +965,7 @@ private slots:
                  QStringList{"下列訂席已轉入過：\r\nR0001 → P0001\r\nR0002 → P0003\r\n仍要再轉入一次嗎?"});
         QCOMPARE(seam().messages.first().buttons, platform::Buttons::YesNoDefaultNo);
         const bool yes = answer == platform::Answer::Yes;
-        QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI"), QString(yes ? "10" : "5"));
+        QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString(yes ? "10" : "5"));
         QCOMPARE(w().elaMsg->caption(), QString(yes ? "轉入資料筆數：2" : "轉入資料筆數：0"));
         QCOMPARE(logLines().first(), QString(yes ? "已轉入過的訂席再轉入一次：R0001 → P0001，R0002 → P0003"
                                                  : "略過已轉入過的訂席：R0001 → P0001，R0002 → P0003"));
@@ -1563,8 +1464,7 @@ private slots:
         if (!unavailable.isEmpty())
             QSKIP(qPrintable("no PostgreSQL server of the test's own: " + unavailable));
         ownServer = std::make_unique<fixture::PgCluster>();
-        pos = std::make_unique<TestDatabase>(backend, ownServer->server());
-        rsv = std::make_unique<TestDatabase>(backend, ownServer->server());
+        stores = std::make_unique<fixture::TransferStores>(backend, ownServer->server());
         openWindow(backend);
         prepareTwoBookings();
         bool stopped = false;
@@ -1591,10 +1491,10 @@ private slots:
 
         // The first booking, written before the stop, is all there; nothing of the second.
         ownServer->start();
-        pos->reopen();
-        QCOMPARE(pos->column("SELECT ItemName FROM ORDERI WHERE OrderPID = 'P0001' ORDER BY ListNo"),
+        pos().reopen();
+        QCOMPARE(pos().column("SELECT ItemName FROM ORDERI WHERE OrderPID = 'P0001' ORDER BY ListNo"),
                  (QStringList{"鴻運拼盤", "蒜蓉龍蝦", "壽桃"}));
-        QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI"), QString("3"));
+        QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString("3"));
         QCOMPARE(servId("P0001"), QString("陳美玲"));
         QCOMPARE(servId("P0003"), QString(""));
     }
@@ -1618,14 +1518,14 @@ private slots:
         openWindow(backend);
         prepareTwoBookings();
         if (how == "remove") {
-            QVERIFY(QFile::remove(fileOf(*rsv)));
+            QVERIFY(QFile::remove(rsv().filePath()));
         } else if (how == "empty") {
-            QVERIFY(QFile::resize(fileOf(*rsv), 0));
+            QVERIFY(QFile::resize(rsv().filePath(), 0));
         } else {
-            const QString text = rsv->connectionText();
+            const QString text = rsv().connectionText();
             const QString name =
                 text.section("Database=", 1, 1, QString::SectionCaseInsensitiveSeps).section(';', 0, 0);
-            pos->exec("DROP DATABASE " + name + " WITH (FORCE)");
+            pos().exec("DROP DATABASE " + name + " WITH (FORCE)");
         }
 
         QTest::mouseClick(w().cmdExec, Qt::LeftButton);
@@ -1634,12 +1534,12 @@ private slots:
             // The file the connection holds open is still read to the end.
             QVERIFY(seam().messages.isEmpty());
             QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
-            QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI"), QString("5"));
+            QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString("5"));
         } else {
             verifyRunReported();
             QCOMPARE(w().elaMsg->caption(), QString("轉檔開始"));
             // The dishes are read before anything of a booking is written.
-            QCOMPARE(pos->scalar("SELECT count(*) FROM ORDERI"), QString("0"));
+            QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString("0"));
             QCOMPARE(servId("P0001"), QString(""));
             QCOMPARE(rowColour(*w().fgList, 1), plainText(*w().fgList));
         }
@@ -1662,14 +1562,14 @@ private slots:
             QSKIP("the sqlite3 program is missing (Debian package sqlite3)");
         openWindow(Backend::SQLite);
         prepareTwoBookings();
-        const QString taken = folder.filePath("lock-taken");
+        const QString taken = station->path("lock-taken");
         QFile::remove(taken);
         QProcess writer;
         bool lockTaken = false;
         seam().onPause = [&](int ms) {
             if (ms != 1000 || writer.state() != QProcess::NotRunning || lockTaken)
                 return;
-            writer.start(sqlite3, {"-bail", fileOf(*pos)});
+            writer.start(sqlite3, {"-bail", pos().filePath()});
             QVERIFY(writer.waitForStarted());
             writer.write(QString(".timeout 600000\nBEGIN %1;\n"
                                  "INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OtherWriter', 'kept');\n"
@@ -1691,10 +1591,10 @@ private slots:
         QCOMPARE(writer.exitCode(), 0);
         QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
         QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
-        QCOMPARE(pos->column("SELECT OrderPID FROM ORDERI ORDER BY RNo"),
+        QCOMPARE(pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"),
                  (QStringList{"P0001", "P0001", "P0001", "P0003", "P0003"}));
         QCOMPARE(servId("P0003"), QString("O'Brien"));
-        QCOMPARE(pos->scalar("SELECT ParamValue FROM xxPARAM WHERE ParamID = 'OtherWriter'"), QString("kept"));
+        QCOMPARE(pos().scalar("SELECT ParamValue FROM xxPARAM WHERE ParamID = 'OtherWriter'"), QString("kept"));
     }
 
     // ------------------------------------------------------------- exit
