@@ -57,7 +57,7 @@ int grid(int argc, char *argv[])
         if (!db.open())
             return 1;
         const QString sql = "Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook Where BookDate = '"
-                            + QString::fromLocal8Bit(argv[3]) + "'";
+                            + QString::fromLocal8Bit(argv[3]) + "' Order by RsvCode";
         QElapsedTimer timer;
         timer.start();
         QStringList texts;

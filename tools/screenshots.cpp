@@ -306,47 +306,27 @@ void shootSure(fmAutoZEL &main)
         problem("the confirmation window did not answer with its confirm button");
 }
 
-// The kitchen's dish sheet of the listed bookings, opened with 菜式統計 on
-// the dish page and shown in the report preview.
-void shootDishSheet(fmAutoZEL &main)
+// A sheet of the listed bookings that a button of the dish page opens in the
+// report preview: saved to file, the preview left again.
+void shootSheet(fmAutoZEL &main, QPushButton *button, const QString &header, const QString &file)
 {
     clickTab(main.tabPage, 1);
     frmPrint &report = frmPrint::instance();
     bool shown = false;
-    whenShown(&report, "the dish sheet", [&report, &shown] {
+    whenShown(&report, header, [&] {
         shown = true;
-        if (report.fvHeader != "菜式統計")
-            problem("the preview shows '" + report.fvHeader + "', expected the dish sheet");
+        if (report.fvHeader != header)
+            problem("the preview shows '" + report.fvHeader + "', expected " + header);
         if (report.vsp->pageCount() != 1)
-            problem(QString("the dish sheet has %1 pages, expected 1").arg(report.vsp->pageCount()));
-        save(&report, "dish-sheet.png");
+            problem(QString("%1 has %2 pages, expected 1").arg(header).arg(report.vsp->pageCount()));
+        save(&report, file);
         QTest::mouseClick(report.cmdExit, Qt::LeftButton);
     });
-    QTest::mouseClick(main.cmdDishSheet, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
     if (!shown)
-        fail("the dish sheet did not open");
+        fail(header + " did not open");
     if (report.isVisible())
-        fail("the dish sheet is still open");
-    clickTab(main.tabPage, 0);
-}
-
-// The record of transfers of the listed date, opened with 轉入記錄 on the
-// dish page and shown in the report preview.
-void shootTransferSheet(fmAutoZEL &main)
-{
-    clickTab(main.tabPage, 1);
-    frmPrint &report = frmPrint::instance();
-    bool shown = false;
-    whenShown(&report, "the record of transfers", [&report, &shown] {
-        shown = true;
-        if (report.fvHeader != "轉入記錄")
-            problem("the preview shows '" + report.fvHeader + "', expected the record of transfers");
-        save(&report, "transfer-record.png");
-        QTest::mouseClick(report.cmdExit, Qt::LeftButton);
-    });
-    QTest::mouseClick(main.cmdTransferSheet, Qt::LeftButton);
-    if (!shown)
-        fail("the record of transfers did not open");
+        fail(header + " is still open");
     clickTab(main.tabPage, 0);
 }
 
@@ -549,8 +529,9 @@ void run(fmAutoZEL &main)
     QTest::mouseClick(main.cmdExec, Qt::LeftButton);
     main.txtBookDate->setText(listed);
 
-    shootDishSheet(main);
-    shootTransferSheet(main);
+    // The kitchen's dish sheet of the listed bookings and their record of transfers.
+    shootSheet(main, main.cmdDishSheet, "菜式統計", "dish-sheet.png");
+    shootSheet(main, main.cmdTransferSheet, "轉入記錄", "transfer-record.png");
     shootSure(main);
     shootReport();
     shootAlphaKeypad();

@@ -801,7 +801,7 @@ bool isConnectionLost(const QString &reason)
 {
     static const QRegularExpression lost(
         "server closed the connection|terminating connection|no connection to the server|connection to server|"
-        "could not send data|could not receive data|connection not open|broken pipe|SSL SYSCALL|"
+        "could not send data|could not receive data|connection not open|connection lost|broken pipe|SSL SYSCALL|"
         "communication link failure|\\b08S01\\b|\\b08003\\b",
         QRegularExpression::CaseInsensitiveOption);
     return lost.match(reason).hasMatch();

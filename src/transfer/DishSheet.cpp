@@ -15,14 +15,7 @@
 
 namespace {
 
-// Cell and row separators of the sheet's tables: control characters, because
-// a dish name may hold "|", ";" or "#".
-const QChar kCellSep(0x1F);
-const QChar kRowSep(0x1E);
-const QColor kHeaderColor(255, 255, 0); // as the grid reports head their tables
 const QColor kTotalColor(0xE0, 0xE0, 0xE0);
-
-QString tableRow(const QStringList &cells) { return cells.join(kCellSep) + kRowSep; }
 
 // Sums of table counts such as 2.5 + 1.1 print without binary noise.
 QString tablesText(double tables) { return numberText(std::round(tables * 10000) / 10000); }
@@ -50,6 +43,31 @@ struct DishRow {
 };
 
 } // namespace
+
+// Cell and row separators of the sheets' tables: control characters, because
+// a dish name may hold "|", ";" or "#".
+const QChar kCellSep(0x1F);
+const QChar kRowSep(0x1E);
+const QColor kSheetHeaderColor(255, 255, 0); // as the grid reports head their tables
+
+QString sheetRow(const QStringList &cells) { return cells.join(kCellSep) + kRowSep; }
+
+frmPrint &startBookingSheet(const QString &title, const QString &date)
+{
+    frmPrint &report = frmPrint::instance();
+    PrintDocument &vsp = *report.vsp;
+    vsp.setTableSeparators(QString(kCellSep) + kRowSep);
+    report.ResetPage(5);
+    report.fvHeader = title;
+    report.fvProgID = "AutoZEL";
+
+    vsp.startDoc();
+    vsp.setFontSize(12);
+    vsp.paragraph("訂席日期：" + DBDateDisp(date));
+    vsp.setFontSize(10);
+    vsp.paragraph(QString());
+    return report;
+}
 
 void showDishSheet(Connection &rsv, const QList<DishSheetBooking> &bookings, const QString &date)
 {
@@ -88,7 +106,7 @@ void showDishSheet(Connection &rsv, const QList<DishSheetBooking> &bookings, con
         const double tables = leadingNumber(booking.countText);
         const QList<DishRow> dishes = dishesOf.value(code);
         if (tables <= 0 || dishes.isEmpty()) {
-            apart.append(tableRow({booking.code, booking.waiter, booking.tableName, booking.countText,
+            apart.append(sheetRow({booking.code, booking.waiter, booking.tableName, booking.countText,
                                    tables <= 0 ? QStringLiteral("沒有桌數") : QStringLiteral("沒有菜式")}));
             continue;
         }
@@ -114,23 +132,13 @@ void showDishSheet(Connection &rsv, const QList<DishSheetBooking> &bookings, con
     if (kpTypes.removeOne(QString()))
         kpTypes.append(QString());
 
-    frmPrint &report = frmPrint::instance();
+    frmPrint &report = startBookingSheet("菜式統計", date);
     PrintDocument &vsp = *report.vsp;
-    vsp.setTableSeparators(QString(kCellSep) + kRowSep);
-    report.ResetPage(5);
-    report.fvHeader = "菜式統計";
-    report.fvProgID = "AutoZEL";
 
-    vsp.startDoc();
-    vsp.setFontSize(12);
-    vsp.paragraph("訂席日期：" + DBDateDisp(date));
-    vsp.setFontSize(10);
-    vsp.paragraph(QString());
-
-    const QString format = tableRow({"^1300", "<3500", "^1500", ">1300", ">1300"});
-    const QString header = tableRow({"送廚別", "菜式名稱", "菜式編號", "訂席數", "桌數"});
+    const QString format = sheetRow({"^1300", "<3500", "^1500", ">1300", ">1300"});
+    const QString header = sheetRow({"送廚別", "菜式名稱", "菜式編號", "訂席數", "桌數"});
     auto add = [&](const QString &row, const QColor &color = QColor()) {
-        vsp.addTable(format, header, row, color, kHeaderColor);
+        vsp.addTable(format, header, row, color, kSheetHeaderColor);
         report.AddFGLine(row);
     };
     report.AddFGLine(header);
@@ -138,13 +146,13 @@ void showDishSheet(Connection &rsv, const QList<DishSheetBooking> &bookings, con
         const Routing &routing = routings[kpType];
         const QString shown = kpType.isEmpty() ? QStringLiteral("（未指定）") : kpType;
         for (const Dish &dish : routing.dishes)
-            add(tableRow(
+            add(sheetRow(
                 {shown, dish.name, dish.code, QString::number(dish.bookings.size()), tablesText(dish.tables)}));
-        add(tableRow({shown, "小計", QString(), QString::number(routing.bookings.size()), tablesText(routing.tables)}),
+        add(sheetRow({shown, "小計", QString(), QString::number(routing.bookings.size()), tablesText(routing.tables)}),
             kTotalColor);
     }
     vsp.setFontBold(true);
-    add(tableRow({"總計", QString(), QString(), QString::number(totalBookings), tablesText(totalTables)}), kTotalColor);
+    add(sheetRow({"總計", QString(), QString(), QString::number(totalBookings), tablesText(totalTables)}), kTotalColor);
     vsp.setFontBold(false);
 
     if (!apart.isEmpty()) {
@@ -152,12 +160,12 @@ void showDishSheet(Connection &rsv, const QList<DishSheetBooking> &bookings, con
         vsp.setFontSize(12);
         vsp.paragraph("未計入統計的訂席");
         vsp.setFontSize(10);
-        const QString apartFormat = tableRow({"^1500", "<2000", "<2500", ">1300", "^1600"});
-        const QString apartHeader = tableRow({"訂席編號", "服務員", "桌名", "桌數", "說明"});
+        const QString apartFormat = sheetRow({"^1500", "<2000", "<2500", ">1300", "^1600"});
+        const QString apartHeader = sheetRow({"訂席編號", "服務員", "桌名", "桌數", "說明"});
         report.AddFGLine(QString());
         report.AddFGLine(apartHeader);
         for (const QString &row : apart) {
-            vsp.addTable(apartFormat, apartHeader, row, QColor(), kHeaderColor);
+            vsp.addTable(apartFormat, apartHeader, row, QColor(), kSheetHeaderColor);
             report.AddFGLine(row);
         }
     }

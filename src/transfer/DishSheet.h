@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Connection;
+class frmPrint;
 
 // One booking of the reservation grid, as the kitchen's dish sheet reads it.
 struct DishSheetBooking {
@@ -22,3 +25,11 @@ struct DishSheetBooking {
 // date is the booking date as stored ("YYYY/MM/DD"). Throws Failure when the
 // dishes cannot be read.
 void showDishSheet(Connection &rsv, const QList<DishSheetBooking> &bookings, const QString &date);
+
+// The sheets of the listed bookings in the report preview share their look:
+// the title and the booking date ("YYYY/MM/DD") over the tables, a table row
+// of cells, and the colour of a table's heading. startBookingSheet starts
+// the preview's document; the caller adds its tables, ends it and shows it.
+extern const QColor kSheetHeaderColor;
+QString sheetRow(const QStringList &cells);
+frmPrint &startBookingSheet(const QString &title, const QString &date);

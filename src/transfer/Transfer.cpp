@@ -262,7 +262,7 @@ CarryResult TransferRun::failedCarry(const Booking &booking, const Failure &fail
     if (now.size() > booking.knownCarries) {
         result.skip = CarryResult::Skip::CarriedElsewhere;
         result.reason = "已轉入：" + carryText(now.last());
-    } else if (failsEveryBooking(failure)) {
+    } else if (inFlight.reservations || failsEveryBooking(failure)) {
         result.outcome = CarryResult::Outcome::Stopped;
         ErrLog(inFlight.step, failure);
     } else {
@@ -329,7 +329,10 @@ CarryResult TransferRun::write(Connection &cnn, const Booking &booking)
     fillFromHeader(record, booking, header);
     header.close();
 
+    // A reservation database that cannot be read fails every booking alike.
+    inFlight.reservations = true;
     const QList<Dish> dishes = dishesOf(rsv, booking.code);
+    inFlight.reservations = false;
     if (dishes.isEmpty()) {
         result.skip = CarryResult::Skip::NoDishes;
         return result;

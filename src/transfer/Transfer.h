@@ -143,11 +143,13 @@ public:
 
 private:
     // Where the booking being carried is: the step that reports a failure,
-    // the dish being written and the table a statement may wait for.
+    // the dish being written, the table a statement may wait for, and
+    // whether the reservation database is being read.
     struct InFlight {
         QString step = QStringLiteral("TransferRun_carry");
         QString dish;
         QString table;
+        bool reservations = false; // reading the reservation database
     };
 
     void log(const QString &line);

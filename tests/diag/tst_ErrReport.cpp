@@ -59,6 +59,8 @@ private slots:
     void databaseReasonLogged();
 
     void writeLog();
+    void writeLogKeepsLines_data();
+    void writeLogKeepsLines();
     void writeLogToGivenFile();
     void writeLogFailure();
 
@@ -373,6 +375,26 @@ void TestErrReport::writeLog()
     QVERIFY(!QFileInfo::exists(gErrFile));
 }
 
+void TestErrReport::writeLogKeepsLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("a forged entry") << "R0001\r\n2024-05-01 13:45:11 => 轉入：訂席 R9999"
+                                    << "R0001\\r\\n2024-05-01 13:45:11 => 轉入：訂席 R9999";
+    QTest::newRow("a lone line feed and a tab") << "蒜蓉\n龍蝦\t" << "蒜蓉\\n龍蝦\\t";
+    QTest::newRow("escape and other controls") << QString("a\x1b[2Jb\x7f") + QChar(0x2028) + QChar(0x85)
+                                                << "a\\x{1b}[2Jb\\x{7f}\\x{2028}\\x{85}";
+}
+// Every text stays on its line: control characters are written as visible
+// escapes, so no booking code or dish name can start a line of its own.
+void TestErrReport::writeLogKeepsLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QVERIFY(WriteLog(text));
+    QCOMPARE(fixture::readFile(gLogFile), platform::toCp950("2024-05-01 13:45:10 => " + written + "\r\n"));
+}
+
 void TestErrReport::writeLogToGivenFile()
 {
     const QString other = station->path("other.log");
@@ -385,7 +407,7 @@ void TestErrReport::writeLogToGivenFile()
 
 void TestErrReport::writeLogFailure()
 {
-    WriteLog("lost", station->path("missing/other.log"));
+    QVERIFY(!WriteLog("lost", station->path("missing/other.log")));
 
     QCOMPARE(fixture::readFile(gErrFile),
              platform::toCp950(kTimeLine + reportBody("WriteLog", "76", "Path not found")));

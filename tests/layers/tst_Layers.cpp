@@ -98,7 +98,7 @@ QStringList layerBreaches(const QString &root)
 // The work that programs without a display run: these files reach no
 // window header, directly or through a header of ours.
 const QStringList kWithoutWindows = {"diag/",     "settings/",         "db/", "store/", "session/",
-                                     "lib/data/", "transfer/Transfer"};
+                                     "lib/data/", "transfer/Transfer.", "transfer/TransferRecord."};
 
 // The headers of Qt's widgets module.
 bool isWidgetHeader(const QString &name)

@@ -61,6 +61,7 @@ private slots:
     void settingsFileEncoding();
     void logTrimming_data();
     void logTrimming();
+    void fiveEarlierLogsKept();
     void paths_data();
     void paths();
 
@@ -261,7 +262,25 @@ void TestInitGlobal::logTrimming()
     QCOMPARE(gLogFile, dir->filePath(programBaseName() + ".LOG"));
     QCOMPARE(gErrFile, dir->filePath(programBaseName() + ".ERR"));
     QCOMPARE(QFileInfo::exists(file), kept);
+    // Moved aside, not deleted: the history of transfers stays.
+    QCOMPARE(QFileInfo(file + ".1").size(), kept ? 0 : size);
     QCOMPARE(QFileInfo(other).size(), 10);
+}
+
+// A log past its limit becomes .1 and the earlier ones move up; the sixth
+// oldest goes.
+void TestInitGlobal::fiveEarlierLogsKept()
+{
+    const QString log = dir->filePath(programBaseName() + ".LOG");
+    for (int n = 1; n <= 5; ++n)
+        writeBytes(log + "." + QString::number(n), n);
+    writeBytes(log, 102401);
+    InitGlobal("", dir->path());
+    QVERIFY(!QFileInfo::exists(log));
+    QCOMPARE(QFileInfo(log + ".1").size(), 102401);
+    for (int n = 2; n <= 5; ++n)
+        QCOMPARE(QFileInfo(log + "." + QString::number(n)).size(), n - 1);
+    QVERIFY(!QFileInfo::exists(log + ".6"));
 }
 
 void TestInitGlobal::paths_data()

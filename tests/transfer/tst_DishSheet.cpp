@@ -148,7 +148,10 @@ class TestDishSheet : public QObject {
 
     // Presses 菜式統計; the preview, once shown, saves its pages as PDF and is
     // left with 離開. The text of the pages, none when no preview showed.
-    QStringList pressDishSheet()
+    QStringList pressDishSheet() { return pressSheet(w().cmdDishSheet); }
+
+    // Presses a sheet's button and keeps the preview's pages as text.
+    QStringList pressSheet(QPushButton *button)
     {
         frmPrint &report = frmPrint::instance();
         const QString pdf = station->path("sheet.pdf");
@@ -161,7 +164,7 @@ class TestDishSheet : public QObject {
             report.vsp->exportPdf(pdf);
             QTest::mouseClick(report.cmdExit, Qt::LeftButton);
         });
-        QTest::mouseClick(w().cmdDishSheet, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
         // A timer left over from a preview that never showed must not fire later.
         QCoreApplication::processEvents();
         return QFile::exists(pdf) ? fixture::pdfPages(pdf) : QStringList();
@@ -242,6 +245,47 @@ private slots:
         }
         // The dishes of bookings left out are not counted anywhere.
         QVERIFY(!page.contains("清蒸石斑"));
+    }
+
+    void transferRecord_data() { fixture::addBackendRows(); }
+    // 轉入記錄: the carries of the listed date, as the record holds them, with
+    // the repeat marked; a date without carries is told so.
+    void transferRecord()
+    {
+        QFETCH(Backend, backend);
+        openWindow(backend);
+        showDishPage();
+        QVERIFY(pressSheet(w().cmdTransferSheet).isEmpty());
+        QCOMPARE(seam().messages.size(), 1);
+        QCOMPARE(seam().messages.first().text, QString("沒有轉入記錄"));
+        seam().messages.clear();
+
+        for (const char *row : {"'2024/01/05', 'R0001', 1, 'P0001', 'A0001', 3, 3, 'WS01', 'U01', "
+                                   "'2024/01/05 18:30:12', 'N'",
+                                   "'2024/01/05', 'R0001', 2, 'P0002', 'A0002', 3, 2.5, 'WS02', 'B02', "
+                                   "'2024/01/05 19:02:44', 'Y'",
+                                   "'2024/01/06', 'R0009', 1, 'P0004', 'A0004', 1, 5, 'WS01', 'U01', "
+                                   "'2024/01/06 11:00:00', 'N'"})
+            stores->pos().exec("INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, CheckNo, Dishes, "
+                               "TblCount, POSID, UserID, CarriedAt, IsRepeat) VALUES ("
+                               + QString(row) + ")");
+        query("2024/01/05");
+        const QStringList pages = pressSheet(w().cmdTransferSheet);
+        QVERIFY2(seam().messages.isEmpty(), qPrintable(fixture::errFileText()));
+        QCOMPARE(pages.size(), 1);
+        const QString &page = pages.first();
+        QVERIFY(page.contains("轉入記錄"));
+        QVERIFY(page.contains("訂席日期：2024/01/05"));
+        qsizetype at = 0;
+        for (const QStringList &cells : QList<QStringList>{
+                 {"訂席編號", "桌次點單", "帳單號", "菜式", "桌數", "工作站", "操作員", "轉入時間", "再轉入"},
+                 {"R0001", "P0001", "A0001", "3", "3", "WS01", "U01", "2024/01/05 18:30:12"},
+                 {"R0001", "P0002", "A0002", "3", "2.5", "WS02", "B02", "2024/01/05 19:02:44", "是"}}) {
+            const QRegularExpressionMatch match = tableLine(cells).match(page, at);
+            QVERIFY2(match.hasMatch(), qPrintable(cells.join(" | ") + "\n" + page));
+            at = match.capturedEnd();
+        }
+        QVERIFY(!page.contains("R0009"));
     }
 
     // Without listed bookings the operator is told and nothing is read.

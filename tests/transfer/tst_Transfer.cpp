@@ -3,6 +3,8 @@
 // into table orders, on real SQLite and PostgreSQL databases, in a program
 // that has no display at all.
 #include "Fixture.h"
+#include "TransferStores.h"
+#include "Workstation.h"
 #include "db/Client.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
@@ -35,58 +37,8 @@ Q_DECLARE_METATYPE(CarryResult::Skip)
 namespace {
 
 const QDate kDay(2024, 1, 5);
-
-QStringList posRows(Backend backend)
-{
-    const bool lite = backend == Backend::SQLite;
-    const QString text = lite ? "TEXT" : "VARCHAR(40)";
-    const QString stamp = lite ? "DATETIME" : "TIMESTAMP";
-    const QString key = lite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "SERIAL PRIMARY KEY";
-    return {
-        fixture::createParamTableSql(backend),
-        "INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/01/05')",
-        QString("CREATE TABLE OrderH (OrderPID %1 PRIMARY KEY, CheckNo %1, TblSeq INTEGER, TblName %1, OPDate %2, "
-                "OrderDate %2, ServID %1)")
-            .arg(text, stamp),
-        QString("CREATE TABLE ORDERI (RNo %3, OPDate %2, OrderPID %1, OrderDate %2, OrderTime %1, TblName %1, "
-                "TblSeq INTEGER, TypeNo INTEGER, ListNo INTEGER, ItemName %1, ItemType %1, Price NUMERIC, "
-                "Qty NUMERIC, Amt NUMERIC, PriceType %1, PriceCap %1, KPort %1, POSID %1, DelMark %1, KPMark %1, "
-                "Remark %1, ItemCode %1, OrderUserID %1, RefCheckNo %1, RefKPType %1, ServType %1, KSMark %1, "
-                "UpdDate %2, FileDate %2)")
-            .arg(text, stamp, key),
-        // Two open orders of the day and one of the next day.
-        "INSERT INTO OrderH (OrderPID, CheckNo, TblSeq, TblName, OPDate, OrderDate, ServID) VALUES "
-        "('P0001', 'A0001', 1, '牡丹廳01', NULL, '2024/01/05 00:00:00', ''), "
-        "('P0002', 'A0002', 2, '芙蓉廳02', NULL, '2024/01/05 00:00:00', ''), "
-        "('P0004', 'A0004', 4, '大廳04', NULL, '2024/01/06 00:00:00', '')",
-    };
-}
-
-QStringList reservationRows(Backend backend)
-{
-    const bool lite = backend == Backend::SQLite;
-    const QString text = lite ? "TEXT" : "VARCHAR(40)";
-    return {
-        QString("CREATE TABLE RsvBook (RsvCode %1 PRIMARY KEY, RsvName %1, TblName %1, RsvCount NUMERIC, "
-                "BookDate DATE)")
-            .arg(text),
-        QString("CREATE TABLE RsvTRItem (Rsvcode %1, ItemNo INTEGER, ItemName %1, ItemType %1, ItemCode %1, "
-                "KPType %1, PRIMARY KEY (Rsvcode, ItemNo))")
-            .arg(text),
-        // R0002 has no dishes; R0009 is a booking of the next day.
-        "INSERT INTO RsvBook (RsvCode, RsvName, TblName, RsvCount, BookDate) VALUES "
-        "('R0001', 'O''Brien', '牡丹廳', 2.5, '2024/01/05'), "
-        "('R0002', '張雅婷', '大廳', 2, '2024/01/05'), "
-        "('R0009', '陳美玲', '牡丹廳', 5, '2024/01/06')",
-        "INSERT INTO RsvTRItem (Rsvcode, ItemNo, ItemName, ItemType, ItemCode, KPType) VALUES "
-        "('R0001', 2, '蒜蓉龍蝦', 'S2', 'B204', '1'), "
-        "('R0001', 1, '阿''嬤滷肉', 'S1', 'B210', ''), "
-        "('R0009', 1, '清蒸石斑', 'S1', 'B203', '1')",
-    };
-}
-
-// The file of an SQLite test database.
-QString fileOf(const TestDatabase &db) { return db.connectionText().section("Data Source=", 1); }
+// The items of booking R0001 carried whole, in serving order.
+const QStringList kR0001Items{"1 B101", "2 B204", "3 B301"};
 
 // The value of "name=" in a connection text.
 QString connectionValue(const QString &text, const QString &name)
@@ -120,44 +72,42 @@ QStringList logLines(const QString &file)
 class TestTransfer : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<fixture::SeamScope> scope;
-    std::unique_ptr<TestDatabase> pos;
-    std::unique_ptr<TestDatabase> rsv;
+    std::unique_ptr<fixture::Workstation> station;
+    std::unique_ptr<fixture::TransferStores> stores;
     std::unique_ptr<TestDatabase> messages;
     std::unique_ptr<Connection> rsvCnn;
     QString dateDelim;
 
-    // The workstation's settings file and its databases, as a store keeps
-    // them; then the store session opened from them, and the reservation
-    // link that the POS parameter names.
+    TestDatabase &pos() { return stores->pos(); }
+    TestDatabase &rsv() { return stores->rsv(); }
+    fixture::RecordingSeam &seam() { return station->seam(); }
+
+    // The workstation's settings file and the store's databases, as a store
+    // keeps them; then the store session opened from them, and the
+    // reservation link that the POS parameter names.
     void openStore(Backend backend, const fixture::PgServer *server = nullptr, const QStringList &more = {})
     {
-        pos = server ? std::make_unique<TestDatabase>(backend, *server) : std::make_unique<TestDatabase>(backend);
-        for (const QString &sql : posRows(backend))
-            pos->exec(sql);
-        rsv = server ? std::make_unique<TestDatabase>(backend, *server) : std::make_unique<TestDatabase>(backend);
-        for (const QString &sql : reservationRows(backend))
-            rsv->exec(sql);
+        stores = server ? std::make_unique<fixture::TransferStores>(backend, *server)
+                        : std::make_unique<fixture::TransferStores>(backend);
         messages = std::make_unique<TestDatabase>(Backend::SQLite);
         messages->exec("CREATE TABLE Msg (MsgID VARCHAR(30) PRIMARY KEY, MsgText TEXT)");
 
-        QStringList settings{
-            "[PARAM]", "GCNT=" + pos->connectionText(), "Calendar=YYYY/MM/DD", "DateSep=/",
-            "VXMSG=" + QDir(programFolder()).relativeFilePath(messages->connectionText().section("Data Source=", 1))};
-        QString source = rsv->connectionText().section("Data Source=", 1);
+        QStringList settings{"[PARAM]", "GCNT=" + pos().connectionText(), "Calendar=YYYY/MM/DD", "DateSep=/",
+                             "VXMSG=" + QDir(programFolder()).relativeFilePath(messages->filePath())};
+        QString source = rsv().filePath();
         if (backend != Backend::SQLite) {
             // A server address: the reservation server's login comes from the settings.
-            const QString text = rsv->connectionText();
+            const QString text = rsv().connectionText();
             source = connectionValue(text, "Host");
             settings << "RsvPgDatabase=" + connectionValue(text, "Database")
                      << "RsvPgPort=" + connectionValue(text, "Port") << "RsvPgUser=" + connectionValue(text, "User ID")
                      << "RsvPgPassword=" + connectionValue(text, "Password");
         }
-        pos->exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ZEL_DBSource', '" + source + "')");
-        fixture::writeCp950File(folder.filePath("VXPARAM.INI"), settings + more);
+        stores->setReservationSource(source);
+        pos().exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/01/05')");
+        fixture::writeCp950File(station->path("VXPARAM.INI"), settings + more);
 
-        const StoreSession session = openStoreSession("VXPARAM.INI", folder.path());
+        const StoreSession session = openStoreSession("VXPARAM.INI", station->folder());
         QVERIFY2(session.settingsFound && session.messagesOpen && session.posOpen && session.storeLoaded,
                  qPrintable(fixture::errFileText()));
         QVERIFY(session.ready());
@@ -173,7 +123,7 @@ class TestTransfer : public QObject {
         for (Booking b : bookingsOf(rsvCnn, dateDelim, kDay))
             if (b.code == code) {
                 b.orderId = orderId;
-                b.checkNo = orderId.isEmpty() ? QString() : "A" + orderId.mid(1);
+                b.checkNo = pos().scalar("SELECT CheckNo FROM OrderH WHERE OrderPID = '" + orderId + "'");
                 b.tables = tables;
                 return b;
             }
@@ -181,23 +131,14 @@ class TestTransfer : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(folder.isValid());
-        scope = std::make_unique<fixture::SeamScope>();
-        scope->seam.fixedNow = QDateTime(kDay, QTime(18, 30, 12));
-        QFile::remove(folder.filePath(programBaseName() + ".LOG"));
-        QFile::remove(folder.filePath(programBaseName() + ".ERR"));
-    }
+    void init() { station = std::make_unique<fixture::Workstation>(QDateTime(kDay, QTime(18, 30, 12))); }
     void cleanup()
     {
         rsvCnn.reset();
         closeStoreSession();
-        fixture::resetPosConnection();
-        pos.reset();
-        rsv.reset();
+        stores.reset();
         messages.reset();
-        scope.reset();
+        station.reset();
     }
 
     void bookingsOfADate_data() { fixture::addBackendRows(); }
@@ -206,16 +147,18 @@ private slots:
         QFETCH(Backend, backend);
         openStore(backend);
         const QList<Booking> bookings = bookingsOf(rsvCnn, dateDelim, kDay);
-        QCOMPARE(codes(bookings), (QStringList{"R0001", "R0002"}));
-        for (const Booking &b : bookings)
-            QCOMPARE(b.tables, b.code == "R0001" ? 2.5 : 2.0);
+        // In the order of the code on every database.
+        QCOMPARE(codes(bookings), (QStringList{"R0001", "R0002", "R0003", "R0004"}));
+        QCOMPARE(bookings[1].waiter, QString("O'Brien"));
+        QCOMPARE(bookings[1].tables, 2.5);
+        QCOMPARE(bookings[3].tables, 0.0);
         QVERIFY(bookingsOf(rsvCnn, dateDelim, QDate(2024, 1, 7)).isEmpty());
 
         const QList<Dish> dishes = dishesOf(rsvCnn, "R0001");
-        QCOMPARE(dishes.size(), 2);
-        QCOMPARE(dishes[0].name, QString("阿'嬤滷肉"));
+        QCOMPARE(dishes.size(), 3);
+        QCOMPARE(dishes[0].name, QString("鴻運拼盤"));
         QCOMPARE(dishes[1].code, QString("B204"));
-        QVERIFY(dishesOf(rsvCnn, "R0002").isEmpty());
+        QVERIFY(dishesOf(rsvCnn, "R0003").isEmpty());
     }
 
     // A session without windows carries one booking: its dishes become items
@@ -228,7 +171,7 @@ private slots:
         openStore(backend);
         QString reason;
         QVERIFY2(ensureTransferRecord(*gCnn, &reason), qPrintable(reason));
-        QList<Booking> bookings{booking("R0001", "P0001", 2.5)};
+        QList<Booking> bookings{booking("R0002", "P0001", 2.5)};
         QVERIFY(earlierCarries(gCnn, rsvCnn, kDay, bookings).isEmpty());
         gCnn->setTracing(true);
 
@@ -242,15 +185,17 @@ private slots:
         QCOMPARE(result.dishes, 2);
         QCOMPARE(run.carried(), 1);
         QCOMPARE(run.countsText(), QString("轉入資料筆數：1"));
-        QCOMPARE(pos->column("SELECT ListNo || ' ' || ItemCode || ' ' || ItemName || ' ' || Qty || ' ' || Price || ' ' "
-                             "|| PriceType || ' ' || KPort || ' ' || TypeNo || ' ' || POSID || ' ' || OrderUserID || "
-                             "' ' || RefCheckNo || ' ' || OrderTime FROM ORDERI ORDER BY ListNo"),
-                 (QStringList{"1 B210 阿'嬤滷肉 2.5 0 4 G 999 " + gPOSID + " O'Brien A0001 18:30",
-                              "2 B204 蒜蓉龍蝦 2.5 0 5 G1 999 " + gPOSID + " O'Brien A0001 18:30"}));
-        QCOMPARE(pos->column("SELECT ServID FROM OrderH ORDER BY OrderPID"), (QStringList{"O'Brien", "", ""}));
+        QCOMPARE(
+            pos().column("SELECT ListNo || ' ' || ItemCode || ' ' || ItemName || ' ' || Qty || ' ' || Price || ' ' "
+                         "|| PriceType || ' ' || KPort || ' ' || TypeNo || ' ' || POSID || ' ' || OrderUserID || "
+                         "' ' || RefCheckNo || ' ' || OrderTime FROM ORDERI ORDER BY ListNo"),
+            (QStringList{"1 B210 阿'嬤滷肉 2.5 0 4 G1 999 " + gPOSID + " O'Brien A0001 18:30",
+                         "2 B304 甜湯 50%;加料 2.5 0 4 G 999 " + gPOSID + " O'Brien A0001 18:30"}));
+        QCOMPARE(pos().column("SELECT ServID FROM OrderH ORDER BY OrderPID"),
+                 (QStringList{"O'Brien", "", "", "", "B02"}));
         const QList<TransferEntry> record = transfersOf(*gCnn, kDay);
         QCOMPARE(record.size(), 1);
-        QCOMPARE(carryText(record[0]), "R0001 → P0001（工作站 " + gPOSID + "，2024/01/05 18:30:12）");
+        QCOMPARE(carryText(record[0]), "R0002 → P0001（工作站 " + gPOSID + "，2024/01/05 18:30:12）");
         QCOMPARE(record[0].dishes, 2);
         QCOMPARE(record[0].tables, 2.5);
         QCOMPARE(record[0].userId, gUserID);
@@ -266,7 +211,7 @@ private slots:
         QCOMPARE(shapes, (QStringList{begin,
                                       "Select RsvCode , CarryNo , OrderPID , CheckNo , Dishes , TblCount , POSID , "
                                       "UserID , CarriedAt , IsRepeat From AutoZEL_Transfer Where BookDate = "
-                                      "'2024/01/05' And RsvCode = 'R0001' Order by RsvCode , CarryNo",
+                                      "'2024/01/05' And RsvCode = 'R0002' Order by RsvCode , CarryNo",
                                       "Select * from OrderH  Where OrderPID = 'P0001'   And OrderDate = "
                                       "'2024/01/05 00:00:00'",
                                       "INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, CheckNo, "
@@ -277,15 +222,31 @@ private slots:
                                       "COMMIT"}));
         QCOMPARE(logLines(gLogFile),
                  (QStringList{"轉檔開始：訂席日期 2024/01/05，操作員 " + gUserID + "，工作站 " + gPOSID,
-                              "轉入：訂席 R0001 → P0001，菜式 2 道，桌數 2.5", "轉檔結束：轉入資料筆數：1"}));
-        QVERIFY(scope->seam.messages.isEmpty());
+                              "轉入：訂席 R0002 → P0001，菜式 2 道，桌數 2.5", "轉檔結束：轉入資料筆數：1"}));
+        QVERIFY(seam().messages.isEmpty());
 
         // Asked again, the record names it, whatever order it is tied to now.
-        bookings = {booking("R0001", "P0002", 2)};
+        bookings = {booking("R0002", "P0002", 2)};
         const QList<EarlierCarry> earlier = earlierCarries(gCnn, rsvCnn, kDay, bookings);
         QCOMPARE(earlier.size(), 1);
         QCOMPARE(bookings[0].knownCarries, 1);
         QCOMPARE(earlier[0].text(bookings[0]), carryText(record[0]));
+    }
+
+    // A run log that cannot be written (a full or missing LOG folder) is
+    // said once by the run; the record in the database holds the carry.
+    void runLogUnwritable()
+    {
+        openStore(Backend::SQLite);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        gLogFile = station->path("gone/AutoZEL.LOG");
+        TransferRun run(gCnn, rsvCnn, kDay);
+        run.start();
+        QCOMPARE(run.carry(booking("R0001", "P0001", 3)).outcome, CarryResult::Outcome::Carried);
+        run.finish();
+        QVERIFY(!run.logComplete());
+        QCOMPARE(transfersOf(*gCnn, kDay).size(), 1);
+        QVERIFY(seam().messages.isEmpty());
     }
 
     // A dish the database refuses takes the whole booking back: no dish, no
@@ -297,18 +258,18 @@ private slots:
         openStore(backend);
         QVERIFY(ensureTransferRecord(*gCnn, nullptr));
         if (backend == Backend::SQLite)
-            pos->exec("CREATE TRIGGER refuse BEFORE INSERT ON ORDERI WHEN NEW.ItemCode = 'B204' "
-                      "BEGIN SELECT RAISE(ABORT, 'dish refused'); END");
+            pos().exec("CREATE TRIGGER refuse BEFORE INSERT ON ORDERI WHEN NEW.ItemCode = 'B204' "
+                       "BEGIN SELECT RAISE(ABORT, 'dish refused'); END");
         else
-            pos->exec("ALTER TABLE ORDERI ADD CONSTRAINT refuse CHECK (ItemCode <> 'B204')");
+            pos().exec("ALTER TABLE ORDERI ADD CONSTRAINT refuse CHECK (ItemCode <> 'B204')");
 
         TransferRun run(gCnn, rsvCnn, kDay);
         CarryResult result = run.carry(booking("R0001", "P0001", 3));
         QCOMPARE(result.outcome, CarryResult::Outcome::Failed);
         QVERIFY2(result.reason.contains(backend == Backend::SQLite ? "dish refused" : "refuse"),
                  qPrintable(result.reason));
-        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
-        QCOMPARE(pos->scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString(""));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos().scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString(""));
         QVERIFY(transfersOf(*gCnn, kDay).isEmpty());
         QCOMPARE(run.countsText(), QString("轉入資料筆數：0，失敗：1"));
         // One report for the booking, as the insert reports a refused dish.
@@ -317,13 +278,12 @@ private slots:
                                              + QString(result.reason).replace(QRegularExpression("[\\r\\n]+"), " ")),
                  qPrintable(logLines(gLogFile).join('\n')));
 
-        pos->exec(backend == Backend::SQLite ? "DROP TRIGGER refuse" : "ALTER TABLE ORDERI DROP CONSTRAINT refuse");
+        pos().exec(backend == Backend::SQLite ? "DROP TRIGGER refuse" : "ALTER TABLE ORDERI DROP CONSTRAINT refuse");
         QList<Booking> again{booking("R0001", "P0001", 3)};
         QVERIFY(earlierCarries(gCnn, rsvCnn, kDay, again).isEmpty());
         result = run.carry(again[0]);
         QCOMPARE(result.outcome, CarryResult::Outcome::Carried);
-        QCOMPARE(pos->column("SELECT ListNo || ' ' || ItemCode FROM ORDERI ORDER BY ListNo"),
-                 (QStringList{"1 B210", "2 B204"}));
+        QCOMPARE(pos().column("SELECT ListNo || ' ' || ItemCode FROM ORDERI ORDER BY ListNo"), kR0001Items);
     }
 
     // A booking that another workstation carried after this run was decided
@@ -336,16 +296,16 @@ private slots:
         QVERIFY(ensureTransferRecord(*gCnn, nullptr));
         QList<Booking> bookings{booking("R0001", "P0001", 3)};
         QVERIFY(earlierCarries(gCnn, rsvCnn, kDay, bookings).isEmpty());
-        pos->exec("INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, CheckNo, Dishes, TblCount, "
-                  "POSID, UserID, CarriedAt, IsRepeat) VALUES ('2024/01/05', 'R0001', 1, 'P0002', 'A0002', 2, 3, "
-                  "'WS02', 'B01', '2024/01/05 18:29:58', 'N')");
+        pos().exec("INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, CheckNo, Dishes, TblCount, "
+                   "POSID, UserID, CarriedAt, IsRepeat) VALUES ('2024/01/05', 'R0001', 1, 'P0002', 'A0002', 2, 3, "
+                   "'WS02', 'B01', '2024/01/05 18:29:58', 'N')");
 
         TransferRun run(gCnn, rsvCnn, kDay);
         const CarryResult result = run.carry(bookings[0]);
         QCOMPARE(result.outcome, CarryResult::Outcome::Skipped);
         QCOMPARE(result.skip, CarryResult::Skip::CarriedElsewhere);
         QCOMPARE(result.reason, QString("已轉入：R0001 → P0002（工作站 WS02，2024/01/05 18:29:58）"));
-        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
         QCOMPARE(run.countsText(), QString("轉入資料筆數：0，略過：1"));
     }
 
@@ -358,10 +318,11 @@ private slots:
         openStore(backend);
         QVERIFY(ensureTransferRecord(*gCnn, nullptr));
         const QString item = "INSERT INTO ORDERI (OrderPID, TypeNo, ItemCode, ItemName) VALUES ('P0001', 999, ";
-        pos->exec(item + "'B210', '阿''嬤滷肉')");
+        pos().exec(item + "'B101', '鴻運拼盤')");
+        pos().exec(item + "'B204', '蒜蓉龍蝦')");
         QList<Booking> bookings{booking("R0001", "P0001", 3)};
         QVERIFY(earlierCarries(gCnn, rsvCnn, kDay, bookings).isEmpty());
-        pos->exec(item + "'B204', '蒜蓉龍蝦')");
+        pos().exec(item + "'B301', '壽桃')");
         const QList<EarlierCarry> earlier = earlierCarries(gCnn, rsvCnn, kDay, bookings);
         QCOMPARE(earlier.size(), 1);
         QVERIFY(earlier[0].heldByOrder);
@@ -376,13 +337,13 @@ private slots:
         QFETCH(Backend, backend);
         openStore(backend);
         QVERIFY(ensureTransferRecord(*gCnn, nullptr));
-        const QString go = folder.filePath("go");
+        const QString go = station->path("go");
         QFile::remove(go);
         QList<std::shared_ptr<QProcess>> workstations;
         for (const char *posId : {"WS02", "WS03"}) {
             auto child = std::make_shared<QProcess>();
             child->start(QCoreApplication::applicationFilePath(),
-                         {"--carry", pos->connectionText(), rsv->connectionText(), "R0001", "P0001", posId, go});
+                         {"--carry", pos().connectionText(), rsv().connectionText(), "R0001", "P0001", posId, go});
             QVERIFY(child->waitForStarted());
             workstations << child;
         }
@@ -398,8 +359,7 @@ private slots:
         }
         outcomes.sort();
         QCOMPARE(outcomes, (QStringList{"carried", "carried elsewhere"}));
-        QCOMPARE(pos->column("SELECT ListNo || ' ' || ItemCode FROM ORDERI ORDER BY ListNo"),
-                 (QStringList{"1 B210", "2 B204"}));
+        QCOMPARE(pos().column("SELECT ListNo || ' ' || ItemCode FROM ORDERI ORDER BY ListNo"), kR0001Items);
         QCOMPARE(transfersOf(*gCnn, kDay).size(), 1);
     }
 
@@ -413,29 +373,29 @@ private slots:
         QVERIFY(ensureTransferRecord(*gCnn, nullptr));
         // The second dish takes a few seconds to write.
         if (backend == Backend::SQLite) {
-            pos->exec("CREATE TABLE slowness AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                      "WHERE x < 4000) SELECT x FROM c");
-            pos->exec("CREATE TRIGGER slow BEFORE INSERT ON ORDERI WHEN NEW.ItemCode = 'B204' "
-                      "BEGIN SELECT count(*) FROM slowness a, slowness b, slowness c WHERE a.x + b.x = c.x; END");
+            pos().exec("CREATE TABLE slowness AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                       "WHERE x < 4000) SELECT x FROM c");
+            pos().exec("CREATE TRIGGER slow BEFORE INSERT ON ORDERI WHEN NEW.ItemCode = 'B204' "
+                       "BEGIN SELECT count(*) FROM slowness a, slowness b, slowness c WHERE a.x + b.x = c.x; END");
         } else {
-            pos->exec("CREATE FUNCTION slow() RETURNS trigger AS $$ BEGIN IF NEW.ItemCode = 'B204' THEN "
-                      "PERFORM pg_sleep(2); END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
-            pos->exec("CREATE TRIGGER slow BEFORE INSERT ON ORDERI FOR EACH ROW EXECUTE FUNCTION slow()");
+            pos().exec("CREATE FUNCTION slow() RETURNS trigger AS $$ BEGIN IF NEW.ItemCode = 'B204' THEN "
+                       "PERFORM pg_sleep(2); END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+            pos().exec("CREATE TRIGGER slow BEFORE INSERT ON ORDERI FOR EACH ROW EXECUTE FUNCTION slow()");
         }
-        const QString go = folder.filePath("go");
+        const QString go = station->path("go");
         QFile(go).open(QIODevice::WriteOnly);
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
-                    {"--carry", pos->connectionText(), rsv->connectionText(), "R0001", "P0001", "WS02", go});
+                    {"--carry", pos().connectionText(), rsv().connectionText(), "R0001", "P0001", "WS02", go});
         QVERIFY(child.waitForStarted());
         // In the middle: the second dish is being written.
-        const QString journal = fileOf(*pos) + "-journal";
+        const QString journal = pos().filePath() + "-journal";
         QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired()
                && !(backend == Backend::SQLite
                         ? QFileInfo(journal).size() > 0
-                        : pos->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE 'INSERT INTO ORDERI%' "
-                                      "AND state = 'active'")
+                        : pos().scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE 'INSERT INTO ORDERI%' "
+                                       "AND state = 'active'")
                               == "1"))
             QThread::msleep(20);
         QVERIFY(!deadline.hasExpired());
@@ -448,13 +408,13 @@ private slots:
             // statement is over.
             deadline.setRemainingTime(20000);
             while (!deadline.hasExpired()
-                   && pos->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE 'INSERT INTO ORDERI%' OR "
-                                  "state LIKE 'idle in transaction%'")
+                   && pos().scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE query LIKE 'INSERT INTO ORDERI%' OR "
+                                   "state LIKE 'idle in transaction%'")
                           != "0")
                 QThread::msleep(50);
         }
-        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
-        QCOMPARE(pos->scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString(""));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos().scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString(""));
         QVERIFY(transfersOf(*gCnn, kDay).isEmpty());
     }
 
@@ -470,9 +430,9 @@ private slots:
         const fixture::PgServer server = cluster.server();
         openStore(Backend::PostgreSQL, &server);
         QVERIFY(ensureTransferRecord(*gCnn, nullptr));
-        pos->exec("CREATE FUNCTION slow() RETURNS trigger AS $$ BEGIN IF NEW.ItemCode = 'B204' THEN "
-                  "PERFORM pg_sleep(1); END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
-        pos->exec("CREATE TRIGGER slow BEFORE INSERT ON ORDERI FOR EACH ROW EXECUTE FUNCTION slow()");
+        pos().exec("CREATE FUNCTION slow() RETURNS trigger AS $$ BEGIN IF NEW.ItemCode = 'B204' THEN "
+                   "PERFORM pg_sleep(1); END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+        pos().exec("CREATE TRIGGER slow BEFORE INSERT ON ORDERI FOR EACH ROW EXECUTE FUNCTION slow()");
 
         // The server stops while the second dish is being written.
         std::thread stopper([&] {
@@ -487,16 +447,15 @@ private slots:
         QVERIFY(fixture::reportedTags().isEmpty());
 
         cluster.start();
-        pos->reopen();
-        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
-        QCOMPARE(pos->scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString(""));
-        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
+        pos().reopen();
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos().scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString(""));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
 
         TransferRun again(gCnn, rsvCnn, kDay);
         result = again.carry(booking("R0001", "P0001", 3));
         QCOMPARE(result.outcome, CarryResult::Outcome::Carried);
-        QCOMPARE(pos->column("SELECT ListNo || ' ' || ItemCode FROM ORDERI ORDER BY ListNo"),
-                 (QStringList{"1 B210", "2 B204"}));
+        QCOMPARE(pos().column("SELECT ListNo || ' ' || ItemCode FROM ORDERI ORDER BY ListNo"), kR0001Items);
         QCOMPARE(transfersOf(*gCnn, kDay).size(), 1);
     }
 
@@ -509,17 +468,17 @@ private slots:
         openStore(backend, nullptr, {"LockWait=3"});
         QVERIFY(ensureTransferRecord(*gCnn, nullptr));
         // The test's own connection is the other workstation.
-        pos->exec("BEGIN");
+        pos().exec("BEGIN");
         if (backend == Backend::SQLite)
-            pos->exec("UPDATE OrderH SET ServID = '' WHERE OrderPID = 'P0004'");
+            pos().exec("UPDATE OrderH SET ServID = '' WHERE OrderPID = 'P0004'");
         else
-            pos->scalar("SELECT OrderPID FROM OrderH WHERE OrderPID = 'P0001' FOR UPDATE");
+            pos().scalar("SELECT OrderPID FROM OrderH WHERE OrderPID = 'P0001' FOR UPDATE");
 
         TransferRun run(gCnn, rsvCnn, kDay);
         QStringList notices;
         run.setWaitNotice([&](const QString &text) { notices << text; });
         const CarryResult result = run.carry(booking("R0001", "P0001", 3));
-        pos->exec("ROLLBACK");
+        pos().exec("ROLLBACK");
 
         QCOMPARE(result.outcome, CarryResult::Outcome::Failed);
         const QString table = backend == Backend::SQLite ? "POS 資料庫" : "OrderH";
@@ -527,8 +486,8 @@ private slots:
         if (backend == Backend::SQLite)
             QVERIFY2(!notices.isEmpty() && notices.last().startsWith("等候 POS 資料庫 的鎖定（"),
                      qPrintable(notices.join('|')));
-        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
-        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
     }
 
     // What the run does with a booking it cannot carry: nothing written, and
@@ -550,7 +509,7 @@ private slots:
                 << backend << "R0001"
                 << "P0001" << 0.0 << CarryResult::Outcome::Skipped << CarryResult::Skip::NoTables;
             QTest::newRow(name + ": no dishes")
-                << backend << "R0002"
+                << backend << "R0003"
                 << "P0002" << 2.0 << CarryResult::Outcome::Skipped << CarryResult::Skip::NoDishes;
             QTest::newRow(name + ": order of another day")
                 << backend << "R0001"
@@ -572,14 +531,15 @@ private slots:
         const CarryResult result = run.carry(booking(code, orderId, tables));
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(result.skip, skip);
-        QCOMPARE(pos->scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
-        QCOMPARE(pos->column("SELECT ServID FROM OrderH ORDER BY OrderPID"), (QStringList{"", "", ""}));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos().column("SELECT ServID FROM OrderH WHERE OrderPID <> 'P0901' ORDER BY OrderPID"),
+                 (QStringList{"", "", "", ""}));
         QCOMPARE(run.countsText(),
                  QString(skip == CarryResult::Skip::NoDishes ? "轉入資料筆數：0，略過：1" : "轉入資料筆數：0"));
         if (outcome == CarryResult::Outcome::OrderMissing) {
             QCOMPARE(result.reason, QString("找不到桌次點單 P0004（2024/01/05），轉檔中止"));
             QCOMPARE(logLines(gLogFile), QStringList{"轉檔中止：訂席 R0001，" + result.reason + "；轉入資料筆數：0"});
-            QCOMPARE(pos->scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
+            QCOMPARE(pos().scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
         }
     }
 };

@@ -15,6 +15,7 @@
 #include "platform/Cp950.h"
 #include "settings/InitGlobal.h"
 #include "store/fdQN3.h"
+#include "transfer/TransferRecord.h"
 #include "transfer/fmAutoZEL.h"
 
 #include <QApplication>
@@ -288,17 +289,6 @@ class TestFmAutoZEL : public QObject {
         w().fgList->setTextMatrix(2, 3, "P0003");
     }
 
-    // The run's failure, told once under its own tag and written to the error file.
-    void verifyRunReported(int reports = 1)
-    {
-        QCOMPARE(seam().messages.size(), reports);
-        const auto &report = seam().messages.last();
-        QVERIFY2(report.text.startsWith("處理程序: (fmAutoZEL_cmdExec_Click)\r\n"), qPrintable(report.text));
-        QCOMPARE(report.icon, platform::Icon::Warning);
-        QVERIFY2(fixture::errFileText().contains(report.text), qPrintable(fixture::errFileText()));
-        QCOMPARE(seam().pointers.last(), platform::Pointer::Default);
-    }
-
     // The window still takes the operator's clicks: the exit question comes, and No keeps it.
     void verifyWindowAnswers()
     {
@@ -315,7 +305,8 @@ class TestFmAutoZEL : public QObject {
     void verifyQueriedDay(const QString &stored)
     {
         QCOMPARE(w().mRsvCnn->trace().value(0),
-                 "Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook Where BookDate = '" + stored + "'");
+                 "Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook Where BookDate = '" + stored
+                     + "' Order by RsvCode");
         QCOMPARE(w().fgList->rows(), 5);
         w().mRsvCnn->clearTrace();
     }
@@ -567,7 +558,7 @@ private slots:
         QCOMPARE(w().txtBookDate->text(), QString("2024/01/05"));
         QCOMPARE(w().mRsvCnn->trace(),
                  QStringList{"Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook Where BookDate = "
-                             "'2024/01/05'"});
+                             "'2024/01/05' Order by RsvCode"});
         QCOMPARE(gridRows(grid), (QList<QStringList>{{"R0001", "陳美玲", "牡丹廳", "", "", "3"},
                                                      {"R0002", "O'Brien", "包廂V1", "", "", "2.5"},
                                                      {"R0003", "張雅婷", "大廳", "", "", "2"},
@@ -605,8 +596,9 @@ private slots:
         QTest::mouseClick(w().cmdExec, Qt::LeftButton);
 
         QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
-        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
-        QCOMPARE(gMsg, QString("轉入資料筆數：2"));
+        // R0003 has no dishes: skipped.
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2，略過：1"));
+        QCOMPARE(gMsg, QString("轉入資料筆數：2，略過：1"));
         QCOMPARE(w().elaMsg->floodPercent(), 0);
         // Start and end messages flash 200 ms each; a second after each row.
         QCOMPARE(seam().pauses, (QList<int>{200, 1000, 1000, 200}));
@@ -622,12 +614,31 @@ private slots:
         auto insert = [&](const QStringList &values) { return kInsertColumns + values.join(", ") + ") "; };
         const QStringList p1{"NULL", "'P0001'", "'2024/01/05 00:00:00'", "'18:30'", "'牡丹廳01'", "1", "999"};
         const QStringList p3{"NULL", "'P0003'", "'2024/01/05 00:00:00'", "'18:30'", "'包廂V1'", "3", "999"};
-        // The run's own statements come after the checks for bookings carried over already.
+        // The run's own statements come after the record of transfers is made
+        // and the checks for bookings carried over already; each booking is
+        // one transaction that reads the record again and records its carry.
+        const QString begin = backend == Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN";
+        const QString carries = "Select RsvCode , CarryNo , OrderPID , CheckNo , Dishes , TblCount , POSID , UserID , "
+                                "CarriedAt , IsRepeat From AutoZEL_Transfer Where BookDate = '2024/01/05'";
+        const auto carriesOf = [&](const QString &code) {
+            return carries + " And RsvCode = '" + code + "' Order by RsvCode , CarryNo";
+        };
+        const auto carry = [](const QString &values) {
+            return "INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, CheckNo, Dishes, TblCount, "
+                   "POSID, UserID, CarriedAt, IsRepeat) VALUES ('2024/01/05', "
+                   + values + ", 'WS07', 'U01', '2024/01/05 18:30:12', 'N')";
+        };
         QStringList expected{
+            "Select Count(*) From AutoZEL_Transfer Where 1 = 0",
+            transferTableSql(),
+            carries + " Order by RsvCode , CarryNo",
             carriedCheck("P0001"),
             carriedCheck("P0003"),
             carriedCheck("P0002"),
+            begin,
+            carriesOf("R0001"),
             "Select * from OrderH  Where OrderPID = 'P0001'   And OrderDate = '2024/01/05 00:00:00'",
+            carry("'R0001', 1, 'P0001', 'A0001', 3, 4"),
             insert(p1 + QStringList{"1",        "'鴻運拼盤'", "'S1'",   "0",  "4",  "0",    "'4'",
                                     "''",       "'G2'",       "'WS07'", "''", "''", "''",   "'B101'",
                                     "'陳美玲'", "'A0001'",    "'2'",    "''", "''", "NULL", now}),
@@ -641,7 +652,11 @@ private slots:
                                     "'陳美玲'", "'A0001'", "'3'",    "''", "''", "NULL", now}),
             key,
             "Update OrderH set ServID = '陳美玲'Where orderpid = 'P0001'   And OrderDate = '2024/01/05 00:00:00'",
+            "COMMIT",
+            begin,
+            carriesOf("R0002"),
             "Select * from OrderH  Where OrderPID = 'P0003'   And OrderDate = '2024/01/05 00:00:00'",
+            carry("'R0002', 1, 'P0003', '', 2, 2.5"),
             insert(p3 + QStringList{"1",          "'阿''嬤滷肉'", "'S1'",   "0",  "2.5", "0",    "'4'",
                                     "''",         "'G1'",         "'WS07'", "''", "''",  "''",   "'B210'",
                                     "'O''Brien'", "''",           "'1'",    "''", "''",  "NULL", now}),
@@ -659,7 +674,11 @@ private slots:
                                     now}),
             key,
             "Update OrderH set ServID = 'O''Brien'Where orderpid = 'P0003'   And OrderDate = '2024/01/05 00:00:00'",
+            "COMMIT",
+            begin,
+            carriesOf("R0003"),
             "Select * from OrderH  Where OrderPID = 'P0002'   And OrderDate = '2024/01/05 00:00:00'",
+            "ROLLBACK",
         };
         QCOMPARE(gCnn->trace(), expected);
         const QString dishes = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem  Where Rsvcode = '%1' "
@@ -690,10 +709,11 @@ private slots:
         QCOMPARE(servId("P0003"), QString("O'Brien"));
         QCOMPARE(servId("P0002"), QString(""));
         QCOMPARE(servId("P0004"), QString(""));
-        QCOMPARE(logLines(),
-                 (QStringList{"轉檔開始：訂席日期 2024/01/05，操作員 U01，工作站 WS07",
-                              "轉入：訂席 R0001 → P0001，菜式 3 道，桌數 4",
-                              "轉入：訂席 R0002 → P0003，菜式 2 道，桌數 2.5", "轉檔結束：轉入資料筆數：2"}));
+        QCOMPARE(logLines(), (QStringList{"轉檔開始：訂席日期 2024/01/05，操作員 U01，工作站 WS07",
+                                          "轉入：訂席 R0001 → P0001，菜式 3 道，桌數 4",
+                                          "轉入：訂席 R0002 → P0003，菜式 2 道，桌數 2.5",
+                                          "略過：訂席 R0003 → P0002，沒有菜式", "轉檔結束：轉入資料筆數：2，略過：1"}));
+        QCOMPARE(transfersOf(*gCnn, QDate(2024, 1, 5)).size(), 2);
     }
 
     void nothingAssigned_data()
@@ -829,14 +849,18 @@ private slots:
 
         QTest::mouseClick(w().cmdExec, Qt::LeftButton);
 
+        // The two rows after it are not reached, and the run closes with them.
         QCOMPARE(texts(seam().messages),
-                 QStringList{"訂席 R0002：找不到桌次點單 P0004（2024/01/05），轉檔中止\r\n轉入資料筆數：1"});
+                 QStringList{"訂席 R0002：找不到桌次點單 P0004（2024/01/05），轉檔中止\r\n轉入資料筆數：1，未轉入：2"});
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
-        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：1，找不到桌次點單 P0004（2024/01/05），轉檔中止"));
-        QCOMPARE(logLines().last(),
-                 QString("轉檔中止：訂席 R0002，找不到桌次點單 P0004（2024/01/05），轉檔中止；轉入資料筆數：1"));
-        QCOMPARE(gCnn->trace().last(),
-                 QString("Select * from OrderH  Where OrderPID = 'P0004'   And OrderDate = '2024/01/05 00:00:00'"));
+        QCOMPARE(w().elaMsg->caption(),
+                 QString("轉入資料筆數：1，未轉入：2，找不到桌次點單 P0004（2024/01/05），轉檔中止"));
+        QCOMPARE(logLines().mid(logLines().size() - 2),
+                 (QStringList{"轉檔中止：訂席 R0002，找不到桌次點單 P0004（2024/01/05），轉檔中止；轉入資料筆數：1",
+                              "轉檔結束：轉入資料筆數：1，未轉入：2"}));
+        QCOMPARE(gCnn->trace().mid(gCnn->trace().size() - 2),
+                 (QStringList{"Select * from OrderH  Where OrderPID = 'P0004'   And OrderDate = '2024/01/05 00:00:00'",
+                              "ROLLBACK"}));
         QCOMPARE(w().mRsvCnn->trace().size(), 1);
         QCOMPARE(pos().column("SELECT DISTINCT OrderPID FROM ORDERI"), QStringList{"P0001"});
         QCOMPARE(servId("P0001"), QString("陳美玲"));
@@ -848,8 +872,10 @@ private slots:
     }
 
     void refusedDish_data() { fixture::addBackendRows(); }
-    // One dish the POS refuses: reported, and the rest of the row goes on;
-    // the row is not counted or painted as transferred, and the log says why.
+    // One dish the POS refuses: reported once, and the whole booking taken
+    // back (no dish, no waiter); the row is painted as failed with the
+    // reason, and the log says why. Once the cause is gone, 確定 carries the
+    // booking whole, with no question.
     void refusedDish()
     {
         QFETCH(Backend, backend);
@@ -868,10 +894,11 @@ private slots:
         QVERIFY2(seam().messages.first().text.startsWith("處理程序: (ADD_ORDERI)\r\n"),
                  qPrintable(seam().messages.first().text));
         QVERIFY(fixture::errFileText().contains("處理程序: (ADD_ORDERI)"));
-        QCOMPARE(pos().column("SELECT ItemName FROM ORDERI ORDER BY ListNo"), (QStringList{"鴻運拼盤", "壽桃"}));
-        QCOMPARE(pos().column("SELECT ListNo FROM ORDERI ORDER BY ListNo"), (QStringList{"1", "3"}));
-        QCOMPARE(servId("P0001"), QString("陳美玲"));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(servId("P0001"), QString(""));
         QCOMPARE(rowColour(grid, 1), kMagenta);
+        QVERIFY2(grid.rowToolTip(1).contains(backend == Backend::SQLite ? "no lobster today" : "no_lobster"),
+                 qPrintable(grid.rowToolTip(1)));
         QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：0，失敗：1"));
         // The database's own reason, logged by the reporter, then the run's line.
         const QStringList log = logLines();
@@ -881,6 +908,17 @@ private slots:
                      && log[2].contains(backend == Backend::SQLite ? "no lobster today" : "no_lobster"),
                  qPrintable(log[2]));
         QCOMPARE(log[3], QString("轉檔結束：轉入資料筆數：0，失敗：1"));
+
+        pos().exec(backend == Backend::SQLite ? "DROP TRIGGER refuse"
+                                              : "ALTER TABLE ORDERI DROP CONSTRAINT no_lobster");
+        seam().messages.clear();
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+        QVERIFY(seam().messages.isEmpty());
+        QCOMPARE(pos().column("SELECT ListNo || ' ' || ItemName FROM ORDERI ORDER BY ListNo"),
+                 (QStringList{"1 鴻運拼盤", "2 蒜蓉龍蝦", "3 壽桃"}));
+        QCOMPARE(servId("P0001"), QString("陳美玲"));
+        QCOMPARE(rowColour(grid, 1), kRed);
+        QCOMPARE(grid.rowToolTip(1), QString());
     }
 
     void changedDate_data()
@@ -933,9 +971,10 @@ private slots:
             QTest::newRow(qPrintable(name + "new window, yes")) << backend << true << platform::Answer::Yes;
         }
     }
-    // A second run over bookings carried over already, in the same window (the
-    // rows are red) or in a new one (their dishes are items of the orders):
-    // the operator is asked once; No skips just those rows, Yes writes them again.
+    // A second run over bookings carried over already, in the same window or
+    // in a new one where R0001 is tied to another order: the record of
+    // transfers names where and when, the operator is asked once; No skips
+    // just those rows, Yes writes them again and records the repeat.
     void repeatedRun()
     {
         QFETCH(Backend, backend);
@@ -952,6 +991,7 @@ private slots:
                 QVERIFY(ConnectADO(rsv().connectionText(), window->mRsvCnn));
             activate();
             prepareTwoBookings();
+            w().fgList->setTextMatrix(1, 3, "P0002");
         }
         // R0003 (P0002) was not carried over yet: it has no dishes, but is asked about by nobody.
         w().fgList->setTextMatrix(3, 3, "P0002");
@@ -962,13 +1002,56 @@ private slots:
         QTest::mouseClick(w().cmdExec, Qt::LeftButton);
 
         QCOMPARE(texts(seam().messages),
-                 QStringList{"下列訂席已轉入過：\r\nR0001 → P0001\r\nR0002 → P0003\r\n仍要再轉入一次嗎?"});
+                 QStringList{"下列訂席已轉入過：\r\nR0001 → P0001（工作站 WS07，2024/01/05 18:30:12）\r\n"
+                             "R0002 → P0003（工作站 WS07，2024/01/05 18:30:12）\r\n仍要再轉入一次嗎?"});
         QCOMPARE(seam().messages.first().buttons, platform::Buttons::YesNoDefaultNo);
         const bool yes = answer == platform::Answer::Yes;
         QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString(yes ? "10" : "5"));
-        QCOMPARE(w().elaMsg->caption(), QString(yes ? "轉入資料筆數：2" : "轉入資料筆數：0"));
-        QCOMPARE(logLines().first(), QString(yes ? "已轉入過的訂席再轉入一次：R0001 → P0001，R0002 → P0003"
-                                                 : "略過已轉入過的訂席：R0001 → P0001，R0002 → P0003"));
+        // R0003 has no dishes: skipped either way.
+        QCOMPARE(w().elaMsg->caption(), QString(yes ? "轉入資料筆數：2，略過：1" : "轉入資料筆數：0，略過：3"));
+        const QString first = newWindow ? "R0001 → P0002" : "R0001 → P0001";
+        QCOMPARE(logLines().first(), QString(yes ? "已轉入過的訂席再轉入一次：" + first + "，R0002 → P0003"
+                                                 : "略過已轉入過的訂席：" + first + "，R0002 → P0003"));
+        const QList<TransferEntry> record = transfersOf(*gCnn, QDate(2024, 1, 5));
+        QCOMPARE(record.size(), yes ? 4 : 2);
+        if (yes) {
+            QCOMPARE(record[1].carryNo, 2);
+            QVERIFY(record[1].repeat);
+            QCOMPARE(record[1].orderId, QString(newWindow ? "P0002" : "P0001"));
+        }
+    }
+
+    // While a run lasts, the commands that change the list or its orders are
+    // off (a press on 指定桌次 between two bookings ties nothing), and the
+    // status line says which booking is being carried; afterwards all are on.
+    void commandsOffDuringRun()
+    {
+        openWindow(Backend::SQLite);
+        prepareTwoBookings();
+        QList<QWidget *> commands{w().txtBookDate, w().cmdQry, w().cmdSetCheckNo, w().cmdUpdTblCount, w().cmdExec};
+        QStringList seen;
+        seam().onPause = [&](int ms) {
+            if (ms != 1000)
+                return;
+            for (QWidget *command : commands)
+                if (command->isEnabled())
+                    seen << "on: " + command->objectName() + command->metaObject()->className();
+            if (w().fgList->isEditable())
+                seen << "grid editable";
+            seen << w().elaMsg->caption();
+            w().fgList->setRow(4);
+            QTest::mouseClick(w().cmdSetCheckNo, Qt::LeftButton);
+        };
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QCOMPARE(seen, (QStringList{"轉檔中：1／2，訂席 R0001", "轉檔中：2／2，訂席 R0002"}));
+        QCOMPARE(w().fgList->textMatrix(4, 3), QString());
+        QVERIFY(!w().codePicker().isVisible());
+        for (QWidget *command : commands)
+            QVERIFY(command->isEnabled());
+        QVERIFY(w().fgList->isEditable());
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
     }
 
     // Nothing to run over: only the status line is emptied.
@@ -1249,7 +1332,7 @@ private slots:
 
         QCOMPARE(w().mRsvCnn->trace(),
                  QStringList{"Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook Where BookDate = "
-                             "'2024/01/07'"});
+                             "'2024/01/07' Order by RsvCode"});
         QCOMPARE(seam().messages.size(), 1);
         QCOMPARE(seam().messages.first().text, QString("找不到當日訂席資料!"));
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
@@ -1456,7 +1539,8 @@ private slots:
         QTest::newRow("postgresql") << Backend::PostgreSQL;
         QTest::newRow("postgresql through ODBC") << Backend::PostgreSQLOdbc;
     }
-    // The POS server stops, as in a crash, after the first booking of a run.
+    // The POS server stops, as in a crash, after the first booking of a run,
+    // and comes back.
     void posServerStopsMidRun()
     {
         QFETCH(Backend, backend);
@@ -1477,26 +1561,38 @@ private slots:
 
         QTest::mouseClick(w().cmdExec, Qt::LeftButton);
 
+        // The second booking meets the stopped server: nothing of it is
+        // written, the run stops with one box and closes with its counts.
         QVERIFY(stopped);
-        verifyRunReported();
-        QCOMPARE(gCnn->trace().last(),
-                 QString("Select * from OrderH  Where OrderPID = 'P0003'   And OrderDate = '2024/01/05 00:00:00'"));
-        QCOMPARE(w().elaMsg->caption(), QString("轉檔開始"));
+        QCOMPARE(seam().messages.size(), 1);
+        QVERIFY2(seam().messages[0].text.startsWith("訂席 R0002：轉檔中止："), qPrintable(seam().messages[0].text));
+        QVERIFY(w().elaMsg->caption().startsWith("轉入資料筆數：1，失敗：1，轉檔中止："));
+        QCOMPARE(logLines().last(), QString("轉檔結束：轉入資料筆數：1，失敗：1"));
         QCOMPARE(rowColour(*w().fgList, 1), kRed);
-        QCOMPARE(rowColour(*w().fgList, 2), plainText(*w().fgList));
-        // There is no reconnect: a second press fails and tells so again.
-        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
-        verifyRunReported(2);
+        QCOMPARE(rowColour(*w().fgList, 2), kMagenta);
         verifyWindowAnswers();
 
-        // The first booking, written before the stop, is all there; nothing of the second.
+        // The server is back: 確定 again in the same window finishes the job,
+        // the carried booking skipped at the question, each dish once.
         ownServer->start();
         pos().reopen();
-        QCOMPARE(pos().column("SELECT ItemName FROM ORDERI WHERE OrderPID = 'P0001' ORDER BY ListNo"),
-                 (QStringList{"鴻運拼盤", "蒜蓉龍蝦", "壽桃"}));
         QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString("3"));
-        QCOMPARE(servId("P0001"), QString("陳美玲"));
         QCOMPARE(servId("P0003"), QString(""));
+        seam().messages.clear();
+        seam().answers = {platform::Answer::No};
+        seam().onPause = nullptr;
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+        QCOMPARE(seam().messages.size(), 1);
+        QVERIFY2(seam().messages[0].text.startsWith("下列訂席已轉入過：\r\nR0001 → P0001（"),
+                 qPrintable(seam().messages[0].text));
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：1，略過：1"));
+        QCOMPARE(
+            pos().column("SELECT OrderPID || ' ' || ListNo || ' ' || ItemName FROM ORDERI ORDER BY OrderPID, ListNo"),
+            (QStringList{"P0001 1 鴻運拼盤", "P0001 2 蒜蓉龍蝦", "P0001 3 壽桃", "P0003 1 阿'嬤滷肉",
+                         "P0003 2 甜湯 50%;加料"}));
+        QCOMPARE(servId("P0001"), QString("陳美玲"));
+        QCOMPARE(servId("P0003"), QString("O'Brien"));
+        QCOMPARE(rowColour(*w().fgList, 2), kRed);
     }
 
     void reservationsGone_data()
@@ -1536,12 +1632,19 @@ private slots:
             QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
             QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString("5"));
         } else {
-            verifyRunReported();
-            QCOMPARE(w().elaMsg->caption(), QString("轉檔開始"));
-            // The dishes are read before anything of a booking is written.
+            // Every booking would fail alike: the run stops at the first, says
+            // so once and closes with its counts.
+            QCOMPARE(seam().messages.size(), 1);
+            QVERIFY2(seam().messages[0].text.startsWith("訂席 R0001：轉檔中止："), qPrintable(seam().messages[0].text));
+            QVERIFY2(seam().messages[0].text.endsWith("\r\n轉入資料筆數：0，失敗：1，未轉入：1"),
+                     qPrintable(seam().messages[0].text));
+            QVERIFY(w().elaMsg->caption().startsWith("轉入資料筆數：0，失敗：1，未轉入：1，轉檔中止："));
+            QVERIFY(fixture::errFileText().contains("處理程序: (TransferRun_carry)"));
+            QCOMPARE(logLines().last(), QString("轉檔結束：轉入資料筆數：0，失敗：1，未轉入：1"));
             QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString("0"));
             QCOMPARE(servId("P0001"), QString(""));
-            QCOMPARE(rowColour(*w().fgList, 1), plainText(*w().fgList));
+            QCOMPARE(rowColour(*w().fgList, 1), kMagenta);
+            QCOMPARE(rowColour(*w().fgList, 2), plainText(*w().fgList));
         }
         verifyWindowAnswers();
     }
