@@ -2,15 +2,19 @@
 
 #include "diag/ErrReport.h"
 #include "platform/Screen.h"
+#include "platform/Seam.h"
 #include "platform/SingleInstance.h"
 #include "session/StoreSession.h"
 #include "settings/InitGlobal.h"
 #include "transfer/fmAutoZEL.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -37,11 +41,31 @@ bool loadQtTranslations(const QString &folder)
     return true;
 }
 
+namespace {
+
+// A second copy of the same account says why it ends, on the terminal and
+// in a box that closes itself, so a start that seems to do nothing is
+// explained and nothing waits on it.
+void sayAlreadyRunning()
+{
+    const QString text = QStringLiteral("訂席資料轉入已在執行中，每個帳號只能開一份。");
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    QTimer::singleShot(5000, qApp, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    platform::messageBox(text, platform::Icon::Information, platform::Buttons::Ok);
+}
+
+} // namespace
+
 void Main()
 {
     guarded("sub_Main", [&] {
-        if (!platform::claimSingleInstance(programBaseName()))
+        if (!platform::claimSingleInstance(programBaseName())) {
+            sayAlreadyRunning();
             std::exit(0);
+        }
         QDir::setCurrent(programFolder());
         // After the single-copy check, which comes before any file is read.
         loadQtTranslations();

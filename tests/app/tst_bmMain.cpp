@@ -436,7 +436,8 @@ private slots:
         running.waitForFinished();
     }
 
-    // A second copy ends at once and silently; the first goes on.
+    // A second copy says so (on the terminal and in a box that closes
+    // itself) and ends; the first goes on.
     void secondCopyEndsAtOnce()
     {
         StoreFolders store;
@@ -451,7 +452,10 @@ private slots:
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QVERIFY(second.readAll().isEmpty());
+        QVERIFY(second.readAllStandardOutput().isEmpty());
+        // Its first line; the offscreen platform may add notes of its own.
+        QCOMPARE(QString::fromLocal8Bit(second.readAllStandardError()).section(u'\n', 0, 0),
+                 QString("訂席資料轉入已在執行中，每個帳號只能開一份。"));
         QCOMPARE(first.state(), QProcess::Running);
         QVERIFY(!QFile::exists(store.log() + "/AutoZEL.ERR"));
         first.kill();
