@@ -665,7 +665,7 @@ bool Connection::waitedForLock(int attempts)
 {
     if (attempts == 0)
         waiting.start();
-    const qint64 limitMs = lockTimeout > 0       ? lockTimeout * 1000LL
+    const qint64 limitMs = lockTimeout > 0      ? lockTimeout * 1000LL
                            : commandTimeout > 0 ? commandTimeout * 1000LL
                                                 : std::numeric_limits<qint64>::max();
     if (waiting.elapsed() >= limitMs)
@@ -778,6 +778,18 @@ QString Connection::dialectText(const QString &sql) const
 Recordset Connection::execute(const QString &statement, long *rowsAffected)
 {
     const QString sql = dialectText(statement);
+    // A write on PostgreSQL that someone watches waits in steps, so a wait
+    // for another connection's lock can be told while it lasts.
+    static const QRegularExpression query("^\\s*select\\b", QRegularExpression::CaseInsensitiveOption);
+    if (waitWatcher && !query.match(sql).hasMatch()) {
+        if (pg_conn *connection = libpqConnection()) {
+            startStatement(sql);
+            const long rows = PgStream::runWatched(connection, sql, waitWatcher);
+            if (rowsAffected)
+                *rowsAffected = rows;
+            return {};
+        }
+    }
     std::optional<Recordset> result;
     QString failure;
     const auto attempt = [&] {
@@ -819,29 +831,36 @@ bool Connection::reopenAfterLoss(const QString &reason)
     return true;
 }
 
+pg_conn *Connection::libpqConnection() const
+{
+    if (target.driver != "QPSQL" || !isOpen() || !PgStream::isAvailable())
+        return nullptr;
+    const QVariant handle = database().driver()->handle();
+    // Qt 6 names the handle's type after libpq's struct, Qt 5 after its typedef.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<pg_conn *const *>(handle.constData());
+}
+
 Recordset Connection::executeStreaming(const QString &sql)
 {
-    if (target.driver == "QPSQL" && isOpen() && PgStream::isAvailable()) {
-        const QVariant handle = database().driver()->handle();
-        // Qt 6 names the handle's type after libpq's struct, Qt 5 after its typedef.
-        if (handle.isValid()
-            && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0)) {
-            startStatement(sql);
-            auto pg = std::make_shared<PgStream>(*static_cast<pg_conn *const *>(handle.constData()), sql);
-            if (!pg->isQuery())
-                return {};
-            Recordset result;
-            result.rows = std::make_unique<Recordset::Rows>();
-            for (int i = 0; i < pg->columnCount(); ++i) {
-                const QMetaType type = PgStream::metaTypeOf(pg->columnTypeId(i));
-                result.rows->columns.append(QSqlField(pg->columnName(i), type));
-                result.rows->types.append(type);
-            }
-            if (pg->hasRow())
-                stream = pg;
-            result.rows->pg = std::move(pg);
-            return result;
+    if (pg_conn *connection = libpqConnection()) {
+        startStatement(sql);
+        auto pg = std::make_shared<PgStream>(connection, sql);
+        if (!pg->isQuery())
+            return {};
+        Recordset result;
+        result.rows = std::make_unique<Recordset::Rows>();
+        for (int i = 0; i < pg->columnCount(); ++i) {
+            const QMetaType type = PgStream::metaTypeOf(pg->columnTypeId(i));
+            result.rows->columns.append(QSqlField(pg->columnName(i), type));
+            result.rows->types.append(type);
         }
+        if (pg->hasRow())
+            stream = pg;
+        result.rows->pg = std::move(pg);
+        return result;
     }
     const QString text = dialectText(sql);
     QSqlQuery query = newQuery(text);

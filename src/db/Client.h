@@ -42,6 +42,7 @@ using platform::maskPasswords;
 
 class Connection;
 class PgStream;
+struct pg_conn;
 
 // A field as the database itself sent it: its text in UTF-8 and the
 // database's type id of its column (PostgreSQL's pg_type oid).
@@ -121,7 +122,8 @@ public:
     // locked".
     void setLockTimeout(int seconds);
     // Told, about every half second, how many seconds a statement has been
-    // waiting for another connection's lock (SQLite).
+    // waiting for another connection's lock (SQLite), or for the server's
+    // answer to a write (PostgreSQL).
     void setWaitWatcher(std::function<void(int seconds)> watcher);
     // One step of a wait for a lock: false once the limit is reached.
     bool waitedForLock(int attempts);
@@ -192,6 +194,9 @@ private:
     void reviveDropped();
     // Lets waits for SQLite's locks go through waitedForLock.
     void watchWaits();
+    // libpq's connection under Qt's PostgreSQL driver, when this is one and
+    // libpq can be reached; nullptr otherwise.
+    pg_conn *libpqConnection() const;
 
     QString name;
     QString connectionText;

@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLibrary>
 #include <QTime>
+#include <cerrno>
 #include <libpq-fe.h>
 #include <optional>
+#include <poll.h>
 #include <type_traits>
 
 namespace {
@@ -55,6 +58,10 @@ struct LibPq {
     decltype(&::PQgetlength) PQgetlength = nullptr;
     decltype(&::PQunescapeBytea) PQunescapeBytea = nullptr;
     decltype(&::PQfreemem) PQfreemem = nullptr;
+    decltype(&::PQconsumeInput) PQconsumeInput = nullptr;
+    decltype(&::PQisBusy) PQisBusy = nullptr;
+    decltype(&::PQsocket) PQsocket = nullptr;
+    decltype(&::PQcmdTuples) PQcmdTuples = nullptr;
 };
 
 const LibPq *loadLibPq()
@@ -84,6 +91,10 @@ const LibPq *loadLibPq()
         take(functions.PQgetlength, "PQgetlength");
         take(functions.PQunescapeBytea, "PQunescapeBytea");
         take(functions.PQfreemem, "PQfreemem");
+        take(functions.PQconsumeInput, "PQconsumeInput");
+        take(functions.PQisBusy, "PQisBusy");
+        take(functions.PQsocket, "PQsocket");
+        take(functions.PQcmdTuples, "PQcmdTuples");
         return complete ? std::optional(functions) : std::nullopt;
     }();
     return table ? &*table : nullptr;
@@ -100,6 +111,42 @@ QString errorText(const PGresult *result, const PGconn *connection)
 } // namespace
 
 bool PgStream::isAvailable() { return loadLibPq() != nullptr; }
+
+long PgStream::runWatched(pg_conn *connection, const QString &sql, const std::function<void(int seconds)> &watch)
+{
+    if (!pq().PQsendQuery(connection, sql.toUtf8().constData()))
+        throw Failure{FailureCode::DatabaseError, errorText(nullptr, connection)};
+    // The answer is awaited in half-second steps, so a statement that waits
+    // for another connection's lock can be told while it lasts.
+    QElapsedTimer waited;
+    waited.start();
+    while (pq().PQisBusy(connection)) {
+        pollfd socket{pq().PQsocket(connection), POLLIN, 0};
+        if (::poll(&socket, 1, 500) < 0 && errno != EINTR)
+            break;
+        if (!pq().PQconsumeInput(connection))
+            break;
+        if (watch && pq().PQisBusy(connection))
+            watch(static_cast<int>(waited.elapsed() / 1000));
+    }
+    long rows = 0;
+    QString failure;
+    bool answered = false;
+    while (PGresult *result = pq().PQgetResult(connection)) {
+        answered = true;
+        const ExecStatusType status = pq().PQresultStatus(result);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            rows = QByteArray(pq().PQcmdTuples(result)).toLong();
+        else if (failure.isEmpty())
+            failure = errorText(result, connection);
+        pq().PQclear(result);
+    }
+    if (!answered && failure.isEmpty())
+        failure = errorText(nullptr, connection);
+    if (!failure.isEmpty())
+        throw Failure{FailureCode::DatabaseError, failure};
+    return rows;
+}
 
 PgStream::PgStream(pg_conn *conn, const QString &sql) : connection(conn)
 {

@@ -4,6 +4,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 // Part of the database client: rows of one PostgreSQL query read straight
@@ -19,6 +20,11 @@ class PgStream {
 public:
     // Whether libpq can be reached (Qt's PostgreSQL driver loads it).
     static bool isAvailable();
+    // Runs a statement that returns no rows on the connection of a QPSQL
+    // handle, telling watch the seconds waited about every half second while
+    // the server has not answered; the number of rows changed. Throws
+    // Failure when the statement fails.
+    static long runWatched(pg_conn *connection, const QString &sql, const std::function<void(int seconds)> &watch);
     // Sends sql on the connection of a QPSQL handle (the driver's PGconn*)
     // and reads the first row. Throws Failure when the statement fails.
     PgStream(pg_conn *connection, const QString &sql);

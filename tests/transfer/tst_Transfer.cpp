@@ -483,9 +483,8 @@ private slots:
         QCOMPARE(result.outcome, CarryResult::Outcome::Failed);
         const QString table = backend == Backend::SQLite ? "POS 資料庫" : "OrderH";
         QVERIFY2(result.reason.startsWith("等候 " + table + " 的鎖定超過 3 秒："), qPrintable(result.reason));
-        if (backend == Backend::SQLite)
-            QVERIFY2(!notices.isEmpty() && notices.last().startsWith("等候 POS 資料庫 的鎖定（"),
-                     qPrintable(notices.join('|')));
+        QVERIFY2(!notices.isEmpty() && notices.last().startsWith("等候 " + table + " 的鎖定（"),
+                 qPrintable(notices.join('|')));
         QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
         QCOMPARE(pos().scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
     }
