@@ -285,7 +285,7 @@ private slots:
             QTest::newRow(qPrintable(fixture::backendName(backend))) << backend;
     }
     // PO_H cannot be read: the warning under "GenPOFile", false; the older
-    // file is already gone and nothing is written.
+    // file stays as it was and nothing is written beside it.
     void orderFileFailure()
     {
         QFETCH(Backend, backend);
@@ -299,11 +299,12 @@ private slots:
         QVERIFY(!GenPOFile(station->path("out"), "A001"));
         verifyReport("GenPOFile");
         QCOMPARE(gCnn->trace(), QStringList{headerSql("'A001'")});
-        QVERIFY(!QFile::exists(path));
+        QCOMPARE(fixture::readFile(path), QByteArray("TABLECSV_DELETE\r\n"));
+        QCOMPARE(QDir(station->path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"POA001_S01.txt"});
     }
 
     // An order file cut off by a full disk or a file-size limit is never
-    // reported as written.
+    // reported as written, and never left half written.
     void orderFileCutOffIsAFailure_data() { orderFileFailure_data(); }
     void orderFileCutOffIsAFailure()
     {
@@ -324,6 +325,8 @@ private slots:
         QVERIFY(seam().messages.at(0).text.startsWith("處理程序: (SaveRST2CSV)\r\n"));
         QVERIFY(seam().messages.at(1).text.startsWith("處理程序: (GenPOFile)\r\n"));
         QVERIFY(seam().messages.at(1).text.contains("TABLECSV_PO_I"));
+        // No part of a file is left for the receiver.
+        QVERIFY(QDir(station->path("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
     // ------------------------------------------------------- item codes

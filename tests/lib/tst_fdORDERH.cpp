@@ -6,8 +6,8 @@
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/data/fdORDERH.h"
-#include "platform/Cp950.h"
 #include "lib/data/fdORDERI.h"
+#include "platform/Cp950.h"
 
 #include <QTest>
 #include <functional>

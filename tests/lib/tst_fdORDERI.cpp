@@ -5,8 +5,8 @@
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
-#include "platform/Cp950.h"
 #include "lib/data/fdORDERI.h"
+#include "platform/Cp950.h"
 
 #include <QTest>
 #include <functional>

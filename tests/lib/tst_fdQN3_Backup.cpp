@@ -341,8 +341,8 @@ private slots:
                 << QStringList{"TABLECSV_M_CHECK", header("M_CHECK", backend), line("M_CHECK", kCheckOfDayLine)}
                 << QStringList();
 
-            // A table of the first twelve that fails ends the backup; what was
-            // written stays.
+            // A table of the first twelve that fails ends the backup, and no
+            // file is left: a backup is whole or absent.
             QTest::newRow(qPrintable(name + "order items missing"))
                 << backend
                 << QStringList{kCheckOfDay,
@@ -350,19 +350,7 @@ private slots:
                                "('2024/03/05 00:00:00', 'P1', '2024/03/05 18:00:00', '牡丹01', '4')",
                                "DROP TABLE ORDERI",
                                "INSERT INTO INVOICE (OPDate, CheckNo) VALUES ('2024/03/05 00:00:00', 'B1')"}
-                << false
-                << QStringList{"TABLECSV_M_CHECK",
-                               header("M_CHECK", backend),
-                               line("M_CHECK", kCheckOfDayLine),
-                               "TABLECSV_ORDERH",
-                               header("ORDERH", backend),
-                               line("ORDERH", {{"StoreID", "'S001'"},
-                                               {"OPDate", "'2024/03/05'"},
-                                               {"OrderPID", "'P1'"},
-                                               {"OrderDate", "'2024/03/05 18:00:00'"},
-                                               {"TblName", "'牡丹01'"},
-                                               {"CustCount01", "'4'"}})}
-                << QStringList{"fdQN3_DailTXNbackup"};
+                << false << QStringList{} << QStringList{"fdQN3_DailTXNbackup"};
             Q_UNUSED(lite)
         }
     }
@@ -812,7 +800,7 @@ private slots:
     }
 
     // A section cut off by a full disk or a file-size limit is never a
-    // finished backup.
+    // finished backup, and leaves no part of one; a retry replaces.
     void backupCutOffIsAFailure_data() { fixture::addBackendRows(); }
     void backupCutOffIsAFailure()
     {
@@ -821,14 +809,28 @@ private slots:
         db->exec(kCheckOfDay);
         for (int i = 0; i < 60; ++i)
             db->exec(bill(QString("B%1").arg(i, 3, 10, QChar('0')), kDay, "100"));
+        // An earlier backup of the day is at the path.
         const QString path = station->path("txn.txt");
+        const QByteArray earlier = fixture::cp950Lines({"TABLECSV_M_CHECK", "earlier"});
+        fixture::writeCp950File(path, {"TABLECSV_M_CHECK", "earlier"});
         {
             const fixture::FileSizeLimit limit(2048);
             QVERIFY(!fdQN3_DailTXNbackup(kDay, path));
         }
         QCOMPARE(fixture::reportedTags(), QStringList({"SaveRST2CSV", "fdQN3_DailTXNbackup"}));
         QVERIFY(seam().messages.last().text.contains("TABLECSV_OCHECK"));
-        QVERIFY(QFileInfo(path).size() <= 2048);
+        QVERIFY2(seam().messages.last().text.contains(path), qPrintable(seam().messages.last().text));
+        // The cut try leaves the path as it was, and nothing beside it.
+        QCOMPARE(fixture::readFile(path), earlier);
+        QCOMPARE(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden).filter("txn"), QStringList{"txn.txt"});
+
+        // Tried again (twice), the day replaces the earlier file: whole, once.
+        QVERIFY(fdQN3_DailTXNbackup(kDay, path));
+        QVERIFY(fdQN3_DailTXNbackup(kDay, path));
+        const QString once = station->path("once.txt");
+        QVERIFY(fdQN3_DailTXNbackup(kDay, once));
+        QCOMPARE(fixture::readFile(path), fixture::readFile(once));
+        QCOMPARE(fixture::readFile(path).count("TABLECSV_OCHECK"), 1);
     }
 
     void loadTextToDb_data()

@@ -320,12 +320,12 @@ private slots:
                 *row("no MENUITEM table")
                     << backend << own << Change([](TestDatabase &d) { d.exec("DROP TABLE MENUITEM"); }) << QByteArray()
                     << true << withoutMenuItem << true;
-                *row("an older file is appended to")
+                *row("an older file is replaced")
                     << backend << own << none << platform::toCp950("TABLECSV_前日\r\n") << true << all << false;
             }
         }
     }
-    // Tag and section per table with rows, in the list's order, after
+    // Tag and section per table with rows, in the list's order, in place of
     // what the file held; the exact statements on the given connection only.
     void masterData()
     {
@@ -371,7 +371,7 @@ private slots:
         QStringList lines;
         for (const QString &table : tables)
             lines += masterSection(backend, table, shortMenuItem);
-        QCOMPARE(fixture::readFile(path), older + fixture::cp950Lines(lines));
+        QCOMPARE(fixture::readFile(path), fixture::cp950Lines(lines));
     }
 
     void masterDataFailure_data()
@@ -384,7 +384,7 @@ private slots:
         }
     }
     // A table that cannot be read ends the backup under the procedure's
-    // tag; the sections before it stay.
+    // tag, and leaves no part of a file.
     void masterDataFailure()
     {
         QFETCH(Backend, backend);
@@ -402,10 +402,7 @@ private slots:
 
         QVERIFY(!written);
         verifyReport(ownConnection ? "fdQN3_GenDDMenu" : "fdQN3_DailyMenuBackup");
-        QStringList lines;
-        for (const QString &table : QStringList{"TBLAREA", "TBLINFO", "MENUTYPE", "MENUITEM", "MATLIST", "MATUSAGE"})
-            lines += masterSection(backend, table, false);
-        QCOMPARE(fixture::readFile(path), fixture::cp950Lines(lines));
+        QVERIFY(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden).filter("MENU").isEmpty());
     }
 
     // A section cut off by a full disk or a file-size limit is never a
@@ -440,6 +437,10 @@ private slots:
                                     "處理程序: (SaveRST2CSV)", "處理程序: (fdQN3_DailyVXMenuBackup)"}));
         QVERIFY(seam().messages.at(1).text.contains("TABLECSV_TBLAREA"));
         QVERIFY(seam().messages.at(3).text.contains("VX_MENU.TXT"));
+        // Whole or absent: the cut files are not there, nor their work files.
+        QVERIFY(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden).filter("MENU").isEmpty());
+        QVERIFY(!QFileInfo::exists(target + "/VX_MENU.TXT"));
+        QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden).filter(".part").isEmpty());
     }
 
     // ------------------------------------------------------ menu system

@@ -5,6 +5,7 @@
 #include "diag/ErrReport.h"
 #include "lib/export/fdQN3_Backup.h"
 #include "platform/Cp950.h"
+#include "platform/WholeFile.h"
 #include "store/fdQN3.h"
 
 #include <QFile>
@@ -34,9 +35,10 @@ bool GenPOFile(const QString &folder, const QString &orderNo)
         if (!QFileInfo(folder).isDir())
             return;
         const QString path = folder + (folder.endsWith('/') ? "" : "/") + "PO" + orderNo + "_" + gStoreID + ".txt";
-        // The receiver reads the whole file: an older export of the order must not stay in front.
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            throw Failure{FailureCode::PermissionDenied, standardMessage(FailureCode::PermissionDenied)};
+        // The receiver reads the whole file: it replaces an older export of
+        // the order only once it is complete.
+        platform::WholeFile file(path);
+        const QString &work = file.workPath();
 
         Connection &cnn = useConnection(gCnn);
         gSQL = "Select SourceID , OrderType , OrderNo , OrderDate , AreaCode , "
@@ -47,11 +49,12 @@ bool GenPOFile(const QString &folder, const QString &orderNo)
                + " WHERE OrderNo = " + QuotText(orderNo);
         Recordset rs = cnn.execute(gSQL);
         if (rs.eof()) {
-            appendLine(path, "TABLECSV_DELETE");
+            appendLine(work, "TABLECSV_DELETE");
+            file.commit();
             return;
         }
-        appendLine(path, "TABLECSV_PO_H");
-        bool everyRow = writeTableSection(rs, path, "TABLECSV_PO_H");
+        appendLine(work, "TABLECSV_PO_H");
+        bool everyRow = writeTableSection(rs, work, "TABLECSV_PO_H", path);
 
         gSQL = "Select SourceID , OrderType , OrderNo ,"
                + QStringLiteral("OrderDate , AreaCode , ShipDate , ShipTime , ")
@@ -62,9 +65,10 @@ bool GenPOFile(const QString &folder, const QString &orderNo)
                + " Where OrderNo = " + QuotText(orderNo) + " Order by Rno  ";
         rs = cnn.execute(gSQL);
         if (!rs.eof()) {
-            appendLine(path, "TABLECSV_PO_I");
-            everyRow = writeTableSection(rs, path, "TABLECSV_PO_I") && everyRow;
+            appendLine(work, "TABLECSV_PO_I");
+            everyRow = writeTableSection(rs, work, "TABLECSV_PO_I", path) && everyRow;
         }
+        file.commit();
         result = everyRow;
     });
     return result;

@@ -7,6 +7,7 @@
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "platform/Cp950.h"
+#include "platform/WholeFile.h"
 #include "store/fdQN3.h"
 
 #include <QDir>
@@ -226,6 +227,10 @@ bool fdQN3_DailTXNbackup(const QVariant &date, const QString &path)
         Recordset rs = cnn.executeStreaming(gSQL);
         if (rs.eof())
             return;
+        // Written whole or not at all: a try that fails or is killed leaves
+        // the path as it was, and a second backup replaces the first.
+        platform::WholeFile file(path);
+        const QString &work = file.workPath();
         bool everyRow = true;
         for (int i = 0; i < sections.size(); ++i) {
             if (i > 0) {
@@ -237,17 +242,18 @@ bool fdQN3_DailTXNbackup(const QVariant &date, const QString &path)
                     tolerant([&] { rs = cnn.executeStreaming(gSQL); });
             }
             if (rs.isOpen() && !rs.eof()) {
-                platform::appendToFile(path, platform::toCp950(sections[i].tag + kLineEnd));
-                everyRow = writeTableSection(rs, path, sections[i].tag) && everyRow;
+                platform::appendToFile(work, platform::toCp950(sections[i].tag + kLineEnd));
+                everyRow = writeTableSection(rs, work, sections[i].tag, path) && everyRow;
             }
             rs = Recordset();
         }
+        file.commit();
         result = everyRow;
     });
     return result;
 }
 
-SectionWrite writeSection(Recordset &rs, const QString &path, bool append)
+SectionWrite writeSection(Recordset &rs, const QString &path, bool append, const QString &shown)
 {
     SectionWrite written;
     std::unique_ptr<platform::Cp950Writer> file;
@@ -296,7 +302,7 @@ SectionWrite writeSection(Recordset &rs, const QString &path, bool append)
         QString text = QString("%1 row(s) left out of %2: a value holds a line break or a comma, which the "
                                "file cannot carry.")
                            .arg(written.rowsLeftOut)
-                           .arg(QDir::toNativeSeparators(path));
+                           .arg(QDir::toNativeSeparators(shown.isEmpty() ? path : shown));
         for (const QString &row : std::as_const(leftOut))
             text += kLineEnd + row;
         if (written.rowsLeftOut > leftOut.size())
@@ -312,12 +318,13 @@ bool SaveRST2CSV(Recordset &rs, const QString &path, bool append)
     return written.complete && written.rowsLeftOut == 0;
 }
 
-bool writeTableSection(Recordset &rs, const QString &path, const QString &tag)
+bool writeTableSection(Recordset &rs, const QString &path, const QString &tag, const QString &shown)
 {
-    const SectionWrite written = writeSection(rs, path, true);
+    const SectionWrite written = writeSection(rs, path, true, shown);
     if (!written.complete)
-        throw Failure{FailureCode::PathFileAccess,
-                      "The section " + tag + " of " + QDir::toNativeSeparators(path) + " was not written completely."};
+        throw Failure{FailureCode::PathFileAccess, "The section " + tag + " of "
+                                                       + QDir::toNativeSeparators(shown.isEmpty() ? path : shown)
+                                                       + " was not written completely."};
     return written.rowsLeftOut == 0;
 }
 

@@ -26,11 +26,13 @@ struct SectionWrite {
 // Writes rs as SaveRST2CSV does and tells what became of it. A row holding a
 // value with a line break or a comma, which a file of lines split at commas
 // cannot carry, is left out and named in a report; every other row is written.
-SectionWrite writeSection(Recordset &rs, const QString &path, bool append);
+// The report names the file as shown (path when empty): a file written whole
+// is written under another name until it is complete.
+SectionWrite writeSection(Recordset &rs, const QString &path, bool append, const QString &shown = QString());
 // Appends rs as the section under the tag line just written; a section not
 // written completely fails with a Failure naming the tag. False when rows
 // were left out.
-bool writeTableSection(Recordset &rs, const QString &path, const QString &tag);
+bool writeTableSection(Recordset &rs, const QString &path, const QString &tag, const QString &shown = QString());
 // Deletes the transaction rows of date.
 bool fdQN3_ClearTxnData(const QVariant &date);
 // True when table can be read on an open connection; reports nothing.

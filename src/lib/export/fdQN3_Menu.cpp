@@ -5,6 +5,7 @@
 #include "lib/data/DocumentNumbers.h"
 #include "lib/export/fdQN3_Backup.h"
 #include "platform/Cp950.h"
+#include "platform/WholeFile.h"
 #include "settings/InitGlobal.h"
 
 #include <QDir>
@@ -102,25 +103,8 @@ void appendTagLine(const QString &path, const QString &table)
 
 constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
-// The menu-system tables hold stored passwords and connection texts. Their
-// file is made (or an older one emptied) readable by its owner only before a
-// row is written, whatever the umask; a file whose mode cannot be set is not
-// written at all.
-void prepareOwnerOnlyFile(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnly);
-    if (fd < 0)
-        throw fileFailure(path, errno);
-    if (::fchmod(fd, kOwnerOnly) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw fileFailure(path, err);
-    }
-    if (::close(fd) != 0)
-        throw fileFailure(path, errno);
-}
-
+// The menu-system tables hold stored passwords and connection texts: their
+// files are readable by their owner only, whatever the umask.
 // An older file of a table that has no rows today keeps its content, but
 // not a mode that lets others read the passwords of an earlier day.
 void tightenOlderFile(const QString &path)
@@ -143,6 +127,9 @@ bool writeMasterData(const QString &tag, const QString &path, Connection *given)
         Recordset rs = cnn.execute(gSQL);
         if (rs.eof())
             return;
+        // Written whole or not at all, replacing an earlier file.
+        platform::WholeFile file(path);
+        const QString &work = file.workPath();
         bool everyRow = true;
         for (qsizetype i = 0; i < sections.size(); ++i) {
             const Section &section = sections[i];
@@ -167,9 +154,10 @@ bool writeMasterData(const QString &tag, const QString &path, Connection *given)
             }
             if (rs.eof())
                 continue;
-            appendTagLine(path, section.table);
-            everyRow = writeTableSection(rs, path, "TABLECSV_" + section.table) && everyRow;
+            appendTagLine(work, section.table);
+            everyRow = writeTableSection(rs, work, "TABLECSV_" + section.table, path) && everyRow;
         }
+        file.commit();
         result = everyRow;
     });
     return result;
@@ -212,11 +200,12 @@ bool fdQN3_DailyVXMenuBackup(const QString &folder)
                 tightenOlderFile(path);
                 continue;
             }
-            prepareOwnerOnlyFile(path);
-            const SectionWrite written = writeSection(rs, path, false);
+            platform::WholeFile file(path, kOwnerOnly);
+            const SectionWrite written = writeSection(rs, file.workPath(), false, path);
             if (!written.complete)
                 throw Failure{FailureCode::PathFileAccess,
                               QDir::toNativeSeparators(path) + " was not written completely."};
+            file.commit();
             everyRow = everyRow && written.rowsLeftOut == 0;
         }
         result = everyRow;
