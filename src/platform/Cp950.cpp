@@ -10,6 +10,7 @@
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -109,6 +110,48 @@ QString fromCp950(const QByteArray &bytes)
         return QString::fromLatin1(bytes); // ASCII reads the same in CP950
     const QByteArray utf8 = convert("UTF-8", "CP950", bytes, 1, QByteArrayLiteral("\xEF\xBF\xBD"));
     return QString::fromUtf8(utf8);
+}
+
+bool cp950Carries(QStringView text)
+{
+    // Which characters of the basic plane CP950 carries there and back,
+    // found once; a character outside that plane it never carries.
+    static const std::vector<bool> carried = [] {
+        std::vector<bool> table(0x10000, false);
+        iconv_t to = iconv_open("CP950", "UCS-4LE");
+        iconv_t from = iconv_open("UCS-4LE", "CP950");
+        if (to == reinterpret_cast<iconv_t>(-1) || from == reinterpret_cast<iconv_t>(-1))
+            return table;
+        for (uint code = 0x80; code < 0x10000; ++code) {
+            if (code >= 0xD800 && code < 0xE000)
+                continue;
+            char bytes[8];
+            char *in = reinterpret_cast<char *>(&code);
+            size_t inLeft = sizeof code;
+            char *out = bytes;
+            size_t outLeft = sizeof bytes;
+            iconv(to, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(to, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1))
+                continue;
+            uint back = 0;
+            char *again = bytes;
+            size_t againLeft = static_cast<size_t>(out - bytes);
+            char *into = reinterpret_cast<char *>(&back);
+            size_t intoLeft = sizeof back;
+            iconv(from, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(from, &again, &againLeft, &into, &intoLeft) != static_cast<size_t>(-1) && back == code)
+                table[code] = true;
+        }
+        iconv_close(to);
+        iconv_close(from);
+        return table;
+    }();
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code >= 0x80 && !carried[code])
+            return false;
+    }
+    return true;
 }
 
 qsizetype cp950Length(const QString &text) { return toCp950(text).size(); }

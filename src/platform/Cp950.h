@@ -10,6 +10,9 @@ namespace platform {
 
 // Encodes text as CP950; a character that CP950 lacks becomes "?".
 QByteArray toCp950(const QString &text);
+// Whether CP950 carries every character of text there and back (an emoji,
+// 𩸽 or a character of another script it lacks would become "?").
+bool cp950Carries(QStringView text);
 // Decodes CP950 bytes; a byte sequence that is not CP950 becomes U+FFFD.
 QString fromCp950(const QByteArray &bytes);
 // The length of text in CP950 bytes.

@@ -143,7 +143,7 @@ const QStringList kDayRows{
     "INSERT INTO ORDERI (StoreID, OPDate, OrderDate, OrderPID, OrderTime, TblName, TblSeq, TypeNo, ListNo, "
     "ItemName, ItemType, Price, Qty, Amt, PriceType, PriceCap, KPort, POSID, DelMark, KPMark, Remark, RefCheckNo, "
     "OrderUserID, ItemCode, KSMark, ServType, RefKPType, FileDate, UpdDate) VALUES ('S001', '2024/03/05 00:00:00', "
-    "'2024/03/05 00:00:00', 'H1', '18:05', '牡丹''01', 2, 1, 3, 'Café 特餐', 'F', -1234.5, 1.125, -1388.81, '1', "
+    "'2024/03/05 00:00:00', 'H1', '18:05', '牡丹''01', 2, 1, 3, 'Cafe 特餐', 'F', -1234.5, 1.125, -1388.81, '1', "
     "'大', 'K1', 'P1', 'N', 'Y', NULL, '007', 'U1', 'A02', 'N', 'T', 'H', '2024/03/05 18:05:00', "
     "'2024/03/05 18:06:00')",
     "INSERT INTO ORDERI (StoreID, OPDate, OrderPID, ItemName, Price, Qty, Amt) VALUES ('S001', "
@@ -168,7 +168,7 @@ const QStringList kDayRows{
     "'2024/03/05 08:00:00', '2024/03/05 08:30:00')",
     "INSERT INTO PRODI (StoreID, OPDate, ProdID, ProdTime, ListNo, ItemName, TypeNo, ItemCode, ItemType, Price, "
     "Qty, Amt, PriceType, PriceCap, Remark, POSID, FileDate, UpdDate) VALUES ('S001', '2024/03/05 00:00:00', "
-    "'PD1', '10:15', 1, '滷肉飯', 2, 'B01', 'F', 35, 40, 1400, '1', '小', 'Café', 'P1', '2024/03/05 10:15:00', "
+    "'PD1', '10:15', 1, '滷肉飯', 2, 'B01', 'F', 35, 40, 1400, '1', '小', 'Cafe', 'P1', '2024/03/05 10:15:00', "
     "NULL)",
     "INSERT INTO VCardLog (TxnDept, TxnType, CardNo, TxnDate, TxnAmt, TxnPoint, RefCheckNo, POSID, UserID, Remark, "
     "FileDate) VALUES ('D1', '儲值', 'C01', '2024/03/05 00:00:00', -500, NULL, '007', 'P1', 'U1', NULL, "
@@ -211,7 +211,7 @@ const QStringList kMasterRows{
     "INSERT INTO MENUTYPE (TypeNo, TypeName, Price1Cap, Price2Cap, Price3Cap, Discount, Remark) "
     "VALUES (1, '熱炒', '大', '中', '小', 0.9, NULL)",
     "INSERT INTO MENUITEM (TypeNo, ItemNo, ItemName, ItemCode, ItemType, Price1, Price2, Price3, KPtype, OpenCode, "
-    "ImgFile, Remark, CtrlFlag, AvailTime) VALUES (1, 1, 'Café 碁盤豆腐', 'A01', 'F', 180.5, -1234.5, NULL, '2', "
+    "ImgFile, Remark, CtrlFlag, AvailTime) VALUES (1, 1, 'Cafe 碁盤豆腐', 'A01', 'F', 180.5, -1234.5, NULL, '2', "
     "NULL, 'img/a01.jpg', 'O''Brien', 'Y', '11:00-14:00')",
     "INSERT INTO MENUNOTE (TypeNo, ListNo, ItemNote, Remark) VALUES (1, 1, '少辣', NULL)",
     "INSERT INTO MATLIST (MatNo, MatType, MatName, MatUnit, MatPrice, Remark) "
