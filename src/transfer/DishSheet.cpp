@@ -50,7 +50,16 @@ const QChar kCellSep(0x1F);
 const QChar kRowSep(0x1E);
 const QColor kSheetHeaderColor(255, 255, 0); // as the grid reports head their tables
 
-QString sheetRow(const QStringList &cells) { return cells.join(kCellSep) + kRowSep; }
+QString sheetRow(const QStringList &cells)
+{
+    // A separator inside a dish name is printed as its picture (␟, ␞), so it
+    // never splits the name into columns of its own.
+    QStringList shown;
+    shown.reserve(cells.size());
+    for (QString cell : cells)
+        shown << cell.replace(kCellSep, QChar(0x241F)).replace(kRowSep, QChar(0x241E));
+    return shown.join(kCellSep) + kRowSep;
+}
 
 frmPrint &startBookingSheet(const QString &title, const QString &date)
 {

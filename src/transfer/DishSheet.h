@@ -28,7 +28,8 @@ void showDishSheet(Connection &rsv, const QList<DishSheetBooking> &bookings, con
 
 // The sheets of the listed bookings in the report preview share their look:
 // the title and the booking date ("YYYY/MM/DD") over the tables, a table row
-// of cells, and the colour of a table's heading. startBookingSheet starts
+// of cells (a separator character inside a cell printed as its picture),
+// and the colour of a table's heading. startBookingSheet starts
 // the preview's document; the caller adds its tables, ends it and shows it.
 extern const QColor kSheetHeaderColor;
 QString sheetRow(const QStringList &cells);

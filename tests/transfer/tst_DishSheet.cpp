@@ -14,6 +14,7 @@
 #include "platform/Cp950.h"
 #include "settings/InitGlobal.h"
 #include "store/fdQN3.h"
+#include "transfer/DishSheet.h"
 #include "transfer/fmAutoZEL.h"
 
 #include <QApplication>
@@ -261,11 +262,11 @@ private slots:
         seam().messages.clear();
 
         for (const char *row : {"'2024/01/05', 'R0001', 1, 'P0001', 'A0001', 3, 3, 'WS01', 'U01', "
-                                   "'2024/01/05 18:30:12', 'N'",
-                                   "'2024/01/05', 'R0001', 2, 'P0002', 'A0002', 3, 2.5, 'WS02', 'B02', "
-                                   "'2024/01/05 19:02:44', 'Y'",
-                                   "'2024/01/06', 'R0009', 1, 'P0004', 'A0004', 1, 5, 'WS01', 'U01', "
-                                   "'2024/01/06 11:00:00', 'N'"})
+                                "'2024/01/05 18:30:12', 'N'",
+                                "'2024/01/05', 'R0001', 2, 'P0002', 'A0002', 3, 2.5, 'WS02', 'B02', "
+                                "'2024/01/05 19:02:44', 'Y'",
+                                "'2024/01/06', 'R0009', 1, 'P0004', 'A0004', 1, 5, 'WS01', 'U01', "
+                                "'2024/01/06 11:00:00', 'N'"})
             stores->pos().exec("INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, CheckNo, Dishes, "
                                "TblCount, POSID, UserID, CarriedAt, IsRepeat) VALUES ("
                                + QString(row) + ")");
@@ -286,6 +287,14 @@ private slots:
             at = match.capturedEnd();
         }
         QVERIFY(!page.contains("R0009"));
+    }
+
+    // A dish name holding the sheet's own separators keeps its column: they
+    // are printed as their pictures.
+    void separatorsInANameKeepTheColumns()
+    {
+        QCOMPARE(sheetRow({QString("蒜蓉") + QChar(0x1F) + "龍蝦" + QChar(0x1E), "B204"}),
+                 QString("蒜蓉␟龍蝦␞") + QChar(0x1F) + "B204" + QChar(0x1E));
     }
 
     // Without listed bookings the operator is told and nothing is read.
