@@ -195,9 +195,33 @@ qsizetype quotedEnd(const QString &text, qsizetype from)
     return i;
 }
 
+// The end of a part of a statement that starts at text[from] and is no SQL
+// to rewrite: a quoted text or name ('…', "…", `…`, […]) or a comment (-- to
+// the line's end, /* … */); from itself when none starts there.
+qsizetype skippedEnd(const QString &text, qsizetype from)
+{
+    const QChar c = text[from];
+    if (c == u'\'' || c == u'"' || c == u'`')
+        return quotedEnd(text, from);
+    const QChar next = from + 1 < text.size() ? text[from + 1] : QChar();
+    qsizetype end = -1;
+    if (c == u'[')
+        end = text.indexOf(u']', from + 1);
+    else if (c == u'-' && next == u'-')
+        end = text.indexOf(u'\n', from + 2);
+    else if (c == u'/' && next == u'*') {
+        end = text.indexOf(QLatin1String("*/"), from + 2);
+        if (end >= 0)
+            ++end; // the comment's last character
+    } else {
+        return from;
+    }
+    return end < 0 ? text.size() : end + 1;
+}
+
 // The statement with every call left(x, n) written as SQLite's substr(x, 1, n):
-// SQLite has no left() (LEFT is a keyword there). Quoted texts and names are
-// left alone; a call of another shape is kept as it is.
+// SQLite has no left() (LEFT is a keyword there). Quoted texts and names and
+// comments are left alone; a call of another shape is kept as it is.
 QString sqliteStatement(const QString &sql)
 {
     if (!sql.contains(QLatin1String("left"), Qt::CaseInsensitive))
@@ -206,8 +230,7 @@ QString sqliteStatement(const QString &sql)
     qsizetype i = 0;
     while (i < sql.size()) {
         const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            const qsizetype end = quotedEnd(sql, i);
+        if (const qsizetype end = skippedEnd(sql, i); end > i) {
             result += QStringView(sql).sliced(i, end - i);
             i = end;
             continue;
@@ -226,8 +249,7 @@ QString sqliteStatement(const QString &sql)
                 int depth = 0;
                 for (; k < sql.size(); ++k) {
                     const QChar d = sql[k];
-                    if (d == u'\'' || d == u'"') {
-                        const qsizetype end = quotedEnd(sql, k);
+                    if (const qsizetype end = skippedEnd(sql, k); end > k) {
                         arguments.last() += QStringView(sql).sliced(k, end - k);
                         k = end - 1;
                         continue;

@@ -597,19 +597,32 @@ void tst_Client::sendsLeftAsSubstrToSqlite_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("sent");
-    const QList<std::tuple<const char *, QString, QString, QString>> cases = {
-        {"two characters", "SELECT left('支出費用', 2) AS v", "支出", "SELECT substr('支出費用', 1, 2) AS v"},
-        {"upper case, spaces", "SELECT LEFT ( 'abc' , 1 ) AS v", "a", "SELECT substr( 'abc' , 1, 1 ) AS v"},
-        {"nested", "SELECT left(left('abcdef', 4), 2) AS v", "ab", "SELECT substr(substr('abcdef', 1, 4), 1, 2) AS v"},
+    // The last column: a statement only SQLite takes (its quoted names).
+    const QList<std::tuple<const char *, QString, QString, QString, bool>> cases = {
+        {"two characters", "SELECT left('支出費用', 2) AS v", "支出", "SELECT substr('支出費用', 1, 2) AS v", false},
+        {"upper case, spaces", "SELECT LEFT ( 'abc' , 1 ) AS v", "a", "SELECT substr( 'abc' , 1, 1 ) AS v", false},
+        {"nested", "SELECT left(left('abcdef', 4), 2) AS v", "ab", "SELECT substr(substr('abcdef', 1, 4), 1, 2) AS v",
+         false},
         {"quoted text kept", "SELECT 'left(x, 1)' || left('b,c', 2) AS v", "left(x, 1)b,",
-         "SELECT 'left(x, 1)' || substr('b,c', 1, 2) AS v"},
+         "SELECT 'left(x, 1)' || substr('b,c', 1, 2) AS v", false},
         {"names kept", "SELECT leftover AS v FROM (SELECT 'x' AS leftover) t", "x",
-         "SELECT leftover AS v FROM (SELECT 'x' AS leftover) t"},
+         "SELECT leftover AS v FROM (SELECT 'x' AS leftover) t", false},
+        // An apostrophe in a comment or a quoted name starts no text.
+        {"block comment", "SELECT /* it's the first two */ left('abc', 2) AS v", "ab",
+         "SELECT /* it's the first two */ substr('abc', 1, 2) AS v", false},
+        {"line comment", "SELECT -- it's the first two\n left('abc', 2) AS v", "ab",
+         "SELECT -- it's the first two\n substr('abc', 1, 2) AS v", false},
+        {"left in a comment kept", "SELECT /* left(x, 1) */ 'a' AS v", "a", "SELECT /* left(x, 1) */ 'a' AS v", false},
+        {"name in backquotes", "SELECT `it's` AS v FROM (SELECT left('xy', 1) AS `it's`) t", "x",
+         "SELECT `it's` AS v FROM (SELECT substr('xy', 1, 1) AS `it's`) t", true},
+        {"name in brackets", "SELECT [it's] AS v FROM (SELECT left('xy', 1) AS [it's]) t", "x",
+         "SELECT [it's] AS v FROM (SELECT substr('xy', 1, 1) AS [it's]) t", true},
     };
     for (Backend backend : kBackends)
-        for (const auto &[name, sql, value, sqliteText] : cases)
-            QTest::addRow("%s, %s", qPrintable(fixture::backendName(backend)), name)
-                << backend << sql << value << (backend == Backend::SQLite ? sqliteText : sql);
+        for (const auto &[name, sql, value, sqliteText, sqliteOnly] : cases)
+            if (!sqliteOnly || backend == Backend::SQLite)
+                QTest::addRow("%s, %s", qPrintable(fixture::backendName(backend)), name)
+                    << backend << sql << value << (backend == Backend::SQLite ? sqliteText : sql);
 }
 
 void tst_Client::sendsLeftAsSubstrToSqlite()
