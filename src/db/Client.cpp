@@ -45,14 +45,6 @@ QString clauseValue(const QList<Clause> &clauses, std::initializer_list<const ch
     return {};
 }
 
-// An ODBC attribute value, braced when it holds characters that would end it.
-QString odbcValue(const QString &value)
-{
-    if (!value.contains(u';') && !value.contains(u'{') && !value.contains(u'}') && value.trimmed() == value)
-        return value;
-    return '{' + QString(value).replace("}", "}}") + '}';
-}
-
 // The names of the ODBC drivers registered with unixODBC.
 QStringList odbcDriverNames()
 {
@@ -292,10 +284,10 @@ ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolde
         target.driver = "QODBC";
         target.provider = "SQLOLEDB";
         target.dataSource = dataSource;
-        target.databaseName = "DRIVER={FreeTDS};SERVER=" + odbcValue(dataSource)
-                              + ";DATABASE=" + odbcValue(clauseValue(clauses, {"INITIAL CATALOG"}))
-                              + ";UID=" + odbcValue(clauseValue(clauses, {"USER ID", "UID"}))
-                              + ";PWD=" + odbcValue(clauseValue(clauses, {"PASSWORD", "PWD"})) + ";TDS_Version=7.4";
+        target.databaseName = "DRIVER={FreeTDS};SERVER=" + platform::bracedValue(dataSource)
+                              + ";DATABASE=" + platform::bracedValue(clauseValue(clauses, {"INITIAL CATALOG"}))
+                              + ";UID=" + platform::bracedValue(clauseValue(clauses, {"USER ID", "UID"})) + ";PWD="
+                              + platform::bracedValue(clauseValue(clauses, {"PASSWORD", "PWD"})) + ";TDS_Version=7.4";
     } else if (provider.startsWith("MSDAORA", Qt::CaseInsensitive)) {
         QString oracleDriver;
         for (const QString &name : odbcDriverNames())
@@ -307,15 +299,15 @@ ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolde
         target.driver = "QODBC";
         target.provider = "MSDAORA";
         target.dataSource = dataSource;
-        target.databaseName = "DRIVER={" + oracleDriver + "};DBQ=" + odbcValue(dataSource)
-                              + ";UID=" + odbcValue(clauseValue(clauses, {"USER ID", "UID"}))
-                              + ";PWD=" + odbcValue(clauseValue(clauses, {"PASSWORD", "PWD"})) + ";";
+        target.databaseName = "DRIVER={" + oracleDriver + "};DBQ=" + platform::bracedValue(dataSource)
+                              + ";UID=" + platform::bracedValue(clauseValue(clauses, {"USER ID", "UID"}))
+                              + ";PWD=" + platform::bracedValue(clauseValue(clauses, {"PASSWORD", "PWD"})) + ";";
     } else if (provider.startsWith("Microsoft.Jet.OLEDB", Qt::CaseInsensitive)) {
         // Access files through MDB Tools, which reads them only.
         target.driver = "QODBC";
         target.provider = "Microsoft.Jet.OLEDB.4.0";
         target.dataSource = dataSource;
-        target.databaseName = "DRIVER={MDBTools};DBQ=" + odbcValue(dataSource) + ";";
+        target.databaseName = "DRIVER={MDBTools};DBQ=" + platform::bracedValue(dataSource) + ";";
     } else if (provider.compare("PostgreSQL", Qt::CaseInsensitive) == 0) {
         target.driver = "QPSQL";
         target.provider = "PostgreSQL";

@@ -1,5 +1,7 @@
 #include "platform/ConnectionText.h"
 
+#include <QRegularExpression>
+
 namespace platform {
 
 QList<ConnectionClause> parseConnectionClauses(const QString &text)
@@ -50,6 +52,14 @@ QList<ConnectionClause> parseConnectionClauses(const QString &text)
     return clauses;
 }
 
+QString bracedValue(const QString &value)
+{
+    static const QRegularExpression plain("^[^;{}=\"'\\s](?:[^;{}=]*[^;{}=\\s])?$");
+    if (value.isEmpty() || plain.match(value).hasMatch())
+        return value;
+    return '{' + QString(value).replace("}", "}}") + '}';
+}
+
 QString maskPasswords(const QString &connectionText)
 {
     // Driver messages go through here too: their text outside key=value
@@ -57,8 +67,14 @@ QString maskPasswords(const QString &connectionText)
     QString masked = connectionText;
     const auto clauses = parseConnectionClauses(connectionText);
     for (auto clause = clauses.crbegin(); clause != clauses.crend(); ++clause)
-        if ((clause->key == "PASSWORD" || clause->key == "PWD") && clause->valueEnd > clause->valueStart)
+        if ((clause->key == "PASSWORD" || clause->key == "PWD" || clause->key == "JET OLEDB:DATABASE PASSWORD")
+            && clause->valueEnd > clause->valueStart)
             masked.replace(clause->valueStart, clause->valueEnd - clause->valueStart, "****");
+    // libpq's keyword form, key=value pairs split by blanks, as its messages
+    // and conninfo texts write them: a quoted value may hold blanks.
+    static const QRegularExpression keyword("(\\bpassword\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'|[^\\s;'][^\\s;]*)",
+                                            QRegularExpression::CaseInsensitiveOption);
+    masked.replace(keyword, "\\1****");
     return masked;
 }
 

@@ -21,7 +21,14 @@ struct ConnectionClause {
 // character inside it stands for itself.
 QList<ConnectionClause> parseConnectionClauses(const QString &text);
 
-// The text with every password value (keys Password and PWD) replaced by "****".
+// A value as a connection text (ADO or ODBC) carries it: in braces, a
+// closing brace doubled, when it holds ";", a brace, "=" or blanks at either
+// end, or starts with a quote; as it is otherwise.
+QString bracedValue(const QString &value);
+
+// The text with every password value replaced by "****": the keys Password,
+// PWD and Jet OLEDB:Database Password of connection texts, and password= of
+// libpq's keyword form (in driver messages too).
 QString maskPasswords(const QString &connectionText);
 
 } // namespace platform

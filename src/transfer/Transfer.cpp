@@ -5,6 +5,7 @@
 #include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
+#include "platform/ConnectionText.h"
 #include "platform/Seam.h"
 #include "settings/InitGlobal.h"
 #include "store/fdQN3.h"
@@ -90,20 +91,34 @@ ReservationSource reservationSource(const QString &zelDbSource)
 {
     if (zelDbSource.isEmpty())
         return {};
-    // The tests use the upper-cased value; a file path keeps its case.
+    // The tests use the upper-cased value; a file path keeps its case. Every
+    // value goes in braced when it needs it, so a password or a name with
+    // ";" or "=" works and cannot add clauses of its own.
+    using platform::bracedValue;
     const QString value = zelDbSource.toUpper();
     static const QRegularExpression leadingNumber("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)\\s*$");
     if (value.contains(".MDB"))
-        return {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + zelDbSource + ";Password=;", "#"};
+        return {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + bracedValue(zelDbSource) + ";Password=;", "#"};
     if (value.endsWith(".DB") || value.endsWith(".SQLITE") || value.endsWith(".SQLITE3"))
-        return {"Provider=SQLite;Data Source=" + zelDbSource, "'"};
-    if (leadingNumber.match(value.left(3)).hasMatch())
-        return {"DRIVER={PostgreSQL Unicode};DATABASE=" + setting("RsvPgDatabase", "ZEL") + ";SERVER=" + value
-                    + ";PORT=" + reservationPgPort() + ";UID=" + setting("RsvPgUser", "VXSA")
-                    + ";PWD=" + setting("RsvPgPassword", "6053") + ";",
+        return {"Provider=SQLite;Data Source=" + bracedValue(zelDbSource), "'"};
+    if (leadingNumber.match(value.left(3)).hasMatch()) {
+        const QString database = setting("RsvPgDatabase", "ZEL");
+        const QString user = setting("RsvPgUser", "VXSA");
+        const QString password = setting("RsvPgPassword", "6053");
+        // psqlODBC keeps the braces of a braced value: a login that needs
+        // them goes through the native PostgreSQL client instead.
+        if (bracedValue(database) != database || bracedValue(user) != user || bracedValue(password) != password)
+            return {"Provider=PostgreSQL;Host=" + bracedValue(value) + ";Port=" + reservationPgPort()
+                        + ";Database=" + bracedValue(database) + ";User ID=" + bracedValue(user)
+                        + ";Password=" + bracedValue(password),
+                    "'"};
+        return {"DRIVER={PostgreSQL Unicode};DATABASE=" + database + ";SERVER=" + bracedValue(value)
+                    + ";PORT=" + reservationPgPort() + ";UID=" + user + ";PWD=" + password + ";",
                 "'"};
-    return {"PROVIDER=SQLOLEDB;DATA SOURCE=" + value + ";INITIAL CATALOG=ZEL;USER ID=" + setting("RsvSqlUser", "SA")
-                + ";Password=" + setting("RsvSqlPassword", "") + ";",
+    }
+    return {"PROVIDER=SQLOLEDB;DATA SOURCE=" + bracedValue(value)
+                + ";INITIAL CATALOG=ZEL;USER ID=" + bracedValue(setting("RsvSqlUser", "SA"))
+                + ";Password=" + bracedValue(setting("RsvSqlPassword", "")) + ";",
             "'"};
 }
 

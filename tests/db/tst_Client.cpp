@@ -381,6 +381,13 @@ void tst_Client::masksPasswords_data()
                                  << "DSN=POS;UID=pwd;Data Source=Password;OldPassword=x";
     QTest::newRow("driver message") << "password authentication failed for user \"azuser\""
                                     << "password authentication failed for user \"azuser\"";
+    QTest::newRow("jet database password")
+        << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=ZEL.MDB;Jet OLEDB:Database Password=s3cret;"
+        << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=ZEL.MDB;Jet OLEDB:Database Password=****;";
+    QTest::newRow("libpq keywords") << "host=10.0.0.7 port=5432 password=s3cret dbname=ZEL"
+                                    << "host=10.0.0.7 port=5432 password=**** dbname=ZEL";
+    QTest::newRow("libpq quoted keyword") << "connection to \"host=db password='se cr\\'et' user=pos\" failed"
+                                          << "connection to \"host=db password=**** user=pos\" failed";
 }
 
 void tst_Client::masksPasswords()

@@ -8,6 +8,7 @@
 #include "db/Client.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
+#include "platform/ConnectionText.h"
 #include "platform/Cp950.h"
 #include "session/StoreSession.h"
 #include "settings/InitGlobal.h"
@@ -247,6 +248,35 @@ private slots:
         QVERIFY(!run.logComplete());
         QCOMPARE(transfersOf(*gCnn, kDay).size(), 1);
         QVERIFY(seam().messages.isEmpty());
+    }
+
+    // A reservation login whose name and password hold ";", "=", braces,
+    // quotes and blanks connects, through the settings, as any other.
+    void awkwardReservationLogin()
+    {
+        stores = std::make_unique<fixture::TransferStores>(Backend::PostgreSQL);
+        const QString user = "az rsv;user " + QString::number(QCoreApplication::applicationPid());
+        const QString password = "p;a=s{s}}w' o ";
+        stores->pos().exec("CREATE ROLE \"" + user + "\" LOGIN PASSWORD '" + QString(password).replace("'", "''")
+                           + "'");
+        stores->rsv().exec("GRANT SELECT ON RsvBook, RsvTRItem TO \"" + user + "\"");
+        const QString text = stores->rsv().connectionText();
+        fixture::writeCp950File(station->path("VXPARAM.INI"),
+                                {"[PARAM]", "RsvPgDatabase=" + connectionValue(text, "Database"),
+                                 "RsvPgPort=" + connectionValue(text, "Port"), "RsvPgUser=" + user,
+                                 "RsvPgPassword=\"" + password + "\""});
+        gIniFile = station->path("VXPARAM.INI");
+        QCOMPARE(GetIniValue(gIniFile, "PARAM", "RsvPgPassword"), password);
+
+        const ReservationSource link = reservationSource(connectionValue(text, "Host"));
+        const bool connected = ConnectADO(link.connectionText, rsvCnn);
+        const int listed = connected ? static_cast<int>(bookingsOf(rsvCnn, link.dateDelim, kDay).size()) : -1;
+        rsvCnn.reset();
+        stores->rsv().exec("DROP OWNED BY \"" + user + "\"");
+        stores->pos().exec("DROP ROLE \"" + user + "\"");
+        QVERIFY2(connected, qPrintable(maskPasswords(link.connectionText) + "\n" + logLines(gLogFile).join('\n')));
+        QCOMPARE(listed, 4);
+        QVERIFY(!maskPasswords(link.connectionText).contains("s{s"));
     }
 
     // A dish the database refuses takes the whole booking back: no dish, no
