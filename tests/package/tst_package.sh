@@ -184,7 +184,10 @@ check "removal keeps the settings and databases" \
   bash -c 'cmp -s "$1/DAT/VXPARAM.INI" "$2" && test -f "$1/DAT/POS.db"' _ $STORE "$WORK/settings.ini"
 check "removal keeps the logs" test -f $STORE/LOG/AutoZEL.LOG
 dpkg --purge autozel </dev/null >"$WORK/dpkg.log" 2>&1 || { cat "$WORK/dpkg.log" >&2; az_die "dpkg --purge failed"; }
-check "purge takes the store's folders" test ! -e $STORE
+check "purge takes the settings file and the logs" test ! -e $STORE/DAT/VXPARAM.INI -a ! -e $STORE/LOG
+check "purge keeps the store's database" test -f $STORE/DAT/POS.db
+check "purge says what it kept" grep -q "DAT is kept" "$WORK/dpkg.log"
+rm -rf $STORE
 
 if [[ $failures -ne 0 ]]; then
   echo "$failures check(s) failed" >&2
