@@ -1,9 +1,12 @@
 #include "platform/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <cerrno>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -17,18 +20,43 @@ std::unique_ptr<QLockFile> &heldLock()
     return lock;
 }
 
-// The lock file of the named program for this account.
+// A folder of this account's own in the shared temporary folder, made with
+// mode 0700. A name that is there already counts only when it is this
+// account's folder, no link, and closed to others: a name another account
+// planted is passed over for the next one. Empty when none can be had.
+QString ownTempFolder(const QString &base)
+{
+    for (int n = 0; n < 10; ++n) {
+        const QString path = QDir::temp().filePath(n == 0 ? base : base + "-" + QString::number(n));
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkdir(name.constData(), 0700) == 0)
+            return path;
+        if (errno != EEXIST)
+            return QString();
+        struct stat info {};
+        if (::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+            && (info.st_mode & 077) == 0)
+            return path;
+    }
+    return QString();
+}
+
+// The lock file of the named program for this account; empty when there is
+// no place for one.
 QString lockFile(const QString &programName)
 {
     // One lock per account: a copy of another account, running or dead, never
     // keeps this one out.
-    const QString name = programName + "-" + QString::number(::geteuid()) + ".lock";
+    const QString account = QString::number(::geteuid());
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QFileInfo folder(runtime);
     if (!runtime.isEmpty() && folder.isAbsolute() && folder.isDir() && folder.ownerId() == ::geteuid()
         && folder.isWritable())
-        return QDir(runtime).filePath(name);
-    return QDir::temp().filePath(name);
+        return QDir(runtime).filePath(programName + "-" + account + ".lock");
+    // In the shared temporary folder only a folder of this account's own
+    // holds it, where no other account can plant a file.
+    const QString own = ownTempFolder(programName + "-" + account);
+    return own.isEmpty() ? QString() : QDir(own).filePath(programName + ".lock");
 }
 
 } // namespace
@@ -38,7 +66,11 @@ bool claimSingleInstance(const QString &programName)
     std::unique_ptr<QLockFile> &lock = heldLock();
     if (lock)
         return true;
-    auto candidate = std::make_unique<QLockFile>(lockFile(programName));
+    const QString path = lockFile(programName);
+    // No place for a lock is no sign of another copy: the program runs without one.
+    if (path.isEmpty())
+        return true;
+    auto candidate = std::make_unique<QLockFile>(path);
     // Only a dead copy's lock is stale, however old a running copy's is.
     candidate->setStaleLockTime(0);
     if (candidate->tryLock(0)) {

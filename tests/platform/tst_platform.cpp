@@ -129,6 +129,7 @@ private slots:
     void singleInstanceLockFolder();
     void singleInstanceOtherAccount_data();
     void singleInstanceOtherAccount();
+    void singleInstancePlantedByAnother();
     void systemNames();
 
 private:
@@ -675,11 +676,19 @@ void TestPlatform::singleInstanceLockFolder()
     QVERIFY(startCopy(holder, env, name, true));
     const QStringList inRuntime = filesIn(runtimeFolder);
     const QStringList inTemp = filesIn(temp);
+    const QStringList inOwnTemp = filesIn(QDir(temp).filePath(name + "-" + QString::number(::geteuid())));
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished());
-    const QStringList lock{name + "-" + QString::number(::geteuid()) + ".lock"};
-    QCOMPARE(inRuntime, runtime == "usable" ? lock : QStringList());
-    QCOMPARE(inTemp, runtime == "usable" || runtime == "nowhere" ? QStringList() : lock);
+    const QString account = name + "-" + QString::number(::geteuid());
+    QCOMPARE(inRuntime, runtime == "usable" ? QStringList{account + ".lock"} : QStringList());
+    // In the temporary folder, inside a folder of the account's own.
+    QVERIFY(inTemp.isEmpty());
+    const bool inOwnFolder = runtime != "usable" && runtime != "nowhere";
+    QCOMPARE(QFileInfo(QDir(temp).filePath(account)).isDir(), inOwnFolder);
+    if (inOwnFolder) {
+        QCOMPARE(inOwnTemp, QStringList{name + ".lock"});
+        QCOMPARE(QFile::permissions(QDir(temp).filePath(account)) & 0x0077, QFileDevice::Permissions());
+    }
 }
 
 void TestPlatform::singleInstanceOtherAccount_data()
@@ -753,6 +762,57 @@ void TestPlatform::singleInstanceOtherAccount()
         QVERIFY(other.waitForFinished());
         QCOMPARE(other.exitCode(), 0);
     }
+}
+
+// Another account plants, in the shared temporary folder, a lock file that
+// names a live process, a file and an open folder where this account's
+// folder would go: the account's copy starts all the same, in a folder of
+// its own.
+void TestPlatform::singleInstancePlantedByAnother()
+{
+    if (::geteuid() != 0)
+        QSKIP("planting as another account needs root");
+    const passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    QTemporaryDir folder;
+    QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ReadOther | QFile::ExeOther
+                                                     | QFile::ReadGroup | QFile::ExeGroup));
+    const QString program = folder.filePath("tst_platform");
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    const QString shared = folder.filePath("tmp");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+
+    // Root is the other account here; nobody starts the copy.
+    const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString account = name + "-" + QString::number(nobody->pw_uid);
+    QFile planted(QDir(shared).filePath(account + ".lock"));
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write("1\ntst_platform\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    planted.close();
+    QFile blocker(QDir(shared).filePath(account));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(QDir().mkpath(QDir(shared).filePath(account + "-1")));
+    QVERIFY(::chmod(QFile::encodeName(QDir(shared).filePath(account + "-1")).constData(), 0777) == 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("TMPDIR", shared);
+    env.insert(kClaimVar, name);
+    QProcess mine;
+    mine.setProcessEnvironment(env);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    mine.setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(126);
+    });
+    mine.start(program, {});
+    QVERIFY(mine.waitForFinished());
+    QCOMPARE(mine.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(mine.exitCode(), 0);
+    QVERIFY(QFileInfo(QDir(shared).filePath(account + "-2")).isDir());
 }
 
 void TestPlatform::systemNames()
