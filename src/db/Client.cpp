@@ -119,7 +119,8 @@ std::optional<QDateTime> storedDate(QStringView text)
     }
     if (!day.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(day, time);
+    // In UTC, which skips no hour: the wall-clock value as written, in any zone.
+    return QDateTime(day, time, Qt::UTC);
 }
 
 // A value of an SQLite date column as a date (a day) or a date-time. A null

@@ -97,7 +97,7 @@ void appendStampLiteral(LineBuffer &line, QDate date, QTime time)
 {
     const int year = date.year();
     if (year < 0 || year > 9999) {
-        appendTextLiteral(line, QDateTime(date, time).toString("yyyy/MM/dd HH:mm:ss"));
+        appendTextLiteral(line, QDateTime(date, time, Qt::UTC).toString("yyyy/MM/dd HH:mm:ss"));
         return;
     }
     line += u'\'';

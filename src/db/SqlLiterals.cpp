@@ -12,7 +12,7 @@ std::optional<QDateTime> readAsDate(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::QDate:
         if (value.toDate().isValid())
-            return QDateTime(value.toDate(), QTime(0, 0));
+            return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
         return std::nullopt;
     case QMetaType::QDateTime:
         if (value.toDateTime().isValid())
@@ -51,7 +51,8 @@ std::optional<QDateTime> readAsDate(const QVariant &value)
         if (!time.isValid())
             return std::nullopt;
     }
-    return QDateTime(date, time);
+    // In UTC, which skips no hour: the wall-clock value as written, in any zone.
+    return QDateTime(date, time, Qt::UTC);
 }
 
 double leadingNumber(const QString &text)

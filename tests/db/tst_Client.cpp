@@ -1,6 +1,7 @@
 #include "Fixture.h"
 #include "db/Client.h"
 #include "db/ColumnTypes.h"
+#include "db/SqlLiterals.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -179,6 +180,8 @@ private slots:
     void readsFieldsAsText();
     void readsDateColumnsAsDates_data();
     void readsDateColumnsAsDates();
+    void keepsWallClockInEveryZone_data();
+    void keepsWallClockInEveryZone();
     void sendsLeftAsSubstrToSqlite_data();
     void sendsLeftAsSubstrToSqlite();
     void stampsInTheDatabaseTimeZone_data();
@@ -575,6 +578,40 @@ void tst_Client::readsDateColumnsAsDates_data()
             << backend << "TIMESTAMP"
             << "'2024/03/05 07:08:09'" << int(AdoType::DBTimeStamp) << "2024/03/05 07:08:09";
     }
+}
+
+void tst_Client::keepsWallClockInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("stamp");
+    // Midnights Taipei skipped for summer time, Berlin's skipped 02:30, and
+    // the same texts in a zone without gaps.
+    for (const char *zone : {"Asia/Taipei", "Europe/Berlin", "UTC"})
+        for (const char *stamp : {"1979/07/01 00:00:00", "1974/04/01 00:30:00", "2024/03/31 02:30:00"})
+            QTest::addRow("%s, %s", zone, stamp) << QByteArray(zone) << QString(stamp);
+}
+
+// A date-time read from SQLite keeps its wall-clock value in every time
+// zone, also one that the zone skipped; so does a typed one.
+void tst_Client::keepsWallClockInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, stamp);
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone);
+    ::tzset();
+    const auto restore = qScopeGuard([&] {
+        before.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", before);
+        ::tzset();
+    });
+    TestDatabase db(Backend::SQLite);
+    const auto connection = openConnection(db.connectionText());
+    run(*connection, "CREATE TABLE T (V DATETIME)");
+    run(*connection, "INSERT INTO T VALUES ('" + stamp + "')");
+    QCOMPARE(run(*connection, "SELECT V FROM T").field(0), stamp);
+    const std::optional<QDateTime> typed = readAsDate(stamp);
+    QVERIFY(typed);
+    QCOMPARE(typed->toString("yyyy/MM/dd HH:mm:ss"), stamp);
 }
 
 void tst_Client::readsDateColumnsAsDates()
