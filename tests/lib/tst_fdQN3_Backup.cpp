@@ -856,15 +856,18 @@ private slots:
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend) + ": ";
             // A value that begins with "#" has every "#" made a quote; an empty
-            // value, the first too, is NULL.
+            // value, the first too, is NULL. SQLite gets a date of a date
+            // column in its stored form, a short one too, so the day finds it.
+            const bool lite = backend == Backend::SQLite;
             QTest::newRow(qPrintable(name + "dates in #"))
                 << backend << "OCHECK"
                 << QStringList{"'CheckNo',CheckDate,\"Remark\"", "'T1',#2024/03/05#,'a#b'", "'T2',,#備註#",
-                               ",#2024/03/06 10:00:00#,'c'"}
-                << true << 3L
-                << QStringList{insert + "'T1','2024/03/05','a#b' ) ", insert + "'T2',NULL,'備註' ) ",
-                               insert + "NULL,'2024/03/06 10:00:00','c' ) "}
-                << QStringList{"T1|a#b|false", "T2|備註|true", "|c|false"} << QStringList();
+                               ",#2024/03/06 10:00:00#,'c'", "'T3',#2024/3/7#,'d'"}
+                << true << 4L
+                << QStringList{insert + (lite ? "'T1','2024/03/05 00:00:00','a#b' ) " : "'T1','2024/03/05','a#b' ) "),
+                               insert + "'T2',NULL,'備註' ) ", insert + "NULL,'2024/03/06 10:00:00','c' ) ",
+                               insert + (lite ? "'T3','2024/03/07 00:00:00','d' ) " : "'T3','2024/3/7','d' ) ")}
+                << QStringList{"T1|a#b|false", "T2|備註|true", "|c|false", "T3|d|false"} << QStringList();
             QTest::newRow(qPrintable(name + "header only"))
                 << backend << "OCHECK" << QStringList{"CheckNo,CheckDate,Remark"} << true << 0L << QStringList()
                 << QStringList() << QStringList();
@@ -901,7 +904,11 @@ private slots:
         QCOMPARE(LoadTextToDB(path, table, *gCnn, read), result);
         QCOMPARE(read, count);
         QCOMPARE(fixture::reportedTags(), reports);
-        QCOMPARE(gCnn->trace(), statements);
+        // On SQLite the table's date columns are looked up first.
+        QStringList sent = gCnn->trace();
+        if (backend == Backend::SQLite && !sent.isEmpty() && sent.first().endsWith(" WHERE 1 <> 1"))
+            sent.removeFirst();
+        QCOMPARE(sent, statements);
         QCOMPARE(db->column("SELECT COALESCE(CheckNo, '') || '|' || COALESCE(Remark, '') || '|' || "
                             "CASE WHEN CheckDate IS NULL THEN 'true' ELSE 'false' END FROM OCHECK ORDER BY RNo"),
                  bills);

@@ -81,12 +81,13 @@ QList<bool> sqliteDateColumns(Connection &cnn, const QString &table, const QStri
 
 // SQLite keeps a date as the text it is given, and the day's queries compare
 // it with "YYYY/MM/DD hh:mm:ss": a date that a file gives as a quoted text of
-// another form ('2024/03/05', the backup's OPDate) is written in that form.
+// another form ('2024/03/05', the backup's OPDate, or a short '2024/3/5') is
+// written in that form.
 void storedDates(QStringList &values, const QList<bool> &dates)
 {
     for (qsizetype i = 0; i < values.size() && i < dates.size(); ++i) {
         QString &value = values[i];
-        if (!dates[i] || value.size() < 12 || !value.startsWith(u'\'') || !value.endsWith(u'\''))
+        if (!dates[i] || value.size() < 3 || !value.startsWith(u'\'') || !value.endsWith(u'\''))
             continue;
         if (const std::optional<QDateTime> date = readAsDate(value.mid(1, value.size() - 2)))
             value = "'" + date->toString("yyyy/MM/dd HH:mm:ss") + "'";
@@ -206,6 +207,7 @@ bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, lo
         const QString header = headerOf(platform::readCp950Line(file));
         int lineNumber = 1;
         requireNames(table, header, path, lineNumber);
+        const QList<bool> dates = sqliteDateColumns(cnn, table, header);
         while (!file.atEnd()) {
             QStringList values = platform::readCp950Line(file).split(u',');
             ++lineNumber;
@@ -217,6 +219,7 @@ bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, lo
                     value.replace(u'#', u'\'');
             }
             requireLiterals(values, path, lineNumber);
+            storedDates(values, dates);
             cnn.execute("INSERT INTO " + table + " ( " + header + " ) " + " Values ( " + values.join(u',') + " ) ");
         }
         file.close();
