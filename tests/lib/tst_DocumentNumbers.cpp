@@ -57,7 +57,7 @@ int drawAsChild(int argc, char **argv)
     for (int i = 0; i < kChildDraws; ++i) {
         long number = 0;
         QString text;
-        const bool drawn = qEnvironmentVariable(kChildMethod) == "record set"
+        const bool drawn = qEnvironmentVariable(kChildMethod).startsWith("record set")
                                ? getNoMDB("SO", "C", number, &text)
                                : basADODB_getXXNo("SO", "C", number, text);
         if (drawn)
@@ -118,6 +118,16 @@ class TestDocumentNumbers : public QObject {
         for (; !rs.eof(); rs.moveNext())
             rows << rs.field(0) + "|" + rs.field(1) + "|" + rs.field(2);
         return rows;
+    }
+
+    // The statements of a draw: on PostgreSQL the first draw of a series
+    // locks the table against another first draw and reads again.
+    static QStringList drawStatements(Backend backend, const QString &select, const QString &write, bool newSeries)
+    {
+        QStringList statements{beginText(backend), rowSelect(backend, select)};
+        if (newSeries && backend != Backend::SQLite)
+            statements << "LOCK TABLE xxNO IN SHARE ROW EXCLUSIVE MODE" << rowSelect(backend, select);
+        return statements << write << "COMMIT";
     }
 
     // The rows of xxAPLOG, stamped or not.
@@ -246,7 +256,7 @@ private slots:
                                  + " Where NoCode = 'BILL'   And NoBy = 'A'   And NoType Is Null"
                            : "Insert Into xxNO (NoCode, NoBy, NoNext, FileDate, UpdDate) Values ('BILL', 'A', 2, "
                                  + kNowLiteral + ", " + kNowLiteral + ")";
-        QCOMPARE(gCnn->trace(), QStringList({beginText(backend), rowSelect(backend, select), write, "COMMIT"}));
+        QCOMPARE(gCnn->trace(), drawStatements(backend, select, write, storedNext == 0));
         QCOMPARE(gSQL, select);
         QCOMPARE(seriesRow("BILL", "A"),
                  QStringList{QString::number(number + 1) + "|"
@@ -305,7 +315,7 @@ private slots:
         QCOMPARE(noNextStr, text);
         const QString select = "Select * From xxNO Where NoCode = 'BILL'   And NoBy = 'A'   And NoType = '" + type
                                + "'";
-        QCOMPARE(gCnn->trace(), QStringList({beginText(backend), rowSelect(backend, select), write, "COMMIT"}));
+        QCOMPARE(gCnn->trace(), drawStatements(backend, select, write, !write.startsWith("Update")));
         QCOMPARE(gSQL, QString("untouched"));
         QCOMPARE(seriesRow("BILL", "A", type).value(0).section('|', 0, 0), QString::number(number + 1));
         QCOMPARE(seriesRow("BILL", "A", "T1").value(0).section('|', 0, 0), QString("5"));
@@ -347,17 +357,23 @@ private slots:
             return rows;
         };
 
+        // getNoMDB draws from the untyped row, NULL or empty; without one it
+        // starts the untyped series, and never steps a typed one.
         long noNext = 0;
         QString noNextStr;
         QVERIFY(::getNoMDB("BILL", "A", noNext, &noNextStr));
-        const QString drawn = next.key(noNext);
-        QVERIFY2(next.contains(drawn) && next[drawn] == noNext, qPrintable(QString::number(noNext)));
-        next[drawn] = noNext + 1;
+        const QString untyped = next.contains("NULL") ? QString("NULL") : next.contains("") ? QString() : "NULL";
+        QCOMPARE(noNext, next.value(untyped, 1));
+        next[untyped] = noNext + 1;
+        QCOMPARE(stored(), next);
+        QVERIFY(::getNoMDB("BILL", "A", noNext, &noNextStr));
+        QCOMPARE(noNext, next[untyped]);
+        next[untyped] = noNext + 1;
         QCOMPARE(stored(), next);
 
         // Each typed series goes on from its own row.
         for (const QString &type : next.keys()) {
-            if (type == "NULL")
+            if (type == "NULL" || type.isEmpty())
                 continue;
             const long expected = next[type];
             QVERIFY(::getNextNo(type, "BILL", "A", noNext, &noNextStr));
@@ -369,7 +385,7 @@ private slots:
     }
 
     // A failure after the read: nothing is written back, the transaction
-    // ends, the number read is already handed out, and the row is free again.
+    // ends, no number is handed out, and the row is free again.
     void failedWriteBackIsRolledBack_data() { fixture::addBackendRows(); }
     void failedWriteBackIsRolledBack()
     {
@@ -389,7 +405,7 @@ private slots:
         long noNext = 0;
         QString noNextStr = "kept";
         QVERIFY(!::getNoMDB("BILL", "A", noNext, &noNextStr));
-        QCOMPARE(noNext, 7L);
+        QCOMPARE(noNext, 0L);
         QCOMPARE(noNextStr, QString("kept"));
         QCOMPARE(gCnn->trace().last(), QString("ROLLBACK"));
         QCOMPARE(gCnn->trace().size(), 4);
@@ -782,7 +798,8 @@ private slots:
     // Two processes draw 200 numbers each from one series at the same time:
     // 400 different numbers, each process's in increasing order. By the
     // dialect SQLite draws by the record set, PostgreSQL by its function;
-    // PostgreSQL's row lock serves the record set too.
+    // PostgreSQL's row lock serves the record set too, and a lock of the
+    // table its first draws of a new series.
     void concurrentDraws_data()
     {
         QTest::addColumn<Backend>("backend");
@@ -790,6 +807,8 @@ private slots:
         QTest::newRow("sqlite, by the dialect") << Backend::SQLite << "dialect";
         QTest::newRow("postgresql, by the dialect") << Backend::PostgreSQL << "dialect";
         QTest::newRow("postgresql, record set") << Backend::PostgreSQL << "record set";
+        QTest::newRow("postgresql, record set, new series") << Backend::PostgreSQL << "record set, new series";
+        QTest::newRow("sqlite, record set, new series") << Backend::SQLite << "record set, new series";
     }
     void concurrentDraws()
     {
@@ -797,8 +816,8 @@ private slots:
         QFETCH(QString, method);
         db = std::make_unique<TestDatabase>(backend);
         fixture::createNumberingTables(*db);
-        // A series that exists already: the row lock cannot guard a row that
-        // is still to be inserted.
+        // A series that exists already, or one that both start at once
+        // (without a unique index on xxNO): one row, no number twice.
         if (method == "record set")
             addSeries("SO", "C", 1);
 
@@ -821,6 +840,7 @@ private slots:
         QCOMPARE(numbers.size(), 2 * kChildDraws);
         QCOMPARE(*std::min_element(numbers.begin(), numbers.end()), 1L);
         QCOMPARE(*std::max_element(numbers.begin(), numbers.end()), 2L * kChildDraws);
+        QCOMPARE(db->scalar("SELECT count(*) FROM xxNO WHERE NoCode = 'SO' AND NoBy = 'C'"), QString("1"));
         QCOMPARE(db->scalar("SELECT NoNext FROM xxNO WHERE NoCode = 'SO' AND NoBy = 'C'"),
                  QString::number(2 * kChildDraws + 1));
         QCOMPARE(db->scalar("SELECT count(*) FROM xxAPLOG"), QString("0"));

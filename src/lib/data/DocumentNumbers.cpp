@@ -74,6 +74,31 @@ QString procedureCallSql(const QString &procedure, const QList<ProcedureParamete
            + " " + arguments.join(", ") + "; SELECT " + outputs.join(", ");
 }
 
+// The row of a series among the rows read: getNextNo's rows are all of its
+// type; getNoMDB takes the untyped row (NoType null or empty) where the table
+// has types, so it never steps a typed series that shares code and owner.
+// False when the series has no row yet.
+bool seriesRow(Recordset &rs, bool typed, QString &rowKey)
+{
+    int typeColumn = -1;
+    for (int i = 0; !typed && i < rs.fieldCount(); ++i)
+        if (rs.fieldName(i).compare("NoType", Qt::CaseInsensitive) == 0)
+            typeColumn = i;
+    for (; !rs.eof(); rs.moveNext()) {
+        if (typeColumn < 0)
+            return true;
+        if (rs.value(typeColumn).isNull()) {
+            rowKey += "   And NoType Is Null";
+            return true;
+        }
+        if (rs.field(typeColumn).isEmpty()) {
+            rowKey += "   And NoType = ''";
+            return true;
+        }
+    }
+    return false;
+}
+
 // The record-set method of getNoMDB and getNextNo, noType set for the latter.
 bool drawFromRow(const QString &tag, const QString *noType, const QString &noCode, const QString &noBy, long &noNext,
                  QString *noNextStr)
@@ -88,31 +113,37 @@ bool drawFromRow(const QString &tag, const QString *noType, const QString &noCod
         if (!noType)
             gSQL = sql;
         Connection &cnn = useConnection(gCnn);
+        // The row stays locked until the transaction ends: by the transaction
+        // itself on SQLite, by FOR UPDATE where the database has it.
+        const bool forUpdate = gDBType == "PG_SQL" || gDBType == "ORACLE";
+        const QString read = forUpdate ? QString(sql + " FOR UPDATE") : sql;
+        long drawn = 0;
         cnn.beginTrans();
         try {
-            // The row stays locked until the transaction ends: by the
-            // transaction itself on SQLite, by FOR UPDATE where the database has it.
-            const bool forUpdate = gDBType == "PG_SQL" || gDBType == "ORACLE";
-            Recordset rs = cnn.execute(forUpdate ? QString(sql + " FOR UPDATE") : sql);
             const QString now = QuotDate(platform::now());
+            QString rowKey = where;
+            Recordset rs = cnn.execute(read);
+            bool found = seriesRow(rs, noType != nullptr, rowKey);
+            if (!found && forUpdate) {
+                // A series without a row has nothing to lock: its first draws
+                // are made one at a time, and the row another made meanwhile
+                // is read again.
+                rs.close();
+                cnn.execute("LOCK TABLE xxNO IN SHARE ROW EXCLUSIVE MODE");
+                rowKey = where;
+                rs = cnn.execute(read);
+                found = seriesRow(rs, noType != nullptr, rowKey);
+            }
             QString write;
-            if (!rs.eof()) {
-                noNext = static_cast<long>(leadingNumber(rs.field("NoNext")));
-                // Only the row read is stepped: series of other types share
-                // its code and owner, so getNoMDB names the row's type too
-                // (where the table has types at all).
-                QString rowKey = where;
-                for (int i = 0; !noType && i < rs.fieldCount(); ++i)
-                    if (rs.fieldName(i).compare("NoType", Qt::CaseInsensitive) == 0)
-                        rowKey += rs.value(i).isNull() ? QString("   And NoType Is Null")
-                                                       : "   And NoType = " + QuotText(rs.field(i));
-                write = "Update xxNO Set UpdDate = " + now + ", NoNext = " + QString::number(noNext + 1) + rowKey;
+            if (found) {
+                drawn = static_cast<long>(leadingNumber(rs.field("NoNext")));
+                write = "Update xxNO Set UpdDate = " + now + ", NoNext = " + QString::number(drawn + 1) + rowKey;
             } else {
                 write = "Insert Into xxNO (" + QString(noType ? "NoType, " : "")
                         + "NoCode, NoBy, NoNext, FileDate, UpdDate) Values ("
                         + (noType ? QuotText(*noType) + ", " : QString()) + QuotText(noCode) + ", " + QuotText(noBy)
                         + ", 2, " + now + ", " + now + ")";
-                noNext = 1;
+                drawn = 1;
             }
             rs.close();
             cnn.execute(write);
@@ -123,6 +154,8 @@ bool drawFromRow(const QString &tag, const QString *noType, const QString &noCod
             tolerant([&] { cnn.rollbackTrans(); });
             throw;
         }
+        // A number is handed out only once it is taken for good.
+        noNext = drawn;
         if (noNextStr)
             *noNextStr = numberWithOwner(noBy, noNext);
         result = true;
