@@ -61,13 +61,21 @@ WholeFile::~WholeFile()
         ::unlink(QFile::encodeName(work).constData());
 }
 
-void WholeFile::commit()
+void WholeFile::commit(bool replace)
 {
     const QByteArray from = QFile::encodeName(work);
+    const QByteArray to = QFile::encodeName(target);
     if (const int err = syncPath(from, O_RDONLY))
         throw fileFailure(target, err);
-    if (::rename(from.constData(), QFile::encodeName(target).constData()) != 0)
-        throw fileFailure(target, errno);
+    if (replace) {
+        if (::rename(from.constData(), to.constData()) != 0)
+            throw fileFailure(target, errno);
+    } else {
+        // A second name that fails when the path is taken, then the work name goes.
+        if (::link(from.constData(), to.constData()) != 0)
+            throw fileFailure(target, errno);
+        ::unlink(from.constData());
+    }
     committed = true;
     // The move itself reaches the disk with its folder.
     syncPath(QFile::encodeName(QFileInfo(target).path()), O_RDONLY | O_DIRECTORY);

@@ -23,8 +23,10 @@ public:
 
     // Where the writer writes.
     const QString &workPath() const { return work; }
-    // Flushes the work file and moves it over the path. Throws Failure.
-    void commit();
+    // Flushes the work file and moves it over the path; with replace false
+    // it only takes the path when nothing is there yet (a file that appeared
+    // meanwhile stays, and the commit fails). Throws Failure.
+    void commit(bool replace = true);
 
 private:
     QString target;

@@ -632,6 +632,30 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    void saveCutOff_data() { saveFailure_data(); }
+    // A save cut by a full disk (here a file-size limit) leaves no part of a
+    // file at the path or beside it.
+    void saveCutOff()
+    {
+        QFETCH(QString, saver);
+        FlexGrid fg;
+        fg.setFormatString("甲|乙");
+        for (int i = 0; i < 400; ++i)
+            fg.addItem(QString("宴會廳 %1\t訂席資料").arg(i));
+        const QString path = station->path("grid.csv");
+        bool result = true;
+        {
+            const fixture::FileSizeLimit limit(2048);
+            result = saver == "SaveFG2File" ? SaveFG2File(fg, path) : SaveFG2CSV(fg, path);
+        }
+        QVERIFY(!result);
+        QCOMPARE(fixture::reportTags(fixture::errFileText()), QStringList{saver});
+        QVERIFY(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden).filter("grid").isEmpty());
+        // Once there is room, the same save writes the whole grid.
+        QVERIFY(saver == "SaveFG2File" ? SaveFG2File(fg, path) : SaveFG2CSV(fg, path));
+        QCOMPARE(fixture::readFile(path).count("\r\n"), 401);
+    }
+
     // A loaded grid edited by the operator, as an editing screen sees it.
     void loadThenEdit_data()
     {

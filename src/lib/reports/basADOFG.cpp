@@ -9,9 +9,11 @@
 #include "platform/Cp950.h"
 #include "platform/Screen.h"
 #include "platform/Seam.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -151,17 +153,20 @@ bool loadGrid(const QString &name, FlexGrid &grid, const QString &pvSQL, Dates d
 }
 
 // Steps shared by the savers: false when there is nothing to write or the
-// file exists (the operator is told); else the new file, open for writing.
-bool createNewFile(const FlexGrid &grid, QFile &file)
+// file exists (the operator is told); else the file is written whole under
+// another name (file, open for writing) and takes the path only when
+// complete and still new (finishFile).
+bool createNewFile(const FlexGrid &grid, const QString &path, std::optional<platform::WholeFile> &whole, QFile &file)
 {
     if (grid.rows() == 0)
         return false;
-    if (QFileInfo::exists(file.fileName())) {
+    if (QFileInfo::exists(path)) {
         platform::messageBox(VXMSG("FileExist"));
         return false;
     }
-    // NewOnly: a file that appeared meanwhile is not overwritten either.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    whole.emplace(path);
+    file.setFileName(whole->workPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw fileFailure(file, FileUse::Write);
     return true;
 }
@@ -172,11 +177,13 @@ void writeLine(QFile &file, const QString &line)
         throw fileFailure(file, FileUse::Write);
 }
 
-void finishFile(QFile &file)
+void finishFile(QFile &file, platform::WholeFile &whole)
 {
     if (!file.flush())
         throw fileFailure(file, FileUse::Write);
     file.close();
+    // A file that appeared meanwhile is not overwritten either.
+    whole.commit(false);
 }
 
 } // namespace
@@ -354,9 +361,10 @@ void FGDelItem(FlexGrid &grid, int seqcol)
 bool SaveFG2File(const FlexGrid &grid, const QString &path)
 {
     bool result = false;
-    QFile file(path);
+    QFile file;
+    std::optional<platform::WholeFile> whole;
     guarded("SaveFG2File", [&] {
-        if (!createNewFile(grid, file))
+        if (!createNewFile(grid, path, whole, file))
             return;
         for (int row = 0; row < grid.rows(); ++row) {
             QStringList cells;
@@ -364,7 +372,7 @@ bool SaveFG2File(const FlexGrid &grid, const QString &path)
                 cells.append(grid.textMatrix(row, col));
             writeLine(file, cells.join(u'\t'));
         }
-        finishFile(file);
+        finishFile(file, *whole);
         result = true;
     });
     file.close();
@@ -374,9 +382,10 @@ bool SaveFG2File(const FlexGrid &grid, const QString &path)
 bool SaveFG2CSV(const FlexGrid &grid, const QString &path)
 {
     bool result = false;
-    QFile file(path);
+    QFile file;
+    std::optional<platform::WholeFile> whole;
     guarded("SaveFG2CSV", [&] {
-        if (!createNewFile(grid, file))
+        if (!createNewFile(grid, path, whole, file))
             return;
         // A leading row-number column is the grid's own, not data.
         const int first = grid.textMatrix(0, 0) == "RNo" ? 1 : 0;
@@ -393,7 +402,7 @@ bool SaveFG2CSV(const FlexGrid &grid, const QString &path)
             }
             writeLine(file, cells.join(u','));
         }
-        finishFile(file);
+        finishFile(file, *whole);
         result = true;
     });
     file.close();
