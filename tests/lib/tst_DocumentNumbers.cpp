@@ -121,12 +121,13 @@ class TestDocumentNumbers : public QObject {
     }
 
     // The statements of a draw: on PostgreSQL the first draw of a series
-    // locks the table against another first draw and reads again.
+    // takes the series' own lock against another first draw and reads again.
     static QStringList drawStatements(Backend backend, const QString &select, const QString &write, bool newSeries)
     {
         QStringList statements{beginText(backend), rowSelect(backend, select)};
         if (newSeries && backend != Backend::SQLite)
-            statements << "LOCK TABLE xxNO IN SHARE ROW EXCLUSIVE MODE" << rowSelect(backend, select);
+            statements << "Select pg_advisory_xact_lock(hashtext('xxNO'), hashtext('BILL|A'))"
+                       << rowSelect(backend, select);
         return statements << write << "COMMIT";
     }
 

@@ -127,9 +127,13 @@ bool drawFromRow(const QString &tag, const QString *noType, const QString &noCod
             if (!found && forUpdate) {
                 // A series without a row has nothing to lock: its first draws
                 // are made one at a time, and the row another made meanwhile
-                // is read again.
+                // is read again. On PostgreSQL a lock of the series' own, which
+                // no row or table lock waits for, so a later draw holding the
+                // row cannot deadlock with it.
                 rs.close();
-                cnn.execute("LOCK TABLE xxNO IN SHARE ROW EXCLUSIVE MODE");
+                cnn.execute(gDBType == "PG_SQL" ? "Select pg_advisory_xact_lock(hashtext('xxNO'), hashtext("
+                                                      + QuotText(noCode + "|" + noBy) + "))"
+                                                : QString("LOCK TABLE xxNO IN SHARE ROW EXCLUSIVE MODE"));
                 rowKey = where;
                 rs = cnn.execute(read);
                 found = seriesRow(rs, noType != nullptr, rowKey);
