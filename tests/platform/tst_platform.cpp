@@ -57,6 +57,28 @@ QStringList filesIn(const QString &folder) { return QDir(folder).entryList(QDir:
 
 QString repeated(const QString &piece, int count) { return piece.repeated(count); }
 
+// A copy of this program in folder, which every account may enter, and a
+// sticky shared temporary folder in it, as /tmp is.
+void prepareSharedTemp(const QTemporaryDir &folder, QString &program, QString &shared)
+{
+    QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ReadOther | QFile::ExeOther
+                                                     | QFile::ReadGroup | QFile::ExeGroup));
+    program = folder.filePath("tst_platform");
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    shared = folder.filePath("tmp");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+}
+
+// Makes a started child process run as the account (a test run as root).
+std::function<void()> asAccount(uid_t uid, gid_t gid)
+{
+    return [uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(126);
+    };
+}
+
 // The code of the Failure that body throws (0 when it throws none). Root may
 // read and write anything, so as root body runs as nobody in a child process:
 // a refused access is then refused as it would be to a store's account.
@@ -712,23 +734,18 @@ void TestPlatform::singleInstanceOtherAccount()
 
     // A copy of this program and a shared folder that nobody can reach.
     QTemporaryDir folder;
-    QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ReadOther | QFile::ExeOther
-                                                     | QFile::ReadGroup | QFile::ExeGroup));
-    const QString program = folder.filePath("tst_platform");
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    const QString shared = folder.filePath("tmp");
-    QVERIFY(QDir().mkpath(shared));
-    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    QString program;
+    QString shared;
+    prepareSharedTemp(folder, program, shared);
+    if (QTest::currentTestFailed())
+        return;
 
     const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("XDG_RUNTIME_DIR");
     env.insert("TMPDIR", shared);
     env.insert(kClaimVar, name);
-    auto asNobody = [nobodyUid, nobodyGid] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGid) != 0 || ::setuid(nobodyUid) != 0)
-            ::_exit(126);
-    };
+    const std::function<void()> asNobody = asAccount(nobodyUid, nobodyGid);
 
     // The other account is nobody while it runs; a dead copy is root's, whose
     // lock nobody may not remove from the sticky folder.
@@ -775,13 +792,11 @@ void TestPlatform::singleInstancePlantedByAnother()
     const passwd *nobody = ::getpwnam("nobody");
     QVERIFY(nobody);
     QTemporaryDir folder;
-    QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ReadOther | QFile::ExeOther
-                                                     | QFile::ReadGroup | QFile::ExeGroup));
-    const QString program = folder.filePath("tst_platform");
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    const QString shared = folder.filePath("tmp");
-    QVERIFY(QDir().mkpath(shared));
-    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    QString program;
+    QString shared;
+    prepareSharedTemp(folder, program, shared);
+    if (QTest::currentTestFailed())
+        return;
 
     // Root is the other account here; nobody starts the copy.
     const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
@@ -802,12 +817,7 @@ void TestPlatform::singleInstancePlantedByAnother()
     env.insert(kClaimVar, name);
     QProcess mine;
     mine.setProcessEnvironment(env);
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    mine.setChildProcessModifier([uid, gid] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-            ::_exit(126);
-    });
+    mine.setChildProcessModifier(asAccount(nobody->pw_uid, nobody->pw_gid));
     mine.start(program, {});
     QVERIFY(mine.waitForFinished());
     QCOMPARE(mine.exitStatus(), QProcess::NormalExit);
