@@ -21,16 +21,15 @@
 #include <climits>
 #include <optional>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
-const QString kClosedConnection =
-    "The connection cannot be used to perform this operation. It is either closed or invalid in this context.";
-const QString kObjectClosed = "Operation is not allowed when the object is closed.";
-const QString kNoCurrentRecord =
-    "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.";
-const QString kItemNotFound = "Item cannot be found in the collection corresponding to the requested name or ordinal.";
-const QString kProviderNotFound = "Provider cannot be found. It may not be properly installed.";
+const QString kClosedConnection = clientMessage(FailureCode::ConnectionClosed);
+const QString kObjectClosed = clientMessage(FailureCode::ObjectClosed);
+const QString kNoCurrentRecord = clientMessage(FailureCode::NoCurrentRecord);
+const QString kItemNotFound = clientMessage(FailureCode::ItemNotFound);
+const QString kProviderNotFound = clientMessage(FailureCode::ProviderNotFound);
 const QString kNulInStatement =
     "The statement holds a NUL character, which no text column can store; it was not sent to the database.";
 
@@ -581,6 +580,102 @@ Failure Connection::driverFailure(const QString &what) const
 
 void Connection::open()
 {
+    try {
+        connect();
+        whyClosed.clear();
+    } catch (const Failure &failure) {
+        whyClosed = problemOf(failure);
+        throw;
+    }
+}
+
+QString Connection::openProblem() const { return isOpen() ? QString() : whyClosed; }
+
+void Connection::setOpenProblem(const QString &problem) { whyClosed = problem; }
+
+QString Connection::problemOf(const Failure &failure) const
+{
+    if (connectionText.trimmed().isEmpty())
+        return "沒有連線設定";
+    if (failure.code == FailureCode::ProviderNotFound)
+        return "這台工作站沒有這種資料庫的驅動程式：" + failure.description;
+    const bool isFile = target.driver == "QSQLITE" || target.provider == "Microsoft.Jet.OLEDB.4.0";
+    if (isFile) {
+        const QFileInfo file(target.driver == "QSQLITE" ? target.databaseName : target.dataSource);
+        if (!file.exists())
+            return "找不到資料庫檔 " + file.filePath();
+        if (!file.isReadable())
+            return "這個帳號不能讀取資料庫檔 " + file.filePath();
+        return file.filePath() + " 不是資料庫檔或已損壞（" + failure.description + "）";
+    }
+    // The server as the settings name it: host and port, or the ODBC text's server.
+    const QList<Clause> clauses = platform::parseConnectionClauses(target.databaseName);
+    QString server = target.host.isEmpty() ? clauseValue(clauses, {"SERVER", "HOST", "SERVERNAME", "DSN"}) : target.host;
+    QString port = target.port > 0 ? QString::number(target.port) : clauseValue(clauses, {"PORT"});
+    if (server.isEmpty())
+        server = target.dataSource;
+    if (!port.isEmpty())
+        server += ":" + port;
+    QString user = target.user.isEmpty() ? clauseValue(clauses, {"UID", "USER", "USERNAME"}) : target.user;
+    const QString reason = failure.description.toLower();
+    auto says = [&](std::initializer_list<const char *> phrases) {
+        for (const char *phrase : phrases)
+            if (reason.contains(QLatin1String(phrase)))
+                return true;
+        return false;
+    };
+    if (says({"password authentication failed", "authentication failed", "no pg_hba.conf entry", "login failed",
+              "role \"", "password is required"}))
+        return "資料庫伺服器 " + server + " 拒絕登入（帳號 " + user + "）";
+    if (says({"database \"", "cannot open database"}) && says({"does not exist", "cannot open"}))
+        return "資料庫伺服器 " + server + " 上沒有這個資料庫：" + failure.description;
+    if (says({"could not connect", "connection refused", "timeout expired", "timed out", "could not translate host",
+              "name or service not known", "no route to host", "network is unreachable", "server closed the connection",
+              "unable to connect", "is the server running"}))
+        return "資料庫伺服器 " + server + " 沒有回應";
+    return "無法連上資料庫 " + server + "：" + failure.description;
+}
+
+QString Connection::writeProblem(const QStringList &tables)
+{
+    requireOpen();
+    if (target.driver == "QSQLITE") {
+        const QVariant handle = database().driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+            && sqlite3_db_readonly(*static_cast<sqlite3 *const *>(handle.constData()), "main") == 1)
+            return "這個帳號不能寫入資料庫檔 " + target.databaseName;
+        // Each write makes its journal beside the file.
+        const QString folder = QFileInfo(target.databaseName).absolutePath();
+        if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+            return "這個帳號不能在資料夾 " + folder + " 建立檔案，無法寫入資料庫檔 " + target.databaseName;
+        return {};
+    }
+    if (target.driver != "QPSQL" && !target.provider.startsWith("MSDASQL"))
+        return {};
+    if (database().driver()->dbmsType() != QSqlDriver::PostgreSQL)
+        return {};
+    const QString where = target.host.isEmpty() ? target.dataSource : target.host;
+    Recordset session = execute("SELECT current_setting('transaction_read_only') AS ReadOnly, current_user AS Login, "
+                                "current_database() AS Db");
+    const QString login = session.field("Login");
+    const QString name = session.field("Db");
+    if (session.field("ReadOnly") == "on")
+        return "資料庫 " + name + "（伺服器 " + where + "）是唯讀的";
+    if (tables.isEmpty())
+        return {};
+    QStringList names;
+    for (const QString &table : tables)
+        names << "'" + table.toLower() + "'";
+    Recordset refused = execute("SELECT relname AS Name FROM pg_class WHERE relkind IN ('r', 'p') AND relname IN ("
+                                + names.join(", ") + ") AND pg_table_is_visible(oid)"
+                                + " AND NOT has_table_privilege(oid, 'INSERT, UPDATE') ORDER BY relname");
+    if (refused.eof())
+        return {};
+    return "帳號 " + login + " 在資料庫 " + name + "（伺服器 " + where + "）只能讀取，不能寫入 " + refused.field("Name");
+}
+
+void Connection::connect()
+{
     endStream();
     target = mapConnectionText(connectionText, QCoreApplication::applicationDirPath());
     if (!QSqlDatabase::isDriverAvailable(target.driver))
@@ -719,8 +814,12 @@ QString Connection::property(const QString &propertyName) const
 
 void Connection::requireOpen() const
 {
-    if (!isOpen())
-        throw Failure{FailureCode::ConnectionClosed, kClosedConnection};
+    if (isOpen())
+        return;
+    // A connection that could not be opened says why, in the operator's words.
+    if (!whyClosed.isEmpty())
+        throw Failure{FailureCode::ConnectionClosed, "未連線：" + whyClosed};
+    throw Failure{FailureCode::ConnectionClosed, kClosedConnection};
 }
 
 Recordset Connection::run(QSqlQuery &query, long *rowsAffected)

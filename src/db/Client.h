@@ -131,9 +131,21 @@ public:
     void setConnectionString(const QString &text);
     QString connectionString() const;
 
-    // Opens the connection described by the connection text.
+    // Opens the connection described by the connection text. When that
+    // fails, the cause is kept in the operator's words (see openProblem).
     void open();
     bool isOpen() const;
+    // Why the connection is not open, naming the file or server: the cause
+    // of the last failed open, or one set by the program (a connection text
+    // missing from the settings); empty once it opens. A statement on the
+    // closed connection then fails with "未連線：" and this cause.
+    QString openProblem() const;
+    void setOpenProblem(const QString &problem);
+    // Why this account cannot write through the open connection, naming the
+    // file or database: a SQLite file, or its folder where the journal goes,
+    // that the account may not write; a PostgreSQL session that is read-only,
+    // or holds neither INSERT nor UPDATE on one of tables. Empty when it can.
+    QString writeProblem(const QStringList &tables = {});
     // The provider name of the open connection ("SQLOLEDB", "MSDASQL", "PostgreSQL", ...).
     QString provider() const;
     // A named property; "Data Source" is the file, server or host of the
@@ -174,6 +186,10 @@ private:
     QSqlDatabase database() const;
     void requireOpen() const;
     Failure driverFailure(const QString &what) const;
+    // Opens the connection; open() keeps the cause of a failure.
+    void connect();
+    // The cause of a failed open, in the operator's words.
+    QString problemOf(const Failure &failure) const;
     // Readies the connection for a statement: ends a streaming record set
     // still reading, and traces sql when asked.
     void startStatement(const QString &sql);
@@ -209,6 +225,7 @@ private:
     bool tracing = false;
     bool inTransaction = false;
     bool everOpened = false;
+    QString whyClosed;
     QStringList sentStatements;
     std::weak_ptr<PgStream> stream; // the streaming record set reading, if any
 };

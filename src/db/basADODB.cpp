@@ -106,17 +106,19 @@ bool basADODB_InitINIgCNT()
     bool result = false;
     guardedQuiet("basADODB_InitINIgCNT", [&] {
         gCnnStr = GetIniValue(gIniFile, "PARAM", "GCNT");
+        if (gCnnStr.trimmed().isEmpty()) {
+            gCnn = std::make_unique<Connection>();
+            gCnn->setOpenProblem("設定檔 " + gIniFile + " 沒有 GCNT（POS 資料庫的連線設定）");
+            return;
+        }
         if (needsPasswordPrompt(gCnnStr)) {
             // Masked: the password is a secret, and so is any PWD= the text holds.
             const std::optional<QString> answer = platform::seam().inputBox(maskPasswords(gCnnStr), "資料庫連線密碼",
                                                                             defaultDbPassword(), true);
             gCnnStr += ";Password=" + answer.value_or(QString()) + ";";
         }
-        if (!ConnectADO(gCnnStr, gCnn)) {
-            platform::messageBox("連線失敗!\r\n" + maskPasswords(gCnnStr) + "\r\n請檢查GCNT設定:" + gIniFile,
-                                 platform::Icon::None, platform::Buttons::Ok);
+        if (!ConnectADO(gCnnStr, gCnn))
             return;
-        }
         basADODB_SetDBType();
         result = true;
     });
@@ -205,18 +207,22 @@ bool QryByKeyText(const QString &table, const QString &keyColumn, const QVariant
     return result;
 }
 
-bool InitMsgDB()
+bool InitMsgDB(QString *problem)
 {
     bool result = false;
-    guarded("InitMsgDB", [&] {
+    QString path;
+    try {
         QString file = GetIniValue(gIniFile, "PARAM", "VXMSG");
         if (file.isEmpty())
             file = "VXMSG.MDB";
-        const QString path = programFolder() + "/" + file;
+        path = programFolder() + "/" + file;
         if (!QFileInfo(path).isFile()) {
             gMsg = "Error Open MSGDB" + QStringLiteral(":") + path;
-            platform::messageBox(gMsg, platform::Icon::Information, platform::Buttons::Ok);
-            return;
+            if (problem)
+                *problem = gMsg;
+            else
+                platform::messageBox(gMsg, platform::Icon::Information, platform::Buttons::Ok);
+            return false;
         }
         gMsgCnn = std::make_unique<Connection>();
         gMsgCnn->setConnectionString(messageDbConnectionText(path));
@@ -228,6 +234,17 @@ bool InitMsgDB()
         gMsgCmd->parameterSizes = {30};
         gMsgRs = std::make_unique<Recordset>();
         result = true;
-    });
+    } catch (const Failure &failure) {
+        if (!problem) {
+            ErrReport("InitMsgDB", failure);
+            return false;
+        }
+        ErrFile("InitMsgDB", failure);
+        QString cause = gMsgCnn ? gMsgCnn->openProblem() : QString();
+        // A file whose first bytes are of no database the program reads.
+        if (cause.isEmpty() && failure.code == FailureCode::DatabaseError)
+            cause = path + " 不是資料庫檔或已損壞（" + failure.description + "）";
+        *problem = "訊息資料庫 " + path + " 無法開啟：" + (cause.isEmpty() ? operatorMessage(failure) : cause);
+    }
     return result;
 }

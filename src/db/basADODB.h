@@ -35,7 +35,9 @@ int lockWaitSeconds();
 // True when it is open; a failure is logged quietly.
 bool ConnectADO(const QString &connectionText, std::unique_ptr<Connection> &cnn);
 // Opens gCnn from the settings key GCNT, asking for a SQL Server password
-// when the text carries none, and fixes the dialect. True when open.
+// when the text carries none, and fixes the dialect. True when open. A
+// connection that could not be opened keeps its cause (openProblem): the
+// caller tells the operator.
 bool basADODB_InitINIgCNT();
 // Classifies gCnn and sets the dialect texts.
 void basADODB_SetDBType();
@@ -58,5 +60,7 @@ bool SetParamValue(const QString &name, const QVariant &value);
 bool QryByKeyText(const QString &table, const QString &keyColumn, const QVariant &keyValue, Recordset &rs);
 
 // Opens the message database named by the settings key VXMSG (default
-// "VXMSG.MDB" in the program folder) and prepares its lookup.
-bool InitMsgDB();
+// "VXMSG.MDB" in the program folder) and prepares its lookup. When it
+// cannot, the text for the operator goes into problem when one is given
+// (the failure into the error file), into a message box otherwise.
+bool InitMsgDB(QString *problem = nullptr);

@@ -71,11 +71,19 @@ QString failureReportText(const QString &tag, long code, const QString &message)
 void ErrReport(const QString &tag, const Failure &failure)
 {
     platform::beep();
-    const QString text = failureReportText(tag, failure.code, failure.description);
-    appendReport(text);
+    // The error file keeps the description as raised; the operator reads it
+    // in Chinese.
+    appendReport(failureReportText(tag, failure.code, failure.description));
     logDatabaseReason(tag, failure);
-    tolerant([&] { platform::messageBox(text, platform::Icon::Warning, platform::Buttons::Ok); });
+    const QString shown = failureReportText(tag, failure.code, operatorMessage(failure));
+    tolerant([&] { platform::messageBox(shown, platform::Icon::Warning, platform::Buttons::Ok); });
     tolerant([] { platform::seam().setPointer(platform::Pointer::Default); });
+}
+
+void ErrFile(const QString &tag, const Failure &failure)
+{
+    appendReport(failureReportText(tag, failure.code, failure.description));
+    logDatabaseReason(tag, failure);
 }
 
 void ErrLog(const QString &tag, const Failure &failure)

@@ -26,6 +26,11 @@ bool WriteLog(const QString &text, const QString &file = QString());
 // Suspends the program for the whole milliseconds in seconds * 1000.
 void basBase_Pause(float seconds);
 
+// Writes the report of a failure to the error file (the description as
+// raised) and a database's reason to the run log, and shows nothing: for a
+// caller that tells the operator itself, in its own words.
+void ErrFile(const QString &tag, const Failure &failure);
+
 // The report text of a failure: lines 2 to 6 of a report, each ended by CR LF.
 QString failureReportText(const QString &tag, long code, const QString &message);
 

@@ -460,12 +460,12 @@ void PrintDocument::printTo(QPrinter &printer, int fromPage, int toPage)
     setUpPrinter(printer);
     QPainter painter;
     if (!painter.begin(&printer))
-        throw Failure{FailureCode::PrinterError, "Printer error"};
+        throw Failure{FailureCode::PrinterError, clientMessage(FailureCode::PrinterError)};
     const double scale = printer.resolution() / 1440.0;
     for (int p = first; p <= last; ++p) {
         if (p > first && !printer.newPage()) {
             painter.end();
-            throw Failure{FailureCode::PrinterError, "Printer error"};
+            throw Failure{FailureCode::PrinterError, clientMessage(FailureCode::PrinterError)};
         }
         render(painter, p, scale);
     }

@@ -48,6 +48,17 @@ QString standardMessage(long code);
 // A failure of the code with its standard message as description.
 Failure standardFailure(long code);
 
+// The description the program's own objects give their failure codes: the
+// database client's (3021, 3265, 3704, 3706, 3709) and the printer's (482);
+// empty for other codes.
+QString clientMessage(long code);
+
+// What an operator reads for a failure: the program's own codes in Chinese
+// (the English description, kept in the error file, means nothing to the
+// staff), with any detail the failure carries beyond its stock text; a
+// database's own reason as the database gave it.
+QString operatorMessage(const Failure &failure);
+
 // True for the codes of a connection or statement that the database client
 // could not carry out; their description is the driver's own reason.
 bool isDatabaseFailure(long code);

@@ -1,8 +1,11 @@
 #include "platform/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <cerrno>
 #include <memory>
@@ -59,6 +62,18 @@ QString lockFile(const QString &programName)
     return own.isEmpty() ? QString() : QDir(own).filePath(programName + ".lock");
 }
 
+// The socket on which the running copy hears a second start: beside its lock,
+// in a folder only this account can enter.
+QString callSocket(const QString &programName)
+{
+    const QString lock = lockFile(programName);
+    return lock.isEmpty() ? QString() : lock.chopped(int(qstrlen(".lock"))) + ".sock";
+}
+
+// What a second start says and the running copy answers.
+constexpr char kRaise[] = "raise\n";
+constexpr char kRaised[] = "raised\n";
+
 } // namespace
 
 bool claimSingleInstance(const QString &programName)
@@ -83,5 +98,54 @@ bool claimSingleInstance(const QString &programName)
 }
 
 void releaseSingleInstance() { heldLock().reset(); }
+
+bool answerSecondStarts(const QString &programName, std::function<void()> onCall)
+{
+    const QString path = callSocket(programName);
+    if (path.isEmpty())
+        return false;
+    // This copy holds the lock: a socket left there is a dead copy's.
+    QLocalServer::removeServer(path);
+    static QLocalServer *server = nullptr;
+    delete server;
+    server = new QLocalServer(QCoreApplication::instance());
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path))
+        return false;
+    QObject::connect(server, &QLocalServer::newConnection, server, [onCall = std::move(onCall)] {
+        while (QLocalSocket *caller = server->nextPendingConnection()) {
+            QObject::connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
+            QObject::connect(caller, &QLocalSocket::readyRead, caller, [caller, onCall] {
+                if (!caller->canReadLine())
+                    return;
+                if (caller->readLine() == kRaise) {
+                    onCall();
+                    caller->write(kRaised);
+                    caller->flush();
+                }
+                caller->disconnectFromServer();
+            });
+        }
+    });
+    return true;
+}
+
+bool callRunningCopy(const QString &programName, int timeoutMs)
+{
+    const QString path = callSocket(programName);
+    if (path.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(kRaise);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    return socket.readLine() == kRaised;
+}
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // Takes this account's lock of the named program: in the account's runtime
@@ -12,5 +14,12 @@ namespace platform {
 bool claimSingleInstance(const QString &programName);
 // Gives the lock back; for a way out that skips the normal end of the process.
 void releaseSingleInstance();
+// While this copy runs, answers a second start of the same account by
+// running onCall in the event loop (to bring the window to the front). False
+// when no call can be heard (no place for the lock, no socket).
+bool answerSecondStarts(const QString &programName, std::function<void()> onCall);
+// From a second start: asks the running copy of this account to come to the
+// front; true when it answered that it did, within timeoutMs.
+bool callRunningCopy(const QString &programName, int timeoutMs = 3000);
 
 } // namespace platform

@@ -110,7 +110,7 @@ QChar charFromAnsiCode(uint code)
 bool fdQN3_InitQN3()
 {
     bool loaded = false;
-    guarded("fdQN3_InitQN3", [&] {
+    const auto body = [&] {
         // 1
         gKPPrintPrice = upperOrEmpty("KPPrintPrice");
         gReturnPassword = param("ReturnPassword").value_or(QString()).trimmed();
@@ -239,7 +239,13 @@ bool fdQN3_InitQN3()
         gAutoAddS2item = upperOrEmpty("AutoAddS2item");
         gAutoSet = upperOrEmpty("AutoSet");
         loaded = true;
-    });
+    };
+    // Without a POS connection the parameters keep their defaults, quietly:
+    // the store session has told the operator why.
+    if (gCnn && gCnn->isOpen())
+        guarded("fdQN3_InitQN3", body);
+    else
+        guardedQuiet("fdQN3_InitQN3", body);
     return loaded;
 }
 

@@ -268,7 +268,8 @@ void fmAutoZEL::Form_Load()
         lblHead[1]->setToolTip("V" + version());
         lblHead[2]->setText(DBDateDisp(platform::now().date()));
         lblStatus->setText(gUserID);
-        lblStatus->setToolTip(useConnection(gCnn).property("Data Source"));
+        if (gCnn)
+            lblStatus->setToolTip(gCnn->property("Data Source"));
         lblMode->clear();
         elaMsg->setCaption("V." + version());
         show();
@@ -305,15 +306,21 @@ void fmAutoZEL::InitForm()
         else
             txtBookDate->setText(DBDateDisp(gOPDate));
 
-        const ReservationSource source = reservationSource(zelDbSource());
-        if (source.connectionText.isEmpty()) {
+        // The reservation link is named in the POS database: without it the
+        // link cannot be known, and 查詢 says why.
+        if (!gCnn || !gCnn->isOpen()) {
+            mRsvCnn = std::make_unique<Connection>();
+            mRsvCnn->setOpenProblem("讀不到訂席系統連線參數(ZEL_DBSource)：POS 資料庫未連線");
+        } else if (const ReservationSource source = reservationSource(zelDbSource()); source.connectionText.isEmpty()) {
             gMsg = "沒有設定訂席系統連線參數(ZEL_DBSource)";
-            platform::messageBox(gMsg, platform::Icon::Warning, platform::Buttons::Ok);
+            mStartProblem = gMsg;
             cmdQry->setEnabled(false);
             queryAllowed = false;
         } else {
             mRsvDateDelim = source.dateDelim;
-            ConnectADO(source.connectionText, mRsvCnn);
+            if (!ConnectADO(source.connectionText, mRsvCnn))
+                mStartProblem = "訂席資料庫連線失敗!\r\n    " + mRsvCnn->openProblem()
+                                + "\r\n    請檢查訂席系統連線參數(ZEL_DBSource)";
         }
 
         tabPage->setCurrentPage(0);

@@ -31,6 +31,9 @@ public:
     // Runs the load sequence once; later calls do nothing.
     void load();
     bool isLoaded() const { return loaded; }
+    // What loading found wrong with the reservation link, for the start-up's
+    // one box; empty when the link is open.
+    QString startProblem() const { return mStartProblem; }
 
     // Shows text on a status panel with beeps and a short flash.
     void DispElaMsg(ElasticPanel *panel, const QString &text, int beeps = 2);
@@ -67,6 +70,7 @@ public:
 
     // The reservation database and the delimiter of its date literals.
     std::unique_ptr<Connection> mRsvCnn;
+    QString mStartProblem;
     QString mRsvDateDelim;
 
 protected:

@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QWidget>
+#include <csignal>
 #include <cstdio>
 #include <grp.h>
 #include <pwd.h>
@@ -69,7 +70,7 @@ struct StoreFolders {
         QFile::setPermissions(root.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     // The POS database with a parameter table and a valid business date.
-    void createPosDatabase() const
+    void createPosDatabase(const QString &zelSource = "../DAT/ZEL.db") const
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pos-maker");
         db.setDatabaseName(dat() + "/POS.db");
@@ -77,7 +78,7 @@ struct StoreFolders {
         QSqlQuery query(db);
         QVERIFY(query.exec(fixture::createParamTableSql(fixture::Backend::SQLite)));
         QVERIFY(query.exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/05/01')"));
-        QVERIFY(query.exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ZEL_DBSource', '../DAT/ZEL.db')"));
+        QVERIFY(query.exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('ZEL_DBSource', '" + zelSource + "')"));
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase("pos-maker");
@@ -184,6 +185,13 @@ class TestBmMain : public QObject {
         return QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 
+    // The one box of a start without a settings file, as runMain prints it.
+    static QString startBox(const StoreFolders &store)
+    {
+        return "MESSAGE 2 訂席資料轉入啟動時發現問題：||找不到設定檔 " + store.bin() + "/../DAT/VXPARAM.INI|Error Open MSGDB:"
+               + store.bin() + "/VXMSG.MDB||程式仍會開啟；需要這些資料庫的功能會顯示「未連線」和原因。";
+    }
+
 private slots:
     void placeFormBottomRight_data()
     {
@@ -244,22 +252,15 @@ private slots:
         QVERIFY(scope.seam.messages.isEmpty());
     }
 
-    // Without a settings file every step reports and the main window still opens.
+    // Without a settings file the one box names it (and the message database
+    // it would have named), and the main window still opens.
     void startWithoutSettings()
     {
         StoreFolders store;
         const QStringList lines = runMain(store);
-        const QStringList messages = lines.filter("MESSAGE");
-        QCOMPARE(messages.size(), 4);
-        QCOMPARE(messages[0], "MESSAGE 1 Error Open MSGDB:" + store.bin() + "/VXMSG.MDB");
-        QCOMPARE(messages[1], "MESSAGE 0 連線失敗!||請檢查GCNT設定:" + store.bin() + "/../DAT/VXPARAM.INI");
-        QVERIFY(messages[2].startsWith("MESSAGE 2 處理程序: (fdQN3_InitQN3)|"));
-        // The main window cannot read the reservation database's parameter either.
-        QVERIFY(messages[3].startsWith("MESSAGE 2 處理程序: (fmAutoZEL_InitForm)|"));
+        QCOMPARE(lines.filter("MESSAGE"), QStringList{startBox(store)});
         QVERIFY(lines.filter("WINDOW 1").size() == 1);
-        QVERIFY(QFile::exists(store.log() + "/AutoZEL.ERR"));
     }
-
     void logFolderFaults_data()
     {
         QTest::addColumn<QString>("fault");
@@ -267,8 +268,8 @@ private slots:
         QTest::newRow("read-only") << "read-only";
         QTest::newRow("on a full disk") << "full";
     }
-    // Reports that cannot be written: start-up still shows every message of
-    // a start without settings, the window comes up, and what the LOG folder
+    // Reports that cannot be written: start-up still shows the box of a start
+    // without settings, the window comes up, and what the LOG folder
     // held stays as it was.
     void logFolderFaults()
     {
@@ -299,12 +300,7 @@ private slots:
         // Writable again, so that the folder can be removed after the test.
         QFile::setPermissions(store.log(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        const QStringList messages = lines.filter("MESSAGE");
-        QCOMPARE(messages.size(), 4);
-        QCOMPARE(messages[0], "MESSAGE 1 Error Open MSGDB:" + store.bin() + "/VXMSG.MDB");
-        QCOMPARE(messages[1], "MESSAGE 0 連線失敗!||請檢查GCNT設定:" + store.bin() + "/../DAT/VXPARAM.INI");
-        QVERIFY(messages[2].startsWith("MESSAGE 2 處理程序: (fdQN3_InitQN3)|"));
-        QVERIFY(messages[3].startsWith("MESSAGE 2 處理程序: (fmAutoZEL_InitForm)|"));
+        QCOMPARE(lines.filter("MESSAGE"), QStringList{startBox(store)});
         QCOMPARE(lines.filter("WINDOW 1").size(), 1);
         if (fault == "missing") {
             QVERIFY(!QFileInfo::exists(store.log()));
@@ -317,25 +313,71 @@ private slots:
         }
     }
 
-    void damagedFile_data()
+    void startProblems_data()
     {
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("settings"); // the settings file's lines; empty: the store's own
+        QTest::addColumn<QString>("file");         // a file of the store written with content
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QStringList>("messages"); // how each message shown begins
+        QTest::addColumn<QString>("zelSource");    // the reservation link named in the POS database
+        QTest::addColumn<bool>("readOnly");        // the POS file and its folder closed to writing
+        QTest::addColumn<QStringList>("told");     // what the box says, line breaks as '|'
+        QTest::addColumn<QString>("errorTag");     // the report in the error file; empty: none expected
 
+        const QString zel = "../DAT/ZEL.db";
         const QByteArray noise = randomBytes(4096);
-        const QStringList msgDbReport{"MESSAGE 2 處理程序: (InitMsgDB)|"};
-        QTest::newRow("message database: random bytes") << "BIN/VXMSG.MDB" << noise << msgDbReport;
-        QTest::newRow("message database: empty") << "BIN/VXMSG.MDB" << QByteArray() << msgDbReport;
-        QTest::newRow("message database: SQLite header, then noise")
-            << "BIN/VXMSG.MDB" << QByteArray("SQLite format 3\0", 16) + noise << msgDbReport;
-        QTest::newRow("message database: Access header, then noise")
-            << "BIN/VXMSG.MDB" << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) + noise << msgDbReport;
+        const QString posMissing = "POS 資料庫連線失敗!|    ";
+        const QString checkGcnt = "|    請檢查GCNT設定:";
+        const fixture::PgServer pg = fixture::pgServer();
+        const QString pgText = QString("GCNT=Provider=PostgreSQL;Host=%1;Port=%2;Database=postgres;User ID=%3;Password=%4")
+                                   .arg(pg.host)
+                                   .arg(pg.port)
+                                   .arg(pg.user, pg.password);
 
-        // Settings that read as missing: the POS database is not found.
-        const QStringList noPos{"MESSAGE 0 連線失敗!||請檢查GCNT設定:", "MESSAGE 2 處理程序: (fdQN3_InitQN3)|",
-                                "MESSAGE 2 處理程序: (fmAutoZEL_InitForm)|"};
-        QTest::newRow("settings: random bytes") << "DAT/VXPARAM.INI" << noise << noPos;
+        QTest::newRow("GCNT empty") << QStringList{"[PARAM]", "GCNT="} << "" << QByteArray() << zel << false
+                                    << QStringList{posMissing + "設定檔 ", "/DAT/VXPARAM.INI 沒有 GCNT（POS 資料庫的連線設定）" + checkGcnt}
+                                    << "";
+        QTest::newRow("POS file missing")
+            << QStringList{"[PARAM]", "GCNT=Provider=SQLite;Data Source=../DAT/GONE.db"} << "" << QByteArray() << zel
+            << false << QStringList{posMissing + "找不到資料庫檔 ", "/DAT/GONE.db" + checkGcnt} << "";
+        QTest::newRow("POS file: random bytes") << QStringList{} << "DAT/POS.db" << noise << zel << false
+                                                << QStringList{posMissing, "/DAT/POS.db 不是資料庫檔或已損壞（"} << "";
+        QTest::newRow("POS file: SQLite header, then noise")
+            << QStringList{} << "DAT/POS.db" << QByteArray("SQLite format 3\0", 16) + noise << zel << false
+            << QStringList{posMissing, "/DAT/POS.db 不是資料庫檔或已損壞（"} << "";
+        QTest::newRow("server not answering")
+            << QStringList{"[PARAM]", QString(pgText).replace("Port=" + QString::number(pg.port), "Port=1")} << ""
+            << QByteArray() << zel << false << QStringList{posMissing + "資料庫伺服器 " + pg.host + ":1 沒有回應" + checkGcnt}
+            << "";
+        QTest::newRow("login refused")
+            << QStringList{"[PARAM]", QString(pgText).replace("Password=" + pg.password, "Password=wrong")} << ""
+            << QByteArray() << zel << false
+            << QStringList{posMissing + "資料庫伺服器 " + pg.host + ":" + QString::number(pg.port) + " 拒絕登入（帳號 "
+                           + pg.user + "）" + checkGcnt}
+            << "";
+        QTest::newRow("POS file read-only for this account")
+            << QStringList{} << "" << QByteArray() << zel << true
+            << QStringList{"POS 資料庫不能寫入：這個帳號不能寫入資料庫檔 ", "/DAT/POS.db"} << "";
+        QTest::newRow("reservation database missing")
+            << QStringList{} << "" << QByteArray() << "../DAT/NOZEL.db" << false
+            << QStringList{"訂席資料庫連線失敗!|    找不到資料庫檔 ", "/DAT/NOZEL.db|    請檢查訂席系統連線參數(ZEL_DBSource)"}
+            << "";
+
+        const QStringList msgDb{"訊息資料庫 ", "/BIN/VXMSG.MDB 無法開啟：", "/BIN/VXMSG.MDB 不是資料庫檔或已損壞（"};
+        QTest::newRow("message database: random bytes")
+            << QStringList{} << "BIN/VXMSG.MDB" << noise << zel << false << msgDb
+            << "InitMsgDB";
+        QTest::newRow("message database: empty") << QStringList{} << "BIN/VXMSG.MDB" << QByteArray() << zel << false
+                                                 << msgDb << "InitMsgDB";
+        QTest::newRow("message database: SQLite header, then noise")
+            << QStringList{} << "BIN/VXMSG.MDB" << QByteArray("SQLite format 3\0", 16) + noise << zel << false
+            << msgDb << "InitMsgDB";
+        QTest::newRow("message database: Access header, then noise")
+            << QStringList{} << "BIN/VXMSG.MDB" << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21) + noise
+            << zel << false << msgDb << "InitMsgDB";
+
+        // Settings that read as having no GCNT.
+        QTest::newRow("settings: random bytes") << QStringList{} << "DAT/VXPARAM.INI" << noise << zel << false
+                                                << QStringList{posMissing + "設定檔 ", "沒有 GCNT"} << "";
         // Every key of the section holds noise that still reads as one value
         // (no line end, no "=", no zero byte to cut it short).
         QByteArray values = "[PARAM]\r\n";
@@ -346,38 +388,50 @@ private slots:
                                 "CaptionFile", "NatecPort", "GCNT", "VXMSG", "DefDBPassword"})
             values += QByteArray(key) + "=" + clean.left(300) + "\r\n";
         QTest::newRow("settings: every value noise")
-            << "DAT/VXPARAM.INI" << values
-            << QStringList{"MESSAGE 1 Error Open MSGDB:" /* the noise names no file */, "MESSAGE 0 連線失敗!|"}
-                   + noPos.mid(1);
+            << QStringList{} << "DAT/VXPARAM.INI" << values << zel << false
+            << QStringList{"|Error Open MSGDB:" /* the noise names no file */, "|" + posMissing} << "";
     }
-    // A damaged message database or settings file: reported as start-up
-    // reports a bad or missing file, and the window comes up all the same.
-    void damagedFile()
+    // Each way a start-up goes wrong is told in one box over the main window,
+    // naming the cause and the file or server; the window comes up all the
+    // same, and a failure raised on the way is in the error file.
+    void startProblems()
     {
+        QFETCH(QStringList, settings);
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
-        QFETCH(QStringList, messages);
+        QFETCH(QString, zelSource);
+        QFETCH(bool, readOnly);
+        QFETCH(QStringList, told);
+        QFETCH(QString, errorTag);
         StoreFolders store;
-        store.createPosDatabase();
+        store.createPosDatabase(zelSource);
         fixture::writeCp950File(store.dat() + "/VXPARAM.INI",
-                                {"[PARAM]", "GCNT=Provider=SQLite;Data Source=../DAT/POS.db"});
-        QFile damaged(store.root.filePath(file));
-        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(damaged.write(content), content.size());
-        damaged.close();
+                                settings.isEmpty() ? QStringList{"[PARAM]", "GCNT=Provider=SQLite;Data Source=../DAT/POS.db"}
+                                                   : settings);
+        if (!file.isEmpty()) {
+            QFile damaged(store.root.filePath(file));
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(damaged.write(content), content.size());
+        }
+        const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        const auto enterable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        if (readOnly) {
+            QVERIFY(QFile::setPermissions(store.dat() + "/POS.db", readable));
+            QVERIFY(QFile::setPermissions(store.dat(), enterable));
+        }
 
-        const QStringList lines = runMain(store);
+        const QStringList lines = runMain(store, readOnly);
+        QFile::setPermissions(store.dat(), enterable | QFile::WriteOwner);
 
         const QStringList shown = lines.filter("MESSAGE");
-        QVERIFY2(shown.size() == messages.size(), qPrintable(lines.join('\n')));
-        for (int i = 0; i < messages.size(); ++i)
-            QVERIFY2(shown[i].startsWith(messages[i]), qPrintable(shown[i]));
+        QVERIFY2(shown.size() == 1, qPrintable(lines.join('\n')));
+        QVERIFY2(shown[0].startsWith("MESSAGE 2 訂席資料轉入啟動時發現問題：||"), qPrintable(shown[0]));
+        for (const QString &part : told)
+            QVERIFY2(shown[0].contains(part), qPrintable(part + "\nnot in: " + shown[0]));
         QCOMPARE(lines.filter("WINDOW 1").size(), 1);
-        // Each report shown is in the error file too.
-        const QString errors = platform::fromCp950(fixture::readFile(store.log() + "/AutoZEL.ERR"));
-        for (const QString &message : messages.filter("處理程序: (")) {
-            const QString tagLine = message.mid(message.indexOf("處理程序")).remove(u'|');
-            QVERIFY2(errors.contains(tagLine), qPrintable(errors));
+        if (!errorTag.isEmpty()) {
+            const QString errors = platform::fromCp950(fixture::readFile(store.log() + "/AutoZEL.ERR"));
+            QVERIFY2(errors.contains("處理程序: (" + errorTag + ")"), qPrintable(errors));
         }
     }
 
@@ -438,13 +492,32 @@ private slots:
 
     // A second copy says so (on the terminal and in a box that closes
     // itself) and ends; the first goes on.
-    void secondCopyEndsAtOnce()
+    // A second start of the same account brings the running window to the
+    // front and says so; when the running copy cannot answer (here: stopped),
+    // it says only that a copy runs, in a box that closes itself.
+    void secondCopyCallsTheFirst_data()
     {
+        QTest::addColumn<bool>("firstAnswers");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("running copy answers")
+            << true << QStringList{"訂席資料轉入已在執行中，每個帳號只能開一份。", "已把執行中的視窗帶到最前面。"};
+        QTest::newRow("running copy stopped") << false << QStringList{"訂席資料轉入已在執行中，每個帳號只能開一份。"};
+    }
+    void secondCopyCallsTheFirst()
+    {
+        QFETCH(bool, firstAnswers);
+        QFETCH(QStringList, said);
         StoreFolders store;
         const QString program = store.installProgram();
         QVERIFY(!program.isEmpty());
         QProcess first;
         QVERIFY(store.start(first, program, {}));
+        // It listens once its window is shown.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFile::exists(store.root.filePath("run/AutoZEL-" + QString::number(::geteuid()) + ".sock")); },
+            30000));
+        if (!firstAnswers)
+            ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
 
         QProcess second;
         second.setProcessEnvironment(store.environment());
@@ -453,9 +526,11 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(second.readAllStandardOutput().isEmpty());
-        // Its first line; the offscreen platform may add notes of its own.
-        QCOMPARE(QString::fromLocal8Bit(second.readAllStandardError()).section(u'\n', 0, 0),
-                 QString("訂席資料轉入已在執行中，每個帳號只能開一份。"));
+        // Its first lines; the offscreen platform may add notes of its own.
+        const QStringList lines = QString::fromLocal8Bit(second.readAllStandardError()).split(u'\n');
+        QCOMPARE(lines.mid(0, said.size()), said);
+        QVERIFY(!lines.mid(said.size()).contains("已把執行中的視窗帶到最前面。"));
+        ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
         QCOMPARE(first.state(), QProcess::Running);
         QVERIFY(!QFile::exists(store.log() + "/AutoZEL.ERR"));
         first.kill();

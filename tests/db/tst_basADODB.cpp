@@ -229,28 +229,24 @@ private slots:
     }
 
     // The prompt masks what is typed, its default answer is a setting, and
-    // the password never reaches the screen or the error file.
+    // the password never reaches the screen or the error file. The failed
+    // connection keeps its cause for the start-up's box and shows nothing.
     void passwordPromptAndFailedConnection_data()
     {
         QTest::addColumn<QStringList>("settings");
         QTest::addColumn<std::optional<QString>>("answer");
         QTest::addColumn<QString>("defaultAnswer");
-        QTest::addColumn<QString>("clauseShown");
         const QString gcnt = "GCNT=Provider=SQLOLEDB;Data Source=127.0.0.1,1;Initial Catalog=POS;User ID=sa";
-        QTest::newRow("typed") << QStringList{gcnt} << std::optional<QString>("s3cret") << "mmmm"
-                               << ";Password=****;";
+        QTest::newRow("typed") << QStringList{gcnt} << std::optional<QString>("s3cret") << "mmmm";
         QTest::newRow("default from settings")
-            << QStringList{gcnt, "DefDBPassword=other"} << std::optional<QString>() << "other"
-            << ";Password=;";
-        QTest::newRow("cancelled") << QStringList{gcnt} << std::optional<QString>() << "mmmm"
-                                   << ";Password=;";
+            << QStringList{gcnt, "DefDBPassword=other"} << std::optional<QString>() << "other";
+        QTest::newRow("cancelled") << QStringList{gcnt} << std::optional<QString>() << "mmmm";
     }
     void passwordPromptAndFailedConnection()
     {
         QFETCH(QStringList, settings);
         QFETCH(std::optional<QString>, answer);
         QFETCH(QString, defaultAnswer);
-        QFETCH(QString, clauseShown);
         writeSettings(settings);
         seam().inputAnswers = {answer};
         QVERIFY(!basADODB_InitINIgCNT());
@@ -262,12 +258,9 @@ private slots:
         QCOMPARE(input.defaultText, defaultAnswer);
         QVERIFY(input.masked);
 
-        QCOMPARE(seam().messages.size(), 1);
-        const auto &message = seam().messages.first();
-        QCOMPARE(message.icon, platform::Icon::None);
-        QCOMPARE(message.buttons, platform::Buttons::Ok);
-        QCOMPARE(message.text, "連線失敗!\r\nProvider=SQLOLEDB;Data Source=127.0.0.1,1;Initial Catalog=POS;User ID=sa"
-                                   + clauseShown + "\r\n請檢查GCNT設定:" + gIniFile);
+        QVERIFY(seam().messages.isEmpty());
+        QVERIFY2(gCnn->openProblem().startsWith("資料庫伺服器 127.0.0.1"), qPrintable(gCnn->openProblem()));
+        QVERIFY(!gCnn->openProblem().contains("s3cret"));
         QVERIFY(gCnnStr.endsWith(";Password=" + answer.value_or(QString()) + ";"));
         // The connection's own failure was logged quietly, without the password.
         const QString report = fixture::errFileText();
@@ -281,8 +274,8 @@ private slots:
         writeSettings({"CustName=x"});
         QVERIFY(!basADODB_InitINIgCNT());
         QVERIFY(seam().inputs.isEmpty());
-        QCOMPARE(seam().messages.size(), 1);
-        QCOMPARE(seam().messages.first().text, "連線失敗!\r\n\r\n請檢查GCNT設定:" + gIniFile);
+        QVERIFY(seam().messages.isEmpty());
+        QCOMPARE(gCnn->openProblem(), "設定檔 " + gIniFile + " 沒有 GCNT（POS 資料庫的連線設定）");
         // The dialect stays as it was; date literals keep the single quote.
         QCOMPARE(gDateDelim, QString("'"));
         QVERIFY(gDBType.isEmpty());
@@ -292,9 +285,8 @@ private slots:
     {
         writeSettings({"GCNT=Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=u;Password=Top5ecret"});
         QVERIFY(!basADODB_InitINIgCNT());
-        QCOMPARE(seam().messages.size(), 1);
-        QVERIFY(seam().messages.first().text.contains("Password=****"));
-        QVERIFY(!seam().messages.first().text.contains("Top5ecret"));
+        QVERIFY(seam().messages.isEmpty());
+        QCOMPARE(gCnn->openProblem(), QString("資料庫伺服器 127.0.0.1:1 沒有回應"));
         QVERIFY(!fixture::errFileText().contains("Top5ecret"));
     }
 

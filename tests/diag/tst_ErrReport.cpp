@@ -97,33 +97,60 @@ void TestErrReport::errReport_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("logLine"); // empty: the run log is not touched
+    QTest::addColumn<QString>("shown");   // the message as the box shows it; empty: the description
 
     QTest::newRow("file not found")
         << "InitGlobal" << 53L << "File not found"
         << "處理程序: (InitGlobal)\r\n執行錯誤, 代碼: 53\r\n訊息: \r\n     File not found\r\n\r\n"
-        << "";
+        << "" << "找不到檔案";
+    QTest::newRow("own code with detail")
+        << "fdORDERI_Load" << 13L << "Conversion failed"
+        << "處理程序: (fdORDERI_Load)\r\n執行錯誤, 代碼: 13\r\n訊息: \r\n     Conversion failed\r\n\r\n"
+        << "" << "資料型態不符：Conversion failed";
+    QTest::newRow("object not set")
+        << "cmdQry_Click" << 91L << "Object variable or With block variable not set"
+        << "處理程序: (cmdQry_Click)\r\n執行錯誤, 代碼: 91\r\n訊息: \r\n     Object variable or With block variable not set\r\n\r\n"
+        << "" << "未連線（物件沒有設定）";
+    QTest::newRow("closed connection")
+        << "cmdQry_Click" << 3709L
+        << "The connection cannot be used to perform this operation. It is either closed or invalid in this context."
+        << "處理程序: (cmdQry_Click)\r\n執行錯誤, 代碼: 3709\r\n訊息: \r\n     The connection cannot be used to "
+           "perform this operation. It is either closed or invalid in this context.\r\n\r\n"
+        << "資料庫錯誤 (cmdQry_Click): The connection cannot be used to perform this operation. It is either closed or "
+           "invalid in this context."
+        << "未連線（連線已關閉或無效）";
+    QTest::newRow("closed connection with its cause")
+        << "cmdQry_Click" << 3709L << "未連線：找不到資料庫檔 /opt/autozel/DAT/POS.db"
+        << "處理程序: (cmdQry_Click)\r\n執行錯誤, 代碼: 3709\r\n訊息: \r\n     未連線：找不到資料庫檔 /opt/autozel/DAT/POS.db\r\n\r\n"
+        << "資料庫錯誤 (cmdQry_Click): 未連線：找不到資料庫檔 /opt/autozel/DAT/POS.db" << "";
+    QTest::newRow("closed record set")
+        << "cmdQry_Click" << 3704L << "Operation is not allowed when the object is closed."
+        << "處理程序: (cmdQry_Click)\r\n執行錯誤, 代碼: 3704\r\n訊息: \r\n     Operation is not allowed when the object is closed.\r\n\r\n"
+        << "" << "物件已經關閉，不能執行這個動作";
     QTest::newRow("negative code, driver text")
         << "sub_Main" << -2147467259L << "[FreeTDS][SQL Server]Login failed"
         << "處理程序: (sub_Main)\r\n執行錯誤, 代碼: -2147467259\r\n訊息: \r\n     [FreeTDS][SQL Server]Login failed\r\n\r\n"
-        << "資料庫錯誤 (sub_Main): [FreeTDS][SQL Server]Login failed";
+        << "資料庫錯誤 (sub_Main): [FreeTDS][SQL Server]Login failed" << "";
     QTest::newRow("Chinese description")
         << "cmdOK_Click" << 5L << "日期錯誤"
         << "處理程序: (cmdOK_Click)\r\n執行錯誤, 代碼: 5\r\n訊息: \r\n     日期錯誤\r\n\r\n"
-        << "";
+        << "" << "";
     const QString failedOpen = "[unixODBC]FATAL:  password authentication failed for user \"VXSA\" "
                                "(DRIVER={PostgreSQL Unicode};SERVER=10.0.0.7;UID=VXSA;PWD=6053;)";
     QTest::newRow("connection text of a failed open")
         << "fmAutoZEL_InitForm" << -2147467259L << failedOpen
         << "處理程序: (fmAutoZEL_InitForm)\r\n執行錯誤, 代碼: -2147467259\r\n訊息: \r\n     " + failedOpen + "\r\n\r\n"
         << "資料庫錯誤 (fmAutoZEL_InitForm): [unixODBC]FATAL:  password authentication failed for user \"VXSA\" "
-           "(DRIVER={PostgreSQL Unicode};SERVER=10.0.0.7;UID=VXSA;PWD=****;)";
+           "(DRIVER={PostgreSQL Unicode};SERVER=10.0.0.7;UID=VXSA;PWD=****;)"
+        << "";
     const QString lines = "ERROR:  relation \"rsvbook\" does not exist\nLINE 1: Select * From RsvBook\n"
                           "                      ^\r\n(42P01) QPSQL: Unable to create query";
     QTest::newRow("driver text of several lines")
         << "fmAutoZEL_cmdQry_Click" << -2147217900L << lines
         << "處理程序: (fmAutoZEL_cmdQry_Click)\r\n執行錯誤, 代碼: -2147217900\r\n訊息: \r\n     " + lines + "\r\n\r\n"
         << "資料庫錯誤 (fmAutoZEL_cmdQry_Click): ERROR:  relation \"rsvbook\" does not exist LINE 1: Select * From "
-           "RsvBook                       ^ (42P01) QPSQL: Unable to create query";
+           "RsvBook                       ^ (42P01) QPSQL: Unable to create query"
+        << "";
 }
 
 void TestErrReport::errReport()
@@ -133,6 +160,7 @@ void TestErrReport::errReport()
     QFETCH(QString, description);
     QFETCH(QString, body);
     QFETCH(QString, logLine);
+    QFETCH(QString, shown);
     recorder().pointers.clear();
 
     ErrReport(tag, Failure{code, description});
@@ -140,7 +168,8 @@ void TestErrReport::errReport()
     QCOMPARE(fixture::readFile(gErrFile), platform::toCp950(kTimeLine + body));
     QCOMPARE(recorder().beeps, 1);
     QCOMPARE(recorder().messages.size(), 1);
-    QCOMPARE(recorder().messages[0].text, body);
+    // The error file keeps the description; the operator reads the program's own codes in Chinese.
+    QCOMPARE(recorder().messages[0].text, shown.isEmpty() ? body : QString(body).replace(description, shown));
     QCOMPARE(recorder().messages[0].icon, platform::Icon::Warning);
     QCOMPARE(recorder().messages[0].buttons, platform::Buttons::Ok);
     QCOMPARE(recorder().pointers, QList<Pointer>{Pointer::Default});
@@ -219,7 +248,7 @@ void TestErrReport::logFolderMissing()
     ErrReport("InitGlobal", Failure{53, "File not found"});
     QCOMPARE(recorder().beeps, 1);
     QCOMPARE(recorder().messages.size(), 1);
-    QCOMPARE(recorder().messages[0].text, reportBody("InitGlobal", "53", "File not found"));
+    QCOMPARE(recorder().messages[0].text, reportBody("InitGlobal", "53", "找不到檔案"));
     QCOMPARE(recorder().pointers, QList<Pointer>{Pointer::Default});
 
     ErrLog("getParamValue", Failure{3021, "EOF"});
@@ -472,18 +501,20 @@ void TestErrReport::guardedBody_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("shown"); // the box's message line
 
     const QString typeMismatch = "處理程序: (fdORDERI_Load)\r\n執行錯誤, 代碼: 13\r\n訊息: \r\n     ";
     QTest::newRow("guarded, no failure") << false << Fault::None << "done"
-                                         << "";
+                                         << "" << "";
     QTest::newRow("guarded, failure") << false << Fault::Failure << "reached"
-                                      << typeMismatch + "Conversion failed\r\n\r\n";
+                                      << typeMismatch + "Conversion failed\r\n\r\n" << "資料型態不符：Conversion failed";
     QTest::newRow("guarded, out of memory")
         << false << Fault::OutOfMemory << "reached"
-        << "處理程序: (fdORDERI_Load)\r\n執行錯誤, 代碼: 7\r\n訊息: \r\n     Out of memory\r\n\r\n";
+        << "處理程序: (fdORDERI_Load)\r\n執行錯誤, 代碼: 7\r\n訊息: \r\n     Out of memory\r\n\r\n" << "記憶體不足";
     QTest::newRow("quiet, no failure") << true << Fault::None << "done"
-                                       << "";
-    QTest::newRow("quiet, failure") << true << Fault::Failure << "reached" << typeMismatch + "Type mismatch\r\n\r\n";
+                                       << "" << "";
+    QTest::newRow("quiet, failure") << true << Fault::Failure << "reached" << typeMismatch + "Type mismatch\r\n\r\n"
+                                    << "";
 }
 
 void TestErrReport::guardedBody()
@@ -492,6 +523,7 @@ void TestErrReport::guardedBody()
     QFETCH(Fault, fault);
     QFETCH(QString, result);
     QFETCH(QString, body);
+    QFETCH(QString, shown);
 
     QCOMPARE(guardedProcedure(quiet, fault), result);
 
@@ -500,7 +532,7 @@ void TestErrReport::guardedBody()
     QCOMPARE(recorder().beeps, loud ? 1 : 0);
     QCOMPARE(recorder().messages.size(), loud ? 1 : 0);
     if (loud)
-        QCOMPARE(recorder().messages[0].text, body);
+        QCOMPARE(recorder().messages[0].text, body.section("訊息: \r\n     ", 0, 0) + "訊息: \r\n     " + shown + "\r\n\r\n");
 }
 
 QTEST_GUILESS_MAIN(TestErrReport)

@@ -611,7 +611,7 @@ private slots:
         QTest::addColumn<bool>("open");
         QTest::addColumn<long>("code");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("connection not open") << Backend::SQLite << false << 3709L << "It is either closed or invalid";
+        QTest::newRow("connection not open") << Backend::SQLite << false << 3709L << "未連線（連線已關閉或無效）";
         QTest::newRow("sqlite: no catalog")
             << Backend::SQLite << true << FailureCode::DatabaseError << "no such table: INFORMATION_SCHEMA.PARAMETERS";
         QTest::newRow("postgresql: no such procedure")

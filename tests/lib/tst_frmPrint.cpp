@@ -658,7 +658,7 @@ void TestFrmPrint::printFailure_data()
                            << QList<platform::Pointer>{platform::Pointer::Busy, platform::Pointer::Default};
     QTest::newRow("print this page") << "cmdPrintPage"
                                      << "處理程序: (cmdPrintPage_Click)\r\n執行錯誤, 代碼: 482\r\n訊息: \r\n     "
-                                        "Printer error\r\n\r\n"
+                                        "印表機錯誤\r\n\r\n"
                                      << QList<platform::Pointer>{platform::Pointer::Default};
 }
 

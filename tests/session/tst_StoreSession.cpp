@@ -1,6 +1,6 @@
 // Opening a store session without windows: what each step found, and the
-// reports of the steps that failed, as a program without a display meets
-// them through the seam.
+// causes of the steps that failed, told in the operator's words and not
+// shown in boxes of their own.
 #include "Fixture.h"
 #include "db/Client.h"
 #include "db/basADODB.h"
@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,22 +32,21 @@ private slots:
         QTest::addColumn<bool>("settings");
         QTest::addColumn<bool>("messages");
         QTest::addColumn<bool>("posReachable");
-        QTest::addColumn<QStringList>("boxes"); // the start of each message shown
+        QTest::addColumn<QStringList>("problems"); // the start of each cause told
         QTest::addColumn<bool>("ready");
         QTest::newRow("everything in place") << true << true << true << QStringList{} << true;
         QTest::newRow("no message database") << true << false << true << QStringList{"Error Open MSGDB:"} << true;
         QTest::newRow("POS database gone")
-            << true << true << false << QStringList{"連線失敗!", "處理程序: (fdQN3_InitQN3)"} << false;
+            << true << true << false << QStringList{"POS 資料庫連線失敗!\r\n    找不到資料庫檔 "} << false;
         QTest::newRow("no settings file")
-            << false << false << false << QStringList{"Error Open MSGDB:", "連線失敗!", "處理程序: (fdQN3_InitQN3)"}
-            << false;
+            << false << false << false << QStringList{"找不到設定檔 ", "Error Open MSGDB:"} << false;
     }
     void steps()
     {
         QFETCH(bool, settings);
         QFETCH(bool, messages);
         QFETCH(bool, posReachable);
-        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, problems);
         QFETCH(bool, ready);
         fixture::SeamScope scope;
         QTemporaryDir folder;
@@ -75,9 +75,58 @@ private slots:
         QCOMPARE(gIniFile, folder.filePath("VXPARAM.INI"));
         QCOMPARE(gOPDate, posReachable ? QString("2024/01/05") : QString());
         QCOMPARE(bool(gCnn && gCnn->isOpen()), posReachable);
-        QCOMPARE(scope.seam.messages.size(), boxes.size());
-        for (qsizetype i = 0; i < boxes.size(); ++i)
-            QVERIFY2(scope.seam.messages[i].text.contains(boxes[i]), qPrintable(scope.seam.messages[i].text));
+        QCOMPARE(session.problems.size(), problems.size());
+        for (qsizetype i = 0; i < problems.size(); ++i)
+            QVERIFY2(session.problems[i].startsWith(problems[i]), qPrintable(session.problems[i]));
+        QVERIFY(scope.seam.messages.isEmpty());
+        // A command on the closed connection says why it is closed.
+        if (!posReachable) {
+            QVERIFY(gCnn);
+            try {
+                gCnn->execute("SELECT 1");
+                QFAIL("a closed connection ran a statement");
+            } catch (const Failure &failure) {
+                QVERIFY2(failure.description.startsWith("未連線：" + (settings ? QString("找不到資料庫檔 ") : "找不到設定檔 ")),
+                         qPrintable(failure.description));
+            }
+        }
+    }
+
+    // A login that may read the POS tables but not write them is told at
+    // start-up, naming the login, the database and the table.
+    void readOnlyLogin()
+    {
+        fixture::SeamScope scope;
+        const fixture::PgServer server = fixture::pgServer();
+        const QString role = "azreader" + QString::number(QCoreApplication::applicationPid());
+        TestDatabase admin(Backend::PostgreSQL);
+        admin.exec("CREATE ROLE " + role + " LOGIN PASSWORD 'reads'");
+        struct DropRole {
+            TestDatabase &admin;
+            QString role;
+            ~DropRole() { admin.exec("DROP OWNED BY " + role + "; DROP ROLE " + role); }
+        } dropRole{admin, role};
+        TestDatabase pos(Backend::PostgreSQL);
+        pos.exec(fixture::createParamTableSql(Backend::PostgreSQL));
+        pos.exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/01/05')");
+        pos.exec("CREATE TABLE OrderH (OrderNo VARCHAR(20))");
+        pos.exec("CREATE TABLE OrderI (OrderNo VARCHAR(20))");
+        pos.exec("GRANT SELECT ON xxPARAM, OrderH, OrderI TO " + role);
+        QString text = pos.connectionText();
+        text.replace(QRegularExpression("User ID=[^;]*;Password=.*$"), "User ID=" + role + ";Password=reads");
+        QTemporaryDir folder;
+        fixture::writeCp950File(folder.filePath("VXPARAM.INI"), {"[PARAM]", "GCNT=" + text});
+
+        const StoreSession session = openStoreSession("VXPARAM.INI", folder.path());
+
+        QVERIFY(session.posOpen);
+        QVERIFY(!session.posWritable);
+        QVERIFY(session.storeLoaded);
+        const QString told = session.problems.filter("POS 資料庫不能寫入").value(0);
+        QVERIFY2(told.contains("帳號 " + role) && told.contains("orderh"), qPrintable(session.problems.join('|')));
+        QVERIFY(scope.seam.messages.isEmpty());
+        closeStoreSession();
+        fixture::resetPosConnection();
     }
 };
 

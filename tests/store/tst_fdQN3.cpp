@@ -512,13 +512,14 @@ private slots:
         QCOMPARE(platform::userSetting("SYS", "POSID"), QString("WS01"));
     }
 
-    // With the POS connection closed the first lookup fails: one report, no values.
+    // With the POS connection closed the first lookup fails: no values, and
+    // the reports go to the error file only (the start-up tells the closed
+    // connection's cause once).
     void closedConnection()
     {
         gCnn = std::make_unique<Connection>();
         fdQN3_InitQN3();
-        QCOMPARE(seam().messages.size(), 1);
-        QVERIFY(seam().messages.first().text.startsWith("處理程序: (fdQN3_InitQN3)\r\n執行錯誤, 代碼: 3704\r\n"));
+        QVERIFY(seam().messages.isEmpty());
         QVERIFY(gKPPrintPrice.isEmpty());
         QVERIFY(gCheckLOITEM.isEmpty());
         QVERIFY(gOPDate.isEmpty());
@@ -526,7 +527,7 @@ private slots:
         QCOMPARE(gKPFontSize, 0.0);
         const QString report = platform::fromCp950(fixture::readFile(gErrFile));
         QVERIFY(report.contains("處理程序: (getParamValue)"));
-        QVERIFY(report.contains("處理程序: (fdQN3_InitQN3)"));
+        QVERIFY(report.contains("處理程序: (fdQN3_InitQN3)\r\n執行錯誤, 代碼: 3704\r\n"));
     }
 
     void hexToStr_data()

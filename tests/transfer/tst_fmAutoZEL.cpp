@@ -503,22 +503,21 @@ private slots:
         window = std::make_unique<fmAutoZEL>();
         window->load();
 
+        // Loading shows nothing: start-up tells what it found in one box.
+        QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
         if (text.isEmpty()) {
-            QCOMPARE(seam().messages.size(), 1);
-            QCOMPARE(seam().messages.first().text, QString("沒有設定訂席系統連線參數(ZEL_DBSource)"));
-            QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
+            QCOMPARE(w().startProblem(), QString("沒有設定訂席系統連線參數(ZEL_DBSource)"));
             QCOMPARE(gMsg, QString("沒有設定訂席系統連線參數(ZEL_DBSource)"));
             QVERIFY(!w().cmdQry->isEnabled());
             QVERIFY(!w().mRsvCnn);
             return;
         }
-        // Whether it opened or not, the operator is not told.
-        QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
         QVERIFY(w().cmdQry->isEnabled());
         QVERIFY(w().mRsvCnn);
         QCOMPARE(w().mRsvCnn->connectionString(), text);
         QCOMPARE(w().mRsvDateDelim, delimiter);
         QCOMPARE(w().mRsvCnn->isOpen(), opened);
+        QCOMPARE(w().startProblem().startsWith("訂席資料庫連線失敗!"), !opened);
         if (!opened)
             QVERIFY(fixture::errFileText().contains("處理程序: (ConnectADO)"));
     }
@@ -532,16 +531,16 @@ private slots:
 
         QVERIFY(w().isVisible());
         QCOMPARE(w().lblStatus->toolTip(), station->path("missing.db"));
-        QCOMPARE(seam().messages.size(), 1);
-        QVERIFY2(seam().messages.first().text.startsWith("處理程序: (fmAutoZEL_InitForm)\r\n"),
-                 qPrintable(seam().messages.first().text));
+        // Start-up told the cause already; loading adds nothing.
+        QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
         QVERIFY(w().cmdQry->isEnabled());
-        QVERIFY(!w().mRsvCnn);
 
+        // 查詢 says that the link is missing, and why, not a code of its own.
         QTest::mouseClick(w().cmdQry, Qt::LeftButton);
-        QCOMPARE(seam().messages.size(), 2);
-        QVERIFY2(seam().messages.last().text.startsWith("處理程序: (fmAutoZEL_cmdQry_Click)\r\n"),
-                 qPrintable(seam().messages.last().text));
+        QCOMPARE(seam().messages.size(), 1);
+        const QString shown = seam().messages.last().text;
+        QVERIFY2(shown.startsWith("處理程序: (fmAutoZEL_cmdQry_Click)\r\n"), qPrintable(shown));
+        QVERIFY2(shown.contains("未連線：讀不到訂席系統連線參數(ZEL_DBSource)：POS 資料庫未連線"), qPrintable(shown));
         QCOMPARE(w().fgList->rows(), 1);
     }
 
