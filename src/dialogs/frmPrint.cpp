@@ -6,6 +6,7 @@
 #include "dialogs/frmSure.h"
 #include "platform/Cp950.h"
 #include "platform/Screen.h"
+#include "platform/WholeFile.h"
 #include "settings/InitGlobal.h"
 
 #include <QEvent>
@@ -68,13 +69,16 @@ void saveListCsv(const QTableWidget &list, const QString &path)
         }
         text += cells.join(u',') + QStringLiteral("\r\n");
     }
-    QFile file(path);
+    // Whole or not at all: a save cut short leaves an earlier file as it was.
+    platform::WholeFile whole(path);
+    QFile file(whole.workPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw fileFailure(file, FileUse::Write);
     const QByteArray bytes = platform::toCp950(text);
-    if (file.write(bytes) != bytes.size())
+    if (file.write(bytes) != bytes.size() || !file.flush())
         throw fileFailure(file, FileUse::Write);
     file.close();
+    whole.commit();
 }
 
 frmPrint::frmPrint(QWidget *parent) : SuiteWindow(parent, "frmPrint")

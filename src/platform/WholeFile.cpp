@@ -25,39 +25,65 @@ int syncPath(const QByteArray &name, int flags)
     return err;
 }
 
-} // namespace
-
-WholeFile::WholeFile(const QString &path, mode_t mode) : target(path)
+// Gives a new hidden name beside path to a file by make (a call that fails
+// with EEXIST when the name is taken), trying a few names; the name given.
+// Throws Failure.
+template <class Make>
+QString nameBeside(const QString &path, Make make)
 {
-    // A hidden name of its own beside the path, made new: never an older
-    // file or a link someone planted.
+    const QFileInfo info(path);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QFileInfo info(path);
         const QString candidate = info.path() + "/." + info.fileName() + "."
                                   + QString::number(QRandomGenerator::global()->generate(), 36) + ".part";
-        const QByteArray name = QFile::encodeName(candidate);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+        if (make(QFile::encodeName(candidate)))
+            return candidate;
+        if (errno != EEXIST)
             throw fileFailure(path, errno);
-        }
-        if ((mode & 077) == 0 && ::fchmod(fd, mode) != 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(name.constData());
-            throw fileFailure(path, err);
-        }
-        ::close(fd);
-        work = candidate;
-        return;
     }
     throw fileFailure(path, EEXIST);
 }
 
+} // namespace
+
+WholeFile::WholeFile(const QString &path, mode_t mode) : target(path)
+{
+    // An unnamed file in the path's folder where the file system offers one:
+    // a try that is killed leaves nothing behind.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+    unnamed = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (unnamed >= 0) {
+        if ((mode & 077) == 0 && ::fchmod(unnamed, mode) != 0) {
+            const int err = errno;
+            ::close(unnamed);
+            unnamed = -1;
+            throw fileFailure(path, err);
+        }
+        work = "/proc/self/fd/" + QString::number(unnamed);
+        return;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        throw fileFailure(path, errno);
+    // Else a hidden name of its own beside the path, made new: never an
+    // older file or a link someone planted.
+    int fd = -1;
+    work = nameBeside(path, [&](const QByteArray &name) {
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        return fd >= 0;
+    });
+    if ((mode & 077) == 0 && ::fchmod(fd, mode) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(QFile::encodeName(work).constData());
+        throw fileFailure(path, err);
+    }
+    ::close(fd);
+}
+
 WholeFile::~WholeFile()
 {
-    if (!committed && !work.isEmpty())
+    if (unnamed >= 0)
+        ::close(unnamed);
+    else if (!committed && !work.isEmpty())
         ::unlink(QFile::encodeName(work).constData());
 }
 
@@ -65,9 +91,27 @@ void WholeFile::commit(bool replace)
 {
     const QByteArray from = QFile::encodeName(work);
     const QByteArray to = QFile::encodeName(target);
-    if (const int err = syncPath(from, O_RDONLY))
+    if (const int err = unnamed >= 0 ? (::fsync(unnamed) == 0 ? 0 : errno) : syncPath(from, O_RDONLY))
         throw fileFailure(target, err);
-    if (replace) {
+    if (unnamed >= 0) {
+        if (!replace) {
+            // Named at the path only when the path is free.
+            if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0)
+                throw fileFailure(target, errno);
+        } else {
+            // Named beside the path, then moved over it in one step.
+            const QByteArray name = QFile::encodeName(nameBeside(target, [&](const QByteArray &candidate) {
+                return ::linkat(AT_FDCWD, from.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0;
+            }));
+            if (::rename(name.constData(), to.constData()) != 0) {
+                const int err = errno;
+                ::unlink(name.constData());
+                throw fileFailure(target, err);
+            }
+        }
+        ::close(unnamed);
+        unnamed = -1;
+    } else if (replace) {
         if (::rename(from.constData(), to.constData()) != 0)
             throw fileFailure(target, errno);
     } else {

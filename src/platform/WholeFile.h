@@ -5,11 +5,13 @@
 
 namespace platform {
 
-// A file written whole or not at all. The writing goes to a new file beside
-// the path (same folder, so the move cannot cross file systems); commit()
-// flushes it to the disk and moves it over the path in one step. A writer
-// that fails, or a program that is killed, leaves the path as it was: an
-// earlier file stays whole, a new one is never there half written.
+// A file written whole or not at all. The writing goes to a new file in the
+// path's folder (so the move cannot cross file systems): an unnamed one where
+// the file system offers it, so that a killed program leaves nothing behind,
+// else a hidden one beside the path. commit() flushes it to the disk and
+// moves it over the path in one step. A writer that fails, or a program that
+// is killed, leaves the path as it was: an earlier file stays whole, a new
+// one is never there half written.
 class WholeFile {
 public:
     // Makes the work file with the given mode (the umask applies, but a mode
@@ -21,7 +23,7 @@ public:
     WholeFile(const WholeFile &) = delete;
     WholeFile &operator=(const WholeFile &) = delete;
 
-    // Where the writer writes.
+    // Where the writer writes (opened anew by name, as any file).
     const QString &workPath() const { return work; }
     // Flushes the work file and moves it over the path; with replace false
     // it only takes the path when nothing is there yet (a file that appeared
@@ -31,6 +33,7 @@ public:
 private:
     QString target;
     QString work;
+    int unnamed = -1; // the unnamed work file, kept open until it is named
     bool committed = false;
 };
 

@@ -11,11 +11,19 @@
 #include "platform/Cp950.h"
 #include "store/fdQN3.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTest>
+#include <csignal>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 using fixture::Backend;
 using fixture::TestDatabase;
@@ -174,6 +182,57 @@ QStringList statementsOfBackup(const QString &s, const QString &dq, const QStrin
         "EStoreID,TKRemark From TK_I  WHERE ( TKDateS = "
             + dd + "   and StoreID = " + s + ")  or ( TKDateU = " + dd + "   and UStoreID = " + s + ")",
     };
+}
+
+// Makes the day's stored-value card section slow: its table becomes a view
+// that takes seconds to read, so that a backup is caught in its middle, with
+// the day's bills already written.
+void slowCardSection(TestDatabase &db)
+{
+    db.exec("ALTER TABLE VCardLog RENAME TO VCardLogRows");
+    // A card row of the day: the slow condition is reached for it.
+    db.exec("INSERT INTO VCardLogRows (RNo, CardNo, TxnDate) VALUES (1, 'C1', " + kDayLiteral + ")");
+    if (db.backend() == Backend::SQLite) {
+        db.exec("CREATE TABLE slowness AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                "WHERE x < 4000) SELECT x FROM c");
+        db.exec("CREATE VIEW VCardLog AS SELECT v.* FROM VCardLogRows v WHERE (SELECT count(*) FROM slowness a, "
+                "slowness b, slowness c WHERE a.x + b.x = c.x) > 0");
+    } else {
+        db.exec("CREATE VIEW VCardLog AS SELECT v.* FROM VCardLogRows v WHERE (SELECT 1 FROM pg_sleep(4)) = 1");
+    }
+}
+void quickCardSection(TestDatabase &db)
+{
+    db.exec("DROP VIEW VCardLog");
+    db.exec("ALTER TABLE VCardLogRows RENAME TO VCardLog");
+}
+
+// The size of the work file that process pid writes in folder: unnamed and
+// held open, or hidden beside the path; -1 while there is none.
+qint64 fileBeingWritten(qint64 pid, const QString &folder)
+{
+    const QDir fds(QString("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t size = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        if (size > 0 && QFile::decodeName(QByteArray(target, size)).startsWith(folder + "/"))
+            return QFileInfo(fds.filePath(fd)).size();
+    }
+    for (const QFileInfo &file : QDir(folder).entryInfoList({".*.part"}, QDir::Files | QDir::Hidden))
+        return file.size();
+    return -1;
+}
+
+// Child mode: the day's backup of a POS database into a file, as another
+// program on the workstation runs it.
+int backupAsChild(const QStringList &arguments)
+{
+    fixture::Workstation station;
+    gStoreID = "S001";
+    if (!ConnectADO(arguments.value(2), gCnn))
+        return 3;
+    basADODB_SetDBType();
+    return fdQN3_DailTXNbackup(arguments.value(3), arguments.value(4)) ? 0 : 1;
 }
 
 } // namespace
@@ -842,6 +901,109 @@ private slots:
         QCOMPARE(fixture::readFile(path).count("TABLECSV_OCHECK"), 1);
     }
 
+    // A backup killed in its middle leaves the path as it was and nothing
+    // beside it; run again, the day replaces the earlier file, whole, once.
+    void backupKilledThenRetried_data() { fixture::addBackendRows(); }
+    void backupKilledThenRetried()
+    {
+        QFETCH(Backend, backend);
+        openPos(backend);
+        db->exec(kCheckOfDay);
+        for (int i = 0; i < 60; ++i)
+            db->exec(bill(QString("B%1").arg(i, 3, 10, QChar('0')), kDay, "100"));
+        slowCardSection(*db);
+        const QString path = station->path("txn.txt");
+        fixture::writeCp950File(path, {"TABLECSV_M_CHECK", "earlier"});
+        const QByteArray earlier = fixture::readFile(path);
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--backup", db->connectionText(), kDay, path});
+        QVERIFY(child.waitForStarted());
+        // In the middle: the bills are written, the card section is being read.
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && fileBeingWritten(child.processId(), station->folder()) <= 0)
+            QThread::msleep(20);
+        QVERIFY2(!deadline.hasExpired(), child.readAllStandardError().constData());
+        QThread::msleep(200);
+        QCOMPARE(child.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(5000));
+
+        QCOMPARE(fixture::readFile(path), earlier);
+        QCOMPARE(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"txn.txt"});
+
+        quickCardSection(*db);
+        QVERIFY(fdQN3_DailTXNbackup(kDay, path));
+        QVERIFY(fdQN3_DailTXNbackup(kDay, path));
+        const QString once = station->path("once.txt");
+        QVERIFY(fdQN3_DailTXNbackup(kDay, once));
+        QCOMPARE(fixture::readFile(path), fixture::readFile(once));
+        QCOMPARE(fixture::readFile(path).count("TABLECSV_OCHECK"), 1);
+        QVERIFY(fixture::reportedTags().isEmpty());
+    }
+
+    // The server stops in the middle of a backup, as in a crash (here while
+    // a section of a table a store may lack is read): the backup fails and
+    // leaves the path as it was; with the server back,
+    // the retry writes the day whole.
+    void backupServerStopsThenRetried()
+    {
+        const QString unavailable = fixture::PgCluster::unavailableReason();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable("no PostgreSQL server of the test's own: " + unavailable));
+        fixture::PgCluster cluster;
+        db = std::make_unique<TestDatabase>(Backend::PostgreSQL, cluster.server());
+        fixture::createPosSchema(*db);
+        QVERIFY(fixture::openPosConnection(*db));
+        db->exec(kCheckOfDay);
+        for (int i = 0; i < 60; ++i)
+            db->exec(bill(QString("B%1").arg(i, 3, 10, QChar('0')), kDay, "100"));
+        slowCardSection(*db);
+        const QString path = station->path("txn.txt");
+        fixture::writeCp950File(path, {"TABLECSV_M_CHECK", "earlier"});
+        const QByteArray earlier = fixture::readFile(path);
+
+        std::thread stopper([&] {
+            QThread::msleep(1500);
+            cluster.stopNow();
+        });
+        const bool written = fdQN3_DailTXNbackup(kDay, path);
+        stopper.join();
+        QVERIFY(!written);
+        QCOMPARE(fixture::reportedTags(), QStringList{"fdQN3_DailTXNbackup"});
+        QCOMPARE(fixture::readFile(path), earlier);
+        QCOMPARE(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden).filter("txn"), QStringList{"txn.txt"});
+
+        cluster.start();
+        db->reopen();
+        quickCardSection(*db);
+        QVERIFY(fixture::openPosConnection(*db));
+        QVERIFY(fdQN3_DailTXNbackup(kDay, path));
+        const QString once = station->path("once.txt");
+        QVERIFY(fdQN3_DailTXNbackup(kDay, once));
+        QCOMPARE(fixture::readFile(path), fixture::readFile(once));
+        QCOMPARE(fixture::readFile(path).count("B059"), 1);
+    }
+
+    // The connection drops just as the section of a table a store may lack
+    // (the tickets) is read: that is no missing table, and the backup fails,
+    // leaving the path as it was.
+    void backupConnectionDropsInOptionalSection()
+    {
+        openPos(Backend::PostgreSQL);
+        db->exec(kCheckOfDay);
+        db->exec("INSERT INTO TK_H (CSNO, TKDateS) VALUES ('T1', " + kDayLiteral + ")");
+        db->exec("ALTER TABLE TK_H RENAME TO TicketRows");
+        db->exec("CREATE VIEW TK_H AS SELECT t.* FROM TicketRows t WHERE pg_terminate_backend(pg_backend_pid())");
+        const QString path = station->path("txn.txt");
+        fixture::writeCp950File(path, {"TABLECSV_M_CHECK", "earlier"});
+        const QByteArray earlier = fixture::readFile(path);
+
+        QVERIFY(!fdQN3_DailTXNbackup(kDay, path));
+        QCOMPARE(fixture::reportedTags(), QStringList({"SaveRST2CSV", "fdQN3_DailTXNbackup"}));
+        QCOMPARE(fixture::readFile(path), earlier);
+    }
+
     void loadTextToDb_data()
     {
         QTest::addColumn<Backend>("backend");
@@ -959,5 +1121,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFdQN3Backup)
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--backup") == 0) {
+        QCoreApplication app(argc, argv);
+        return backupAsChild(app.arguments());
+    }
+    QApplication app(argc, argv);
+    TestFdQN3Backup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fdQN3_Backup.moc"

@@ -132,6 +132,7 @@ private slots:
     void addFGLine();
     void saveCsv_data();
     void saveCsv();
+    void saveCsvCutOff();
     void saveThroughDialog_data();
     void saveThroughDialog();
     void checkSysPrinter_data();
@@ -534,6 +535,28 @@ void TestFrmPrint::saveCsv()
                  platform::toCp950("代碼,品名,數量\r\nA01,\"紅茶,大杯\",3\r\nA02,\"\"\"特\"\"餐\",\r\n"));
     }
     QVERIFY(station->seam().messages.isEmpty());
+}
+
+// A save cut short by a full disk is reported and leaves the file that was
+// there as it was, and no work file beside it.
+void TestFrmPrint::saveCsvCutOff()
+{
+    QDir(station->folder()).mkdir("out");
+    const QString path = station->path("out/銷售.CSV");
+    fixture::writeCp950File(path, {"earlier"});
+    const QByteArray earlier = fixture::readFile(path);
+    frmPrint &report = frmPrint::instance();
+    report.ResetPage(3);
+    for (int i = 0; i < 200; ++i)
+        report.AddFGLine(QString("A%1#紅茶大杯，去冰少糖#%1;").arg(i));
+    {
+        const fixture::FileSizeLimit limit(1024);
+        report.SaveCSV(station->path("out"), "銷售");
+    }
+    QCOMPARE(station->seam().messages.size(), 1);
+    QVERIFY(station->seam().messages[0].text.startsWith("處理程序: (frmPrint_SaveCSV)"));
+    QCOMPARE(fixture::readFile(path), earlier);
+    QCOMPARE(QDir(station->path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"銷售.CSV"});
 }
 
 void TestFrmPrint::saveThroughDialog_data()

@@ -161,7 +161,7 @@ QList<Section> backupSections(const QString &s, const QString &dq, const QString
     };
 }
 
-// The sections whose tables a store may not have; their failures are ignored.
+// The sections whose tables a store may not have; a missing table is passed over.
 constexpr int kFirstOptionalSection = 12;
 
 // The date handed to the backup as the text that goes into its OPDate column.
@@ -236,11 +236,16 @@ bool fdQN3_DailTXNbackup(const QVariant &date, const QString &path)
         for (int i = 0; i < sections.size(); ++i) {
             if (i > 0) {
                 gSQL = sections[i].sql;
-                // A store may lack the tables of the optional sections.
-                if (i < kFirstOptionalSection)
+                try {
                     rs = cnn.executeStreaming(gSQL);
-                else
-                    tolerant([&] { rs = cnn.executeStreaming(gSQL); });
+                } catch (const Failure &failure) {
+                    // A store may lack the tables of the optional sections;
+                    // any other failure (a lost server) is the backup's.
+                    const QString table = sections[i].tag.mid(qstrlen("TABLECSV_"));
+                    if (i < kFirstOptionalSection || isConnectionLost(failure.description)
+                        || fdQN3_DBTableExists(&cnn, table))
+                        throw;
+                }
             }
             if (rs.isOpen() && !rs.eof()) {
                 platform::appendToFile(work, platform::toCp950(sections[i].tag + kLineEnd));
