@@ -184,45 +184,6 @@ QStringList statementsOfBackup(const QString &s, const QString &dq, const QStrin
     };
 }
 
-// Makes the day's stored-value card section slow: its table becomes a view
-// that takes seconds to read, so that a backup is caught in its middle, with
-// the day's bills already written.
-void slowCardSection(TestDatabase &db)
-{
-    db.exec("ALTER TABLE VCardLog RENAME TO VCardLogRows");
-    // A card row of the day: the slow condition is reached for it.
-    db.exec("INSERT INTO VCardLogRows (RNo, CardNo, TxnDate) VALUES (1, 'C1', " + kDayLiteral + ")");
-    if (db.backend() == Backend::SQLite) {
-        db.exec("CREATE TABLE slowness AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                "WHERE x < 4000) SELECT x FROM c");
-        db.exec("CREATE VIEW VCardLog AS SELECT v.* FROM VCardLogRows v WHERE (SELECT count(*) FROM slowness a, "
-                "slowness b, slowness c WHERE a.x + b.x = c.x) > 0");
-    } else {
-        db.exec("CREATE VIEW VCardLog AS SELECT v.* FROM VCardLogRows v WHERE (SELECT 1 FROM pg_sleep(4)) = 1");
-    }
-}
-void quickCardSection(TestDatabase &db)
-{
-    db.exec("DROP VIEW VCardLog");
-    db.exec("ALTER TABLE VCardLogRows RENAME TO VCardLog");
-}
-
-// The size of the work file that process pid writes in folder: unnamed and
-// held open, or hidden beside the path; -1 while there is none.
-qint64 fileBeingWritten(qint64 pid, const QString &folder)
-{
-    const QDir fds(QString("/proc/%1/fd").arg(pid));
-    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        char target[4096];
-        const ssize_t size = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
-        if (size > 0 && QFile::decodeName(QByteArray(target, size)).startsWith(folder + "/"))
-            return QFileInfo(fds.filePath(fd)).size();
-    }
-    for (const QFileInfo &file : QDir(folder).entryInfoList({".*.part"}, QDir::Files | QDir::Hidden))
-        return file.size();
-    return -1;
-}
-
 // Child mode: the day's backup of a POS database into a file, as another
 // program on the workstation runs it.
 int backupAsChild(const QStringList &arguments)
@@ -911,7 +872,10 @@ private slots:
         db->exec(kCheckOfDay);
         for (int i = 0; i < 60; ++i)
             db->exec(bill(QString("B%1").arg(i, 3, 10, QChar('0')), kDay, "100"));
-        slowCardSection(*db);
+        // The card section takes seconds to read: the backup is caught there,
+        // with the day's bills written.
+        fixture::slowTable(*db, "VCardLog",
+                           "INSERT INTO VCardLog (RNo, CardNo, TxnDate) VALUES (1, 'C1', " + kDayLiteral + ")");
         const QString path = station->path("txn.txt");
         fixture::writeCp950File(path, {"TABLECSV_M_CHECK", "earlier"});
         const QByteArray earlier = fixture::readFile(path);
@@ -921,7 +885,7 @@ private slots:
         QVERIFY(child.waitForStarted());
         // In the middle: the bills are written, the card section is being read.
         QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired() && fileBeingWritten(child.processId(), station->folder()) <= 0)
+        while (!deadline.hasExpired() && fixture::fileBeingWritten(child.processId(), station->folder()) <= 0)
             QThread::msleep(20);
         QVERIFY2(!deadline.hasExpired(), child.readAllStandardError().constData());
         QThread::msleep(200);
@@ -932,7 +896,7 @@ private slots:
         QCOMPARE(fixture::readFile(path), earlier);
         QCOMPARE(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"txn.txt"});
 
-        quickCardSection(*db);
+        fixture::quickTable(*db, "VCardLog");
         QVERIFY(fdQN3_DailTXNbackup(kDay, path));
         QVERIFY(fdQN3_DailTXNbackup(kDay, path));
         const QString once = station->path("once.txt");
@@ -958,7 +922,10 @@ private slots:
         db->exec(kCheckOfDay);
         for (int i = 0; i < 60; ++i)
             db->exec(bill(QString("B%1").arg(i, 3, 10, QChar('0')), kDay, "100"));
-        slowCardSection(*db);
+        // The card section takes seconds to read: the backup is caught there,
+        // with the day's bills written.
+        fixture::slowTable(*db, "VCardLog",
+                           "INSERT INTO VCardLog (RNo, CardNo, TxnDate) VALUES (1, 'C1', " + kDayLiteral + ")");
         const QString path = station->path("txn.txt");
         fixture::writeCp950File(path, {"TABLECSV_M_CHECK", "earlier"});
         const QByteArray earlier = fixture::readFile(path);
@@ -976,7 +943,7 @@ private slots:
 
         cluster.start();
         db->reopen();
-        quickCardSection(*db);
+        fixture::quickTable(*db, "VCardLog");
         QVERIFY(fixture::openPosConnection(*db));
         QVERIFY(fdQN3_DailTXNbackup(kDay, path));
         const QString once = station->path("once.txt");

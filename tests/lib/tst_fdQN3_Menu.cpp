@@ -9,11 +9,17 @@
 #include "platform/Cp950.h"
 #include "settings/InitGlobal.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
+#include <QThread>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <sys/stat.h>
 
 using fixture::Backend;
@@ -443,6 +449,76 @@ private slots:
         QVERIFY(QDir(target).entryList(QDir::Files | QDir::Hidden).filter(".part").isEmpty());
     }
 
+    // A master-data backup killed in its middle, or whose server stops,
+    // leaves the path as it was and nothing beside it; run again, it
+    // replaces the earlier file with the whole backup.
+    void cutThenRetried_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<bool>("serverStops"); // else the program is killed
+        QTest::newRow("sqlite: killed") << Backend::SQLite << false;
+        QTest::newRow("postgresql: killed") << Backend::PostgreSQL << false;
+        QTest::newRow("postgresql: server stops") << Backend::PostgreSQL << true;
+    }
+    void cutThenRetried()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(bool, serverStops);
+        std::unique_ptr<fixture::PgCluster> cluster;
+        if (serverStops) {
+            const QString unavailable = fixture::PgCluster::unavailableReason();
+            if (!unavailable.isEmpty())
+                QSKIP(qPrintable("no PostgreSQL server of the test's own: " + unavailable));
+            cluster = std::make_unique<fixture::PgCluster>();
+            db = std::make_unique<TestDatabase>(backend, cluster->server());
+            fixture::createPosSchema(*db);
+            QVERIFY(fixture::openPosConnection(*db));
+        } else {
+            openPos(backend);
+        }
+        fillMasterData(*db);
+        // The shifts take seconds to read: the backup is caught there, with
+        // the areas, tables and menu written.
+        fixture::slowTable(*db, "SHIFT", "INSERT INTO SHIFT (ShiftID, ShiftName) VALUES ('3', '夜班')");
+        const QString path = station->path("MENU.TXT");
+        fixture::writeCp950File(path, {"TABLECSV_TBLAREA", "earlier"});
+        const QByteArray earlier = fixture::readFile(path);
+
+        if (serverStops) {
+            std::thread stopper([&] {
+                QThread::msleep(1500);
+                cluster->stopNow();
+            });
+            const bool written = fdQN3_DailyMenuBackup(QVariant(), path);
+            stopper.join();
+            QVERIFY(!written);
+            cluster->start();
+            db->reopen();
+            QVERIFY(fixture::openPosConnection(*db));
+        } else {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"--menu-backup", db->connectionText(), path});
+            QVERIFY(child.waitForStarted());
+            QDeadlineTimer deadline(30000);
+            while (!deadline.hasExpired() && fixture::fileBeingWritten(child.processId(), station->folder()) <= 0)
+                QThread::msleep(20);
+            QVERIFY2(!deadline.hasExpired(), child.readAllStandardError().constData());
+            QThread::msleep(200);
+            QCOMPARE(child.state(), QProcess::Running);
+            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished(5000));
+        }
+        QCOMPARE(fixture::readFile(path), earlier);
+        QCOMPARE(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden).filter("MENU"), QStringList{"MENU.TXT"});
+
+        fixture::quickTable(*db, "SHIFT");
+        QVERIFY(fdQN3_DailyMenuBackup(QVariant(), path));
+        const QString once = station->path("ONCE.TXT");
+        QVERIFY(fdQN3_DailyMenuBackup(QVariant(), once));
+        QCOMPARE(fixture::readFile(path), fixture::readFile(once));
+        QCOMPARE(fixture::readFile(path).count("TABLECSV_SHIFT"), 1);
+    }
+
     // ------------------------------------------------------ menu system
 
     void menuSystem_data()
@@ -579,5 +655,26 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFdQN3Menu)
+// Child mode: the master-data backup of a POS database into a file, as
+// another program on the workstation runs it.
+int menuBackupAsChild(const QStringList &arguments)
+{
+    fixture::Workstation station;
+    if (!ConnectADO(arguments.value(2), gCnn))
+        return 3;
+    basADODB_SetDBType();
+    return fdQN3_DailyMenuBackup(QVariant(), arguments.value(3)) ? 0 : 1;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--menu-backup") == 0) {
+        QCoreApplication app(argc, argv);
+        return menuBackupAsChild(app.arguments());
+    }
+    QApplication app(argc, argv);
+    TestFdQN3Menu test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fdQN3_Menu.moc"
