@@ -58,6 +58,10 @@ QString controlText(QWidget *control)
 void saveListCsv(const QTableWidget &list, const QString &path)
 {
     QString text;
+    QStringList names;
+    for (int c = 0; c < list.columnCount(); ++c)
+        names.append(list.item(0, c) ? list.item(0, c)->text() : QString());
+    platform::Cp950LeftOut leftOut;
     for (int r = 0; r < list.rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < list.columnCount(); ++c) {
@@ -67,7 +71,8 @@ void saveListCsv(const QTableWidget &list, const QString &path)
                 cell = u'"' + cell.replace(u'"', QStringLiteral("\"\"")) + u'"';
             cells.append(cell);
         }
-        text += cells.join(u',') + QStringLiteral("\r\n");
+        if (!leftOut.leaves(r, cells, names))
+            text += cells.join(u',') + QStringLiteral("\r\n");
     }
     // Whole or not at all: a save cut short leaves an earlier file as it was.
     platform::WholeFile whole(path);
@@ -79,6 +84,8 @@ void saveListCsv(const QTableWidget &list, const QString &path)
         throw fileFailure(file, FileUse::Write);
     file.close();
     whole.commit();
+    if (!leftOut.isEmpty())
+        throw Failure{FailureCode::InvalidCall, leftOut.report(path)};
 }
 
 frmPrint::frmPrint(QWidget *parent) : SuiteWindow(parent, "frmPrint")

@@ -277,3 +277,31 @@ QString readCp950Line(QFile &file)
 }
 
 } // namespace platform
+
+namespace platform {
+
+bool Cp950LeftOut::leaves(int row, const QStringList &cells, const QStringList &names)
+{
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (cp950Carries(cells[i]))
+            continue;
+        // The first rows are named; the report says how many there are.
+        constexpr int kRowsNamed = 10;
+        if (++count <= kRowsNamed)
+            named << QString("第 %1 列，欄位 %2：%3").arg(row).arg(names.value(i), cells[i].left(40));
+        return true;
+    }
+    return false;
+}
+
+QString Cp950LeftOut::report(const QString &path) const
+{
+    QString text = QString("%1 列沒有寫入 %2：這些列有字碼頁 950（Big5）沒有的字，檔案無法存放。").arg(count).arg(path);
+    for (const QString &row : named)
+        text += "\r\n" + row;
+    if (count > named.size())
+        text += "\r\n...";
+    return text;
+}
+
+} // namespace platform

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 // Text files of the store suite are in code page 950 (Traditional Chinese)
 // with CR LF line ends.
@@ -13,6 +14,21 @@ QByteArray toCp950(const QString &text);
 // Whether CP950 carries every character of text there and back (an emoji,
 // 𩸽 or a character of another script it lacks would become "?").
 bool cp950Carries(QStringView text);
+// The rows of a text file for a person that CP950 cannot carry: each is left
+// out of the file and named in a report, never written with "?".
+class Cp950LeftOut {
+public:
+    // True, and the row noted, when a cell of the row holds a character that
+    // CP950 lacks; names are the column names of the cells.
+    bool leaves(int row, const QStringList &cells, const QStringList &names);
+    bool isEmpty() const { return count == 0; }
+    // What the operator reads: how many rows path lacks, and the first of them.
+    QString report(const QString &path) const;
+
+private:
+    int count = 0;
+    QStringList named;
+};
 // Decodes CP950 bytes; a byte sequence that is not CP950 becomes U+FFFD.
 QString fromCp950(const QByteArray &bytes);
 // The length of text in CP950 bytes.

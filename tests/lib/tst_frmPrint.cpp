@@ -133,6 +133,7 @@ private slots:
     void saveCsv_data();
     void saveCsv();
     void saveCsvCutOff();
+    void saveCsvLeavesOutUncarried();
     void saveThroughDialog_data();
     void saveThroughDialog();
     void checkSysPrinter_data();
@@ -557,6 +558,26 @@ void TestFrmPrint::saveCsvCutOff()
     QVERIFY(station->seam().messages[0].text.startsWith("處理程序: (frmPrint_SaveCSV)"));
     QCOMPARE(fixture::readFile(path), earlier);
     QCOMPARE(QDir(station->path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"銷售.CSV"});
+}
+
+// A line holding a character that code page 950 lacks is left out and
+// named; the others are saved.
+void TestFrmPrint::saveCsvLeavesOutUncarried()
+{
+    QDir(station->folder()).mkdir("out");
+    frmPrint &report = frmPrint::instance();
+    report.ResetPage(2);
+    report.AddFGLine("代碼#品名;");
+    report.AddFGLine("A01#生日快樂😀;");
+    report.AddFGLine("A02#紅茶;");
+
+    report.SaveCSV(station->path("out"), "銷售");
+
+    QCOMPARE(fixture::readFile(station->path("out/銷售.CSV")), platform::toCp950("代碼,品名\r\nA02,紅茶\r\n"));
+    QCOMPARE(station->seam().messages.size(), 1);
+    QVERIFY2(station->seam().messages[0].text.contains("1 列沒有寫入 ")
+                 && station->seam().messages[0].text.contains("第 1 列，欄位 品名：生日快樂😀"),
+             qPrintable(station->seam().messages[0].text));
 }
 
 void TestFrmPrint::saveThroughDialog_data()

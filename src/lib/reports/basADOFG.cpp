@@ -366,13 +366,20 @@ bool SaveFG2File(const FlexGrid &grid, const QString &path)
     guarded("SaveFG2File", [&] {
         if (!createNewFile(grid, path, whole, file))
             return;
+        QStringList names;
+        for (int col = 0; col < grid.cols(); ++col)
+            names.append(grid.textMatrix(0, col));
+        platform::Cp950LeftOut leftOut;
         for (int row = 0; row < grid.rows(); ++row) {
             QStringList cells;
             for (int col = 0; col < grid.cols(); ++col)
                 cells.append(grid.textMatrix(row, col));
-            writeLine(file, cells.join(u'\t'));
+            if (!leftOut.leaves(row, cells, names))
+                writeLine(file, cells.join(u'\t'));
         }
         finishFile(file, *whole);
+        if (!leftOut.isEmpty())
+            throw Failure{FailureCode::InvalidCall, leftOut.report(path)};
         result = true;
     });
     file.close();
@@ -393,6 +400,7 @@ bool SaveFG2CSV(const FlexGrid &grid, const QString &path)
         for (int col = first; col < grid.cols(); ++col)
             headers.append(grid.textMatrix(0, col));
         writeLine(file, headers.join(u','));
+        platform::Cp950LeftOut leftOut;
         for (int row = 1; row < grid.rows(); ++row) {
             QStringList cells;
             for (int col = first; col < grid.cols(); ++col) {
@@ -400,9 +408,12 @@ bool SaveFG2CSV(const FlexGrid &grid, const QString &path)
                 const bool text = type == FGColType::String || type == FGColType::StringC || type == FGColType::StringW;
                 cells.append(text ? QuotText(grid.textMatrix(row, col)) : grid.textMatrix(row, col));
             }
-            writeLine(file, cells.join(u','));
+            if (!leftOut.leaves(row, cells, headers))
+                writeLine(file, cells.join(u','));
         }
         finishFile(file, *whole);
+        if (!leftOut.isEmpty())
+            throw Failure{FailureCode::InvalidCall, leftOut.report(path)};
         result = true;
     });
     file.close();
