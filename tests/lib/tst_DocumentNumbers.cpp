@@ -805,20 +805,28 @@ private slots:
     {
         QTest::addColumn<Backend>("backend");
         QTest::addColumn<QString>("method");
-        QTest::newRow("sqlite, by the dialect") << Backend::SQLite << "dialect";
-        QTest::newRow("postgresql, by the dialect") << Backend::PostgreSQL << "dialect";
-        QTest::newRow("postgresql, record set") << Backend::PostgreSQL << "record set";
-        QTest::newRow("postgresql, record set, new series") << Backend::PostgreSQL << "record set, new series";
-        QTest::newRow("sqlite, record set, new series") << Backend::SQLite << "record set, new series";
+        QTest::addColumn<bool>("uniqueIndex"); // xxNO holds one row per series by its index
+        QTest::newRow("sqlite, by the dialect") << Backend::SQLite << "dialect" << true;
+        QTest::newRow("postgresql, by the dialect") << Backend::PostgreSQL << "dialect" << true;
+        QTest::newRow("postgresql, record set") << Backend::PostgreSQL << "record set" << true;
+        for (const bool index : {true, false}) {
+            const QByteArray with = index ? ", unique index" : ", no index";
+            QTest::newRow("postgresql, record set, new series" + with)
+                << Backend::PostgreSQL << "record set, new series" << index;
+            QTest::newRow("sqlite, record set, new series" + with) << Backend::SQLite << "record set, new series" << index;
+        }
     }
     void concurrentDraws()
     {
         QFETCH(Backend, backend);
         QFETCH(QString, method);
+        QFETCH(bool, uniqueIndex);
         db = std::make_unique<TestDatabase>(backend);
         fixture::createNumberingTables(*db);
-        // A series that exists already, or one that both start at once
-        // (without a unique index on xxNO): one row, no number twice.
+        if (!uniqueIndex)
+            db->exec("DROP INDEX xxNO_Series");
+        // A series that exists already, or one that both start at once (with
+        // or without the index): one row, no number twice.
         if (method == "record set")
             addSeries("SO", "C", 1);
 
