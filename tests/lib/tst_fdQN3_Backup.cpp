@@ -709,6 +709,17 @@ private slots:
                                      billInsert + "'B2',NULL,NULL,NULL ) ", "COMMIT"}
                        + slipOpens + QStringList{slipInsert + "'S1','支出 餐具' ) ", "COMMIT"}
                 << QStringList{"B1|O'Neil|false", "B2||true"} << QStringList{"S1|支出 餐具"} << QStringList();
+            // SQLite gets a date of a date column in its stored form, short
+            // texts too, so the day's queries find the rows.
+            if (backend == Backend::SQLite)
+                QTest::newRow(qPrintable(name + "short dates"))
+                    << backend << QStringList{"TABLECSV:OCHECK", "CheckNo,CheckDate", "'B1','2024/3/5'", "'B2',2024/3/5"}
+                    << true
+                    << opens("OCHECK", "CheckNo,CheckDate")
+                           + QStringList{"INSERT INTO OCHECK ( CheckNo,CheckDate )  Values ( 'B1','2024/03/05 00:00:00' ) ",
+                                         "INSERT INTO OCHECK ( CheckNo,CheckDate )  Values ( 'B2','2024/03/05 00:00:00' ) ",
+                                         "COMMIT"}
+                    << QStringList{"B1||false", "B2||false"} << QStringList() << QStringList();
             QTest::newRow(qPrintable(name + "two markers in a row"))
                 << backend
                 << QStringList{"TABLECSV:NOSUCHTABLE", "TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2','b'"}
