@@ -35,9 +35,9 @@ int keepDays()
     return ok ? days : kDefaultKeepDays;
 }
 
-// Removes the dated backups older than the days kept, counted from today;
-// the names of those removed.
-QStringList removeOldBackups(const QString &folder)
+// Removes the dated backups older than the days kept, counted from today,
+// but never the one just written; the names of those removed.
+QStringList removeOldBackups(const QString &folder, const QString &written)
 {
     QStringList removed;
     const int days = keepDays();
@@ -47,7 +47,7 @@ QStringList removeOldBackups(const QString &folder)
     for (const QString &name : QDir(folder).entryList(QDir::Files)) {
         const QRegularExpressionMatch match = kDatedBackup.match(name);
         const QDate day = match.hasMatch() ? QDate::fromString(match.captured(1), "yyyyMMdd") : QDate();
-        if (day.isValid() && day < oldestKept && QFile::remove(QDir(folder).filePath(name)))
+        if (day.isValid() && day < oldestKept && name != written && QFile::remove(QDir(folder).filePath(name)))
             removed << name;
     }
     return removed;
@@ -115,7 +115,7 @@ int runBackup(const QStringList &words)
     }
     QString line = "交易備份：" + dayText(day) + " → " + file;
     if (intoFolder) {
-        const QStringList removed = removeOldBackups(path);
+        const QStringList removed = removeOldBackups(path, datedBackupName(day));
         if (!removed.isEmpty())
             line += "，刪除超過 " + QString::number(keepDays()) + " 天的備份：" + removed.join("、");
     }

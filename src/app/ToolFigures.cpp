@@ -120,6 +120,9 @@ int runOrderFile(const QStringList &words)
     const QString folder = absolutePath(args.next("FOLDER"));
     const QString order = args.next("ORDERNO");
     args.end();
+    // The order number becomes part of a file name in the folder, never a path.
+    if (order.contains('/') || order.contains(QChar(0)) || order.startsWith('.'))
+        throw UsageError{"bad order number " + order};
     openSession();
     if (!QFileInfo(folder).isDir())
         throw ToolFailure{"找不到資料夾 " + folder};
