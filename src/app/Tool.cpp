@@ -7,13 +7,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 namespace tool {
 
@@ -178,6 +182,49 @@ void installQuietSeam()
 }
 
 int boxesShown() { return shownBoxes; }
+
+Progress::Progress(std::function<QString(int)> textOf) : text(std::move(textOf))
+{
+    if (::isatty(STDERR_FILENO) != 1)
+        return;
+    ticker = std::thread([this] {
+        std::unique_lock lock(mutex);
+        for (int seconds = 1; !wake.wait_for(lock, std::chrono::seconds(1), [this] { return done; }); ++seconds) {
+            if (seconds < 2)
+                continue;
+            const QByteArray line = ("\r\033[K" + text(seconds)).toUtf8();
+            std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+            std::fflush(stderr);
+            shown = true;
+        }
+        if (shown) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+    });
+}
+
+Progress::~Progress()
+{
+    if (!ticker.joinable())
+        return;
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    wake.notify_all();
+    ticker.join();
+}
+
+qint64 workFileSize(const QString &path)
+{
+    const QFileInfo target(path);
+    qint64 size = 0;
+    for (const QFileInfo &work : QDir(target.absolutePath())
+                                     .entryInfoList({"." + target.fileName() + ".*.part"}, QDir::Files | QDir::Hidden))
+        size = std::max(size, work.size());
+    return size;
+}
 
 void out(const QString &line) { write(stdout, line); }
 

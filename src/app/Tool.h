@@ -7,6 +7,10 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 // autozel-tool: the store suite's library from a terminal or a timer, with no
 // window. Results go to standard output, messages to standard error; the exit
@@ -81,6 +85,29 @@ void installQuietSeam();
 // How many boxes have been written since the start: a library routine that
 // returns false after a box failed; without one, it found nothing to do.
 int boxesShown();
+
+// A line of progress on standard error while long work runs, only when
+// standard error is a terminal (a timer's journal stays quiet). The text is
+// asked for once a second, from a thread of its own, from the second second
+// on; the line is wiped when the work ends.
+class Progress {
+public:
+    explicit Progress(std::function<QString(int seconds)> text);
+    ~Progress();
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+private:
+    std::function<QString(int)> text;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    bool shown = false;
+    std::thread ticker;
+};
+// The size of the file being written whole at path (its hidden work file
+// beside it), in bytes; 0 when there is none.
+qint64 workFileSize(const QString &path);
 
 // Standard output and standard error, in UTF-8.
 void out(const QString &line);

@@ -104,7 +104,14 @@ int runBackup(const QStringList &words)
     requireWritableFile(file);
 
     const int boxes = boxesShown();
-    if (!fdQN3_DailTXNbackup(dayText(day), file)) {
+    bool written = false;
+    {
+        const Progress progress([&file](int seconds) {
+            return QString("備份中：已寫入 %1 MB，%2 秒").arg(double(workFileSize(file)) / 1048576.0, 0, 'f', 1).arg(seconds);
+        });
+        written = fdQN3_DailTXNbackup(dayText(day), file);
+    }
+    if (!written) {
         if (boxesShown() > boxes) {
             WriteLog("交易備份失敗：" + dayText(day) + " → " + file);
             return Failed;
@@ -172,7 +179,11 @@ int runLoad(const QStringList &words)
     openSession();
     requireReadableFile(path);
     WriteLog("載入開始：" + path);
-    const bool loaded = LoadCSVtables(path, useConnection(gCnn));
+    bool loaded = false;
+    {
+        const Progress progress([](int seconds) { return QString("載入中：%1 秒").arg(seconds); });
+        loaded = LoadCSVtables(path, useConnection(gCnn));
+    }
     WriteLog(QString(loaded ? "載入完成：" : "載入失敗：") + path);
     if (loaded)
         err("已載入 " + path);
@@ -190,7 +201,11 @@ int runLoadTable(const QStringList &words)
     requireReadableFile(path);
     WriteLog("載入開始：" + path + " → " + table);
     long count = 0;
-    const bool loaded = LoadTextToDB(path, table, useConnection(gCnn), count);
+    bool loaded = false;
+    {
+        const Progress progress([](int seconds) { return QString("載入中：%1 秒").arg(seconds); });
+        loaded = LoadTextToDB(path, table, useConnection(gCnn), count);
+    }
     WriteLog(QString(loaded ? "載入完成：" : "載入失敗：") + path + " → " + table + "，" + QString::number(count) + " 筆");
     if (args.flag("json"))
         outJson(QJsonObject{{"file", path}, {"table", table}, {"lines", static_cast<qint64>(count)}, {"ok", loaded}});

@@ -304,6 +304,8 @@ private slots:
             fixture::writeCp950File(store->path("out/" + name), {"x"});
         result = store->run({"backup", "business", "out"});
         QVERIFY2(result.exit == 0, qPrintable(result.err));
+        // Quiet when standard error is no terminal, as in a timer.
+        QCOMPARE(result.err, QString());
         QCOMPARE(result.out, store->path("out/TXN_20240305.TXT") + "\n");
         QCOMPARE(fixture::readFile(store->path("out/TXN_20240305.TXT")), expected);
         QVERIFY(!QFile::exists(store->path("out/" + old)));
