@@ -233,11 +233,12 @@ int runTransfer(const QStringList &words)
         if (found == listed.end())
             throw ToolFailure{"訂席 " + code + " 不是 " + dayText(day) + " 的訂席，未轉入任何訂席"};
         Booking booking = *found;
+        // An open order of the booking date, as the run will look for it.
         gSQL = "Select OrderPID , CheckNo from OrderH " + QStringLiteral("  Where opdate is null ")
-               + "   And OrderPID = " + QuotText(order);
+               + "   And OrderPID = " + QuotText(order) + "   And OrderDate = " + posDayLiteral(day);
         Recordset header = useConnection(gCnn).execute(gSQL);
         if (header.eof())
-            throw ToolFailure{"找不到未結帳的桌次點單 " + order + "，未轉入任何訂席"};
+            throw ToolFailure{"找不到 " + dayText(day) + " 未結帳的桌次點單 " + order + "，未轉入任何訂席"};
         booking.orderId = header.field("OrderPID");
         booking.checkNo = header.field("CheckNo");
         bookings.append(booking);

@@ -632,11 +632,13 @@ private slots:
         QCOMPARE(result.exit, 1);
         QVERIFY2(result.err.contains("下列訂席已轉入過") && result.err.contains("--repeat"), qPrintable(result.err));
         QCOMPARE(stores.pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"), before);
-        // An order that is not open, or a booking of another day: nothing written either.
-        for (const QStringList &run : {QStringList{"transfer", "2024/01/05", "R0004=P0003", "R0003=P0901"},
-                                       QStringList{"transfer", "2024/01/05", "R0004=P0003", "R0009=P0004"}}) {
-            result = tool.run(run);
+        // An order that is settled or of another day, or a booking of another
+        // day: nothing written either.
+        for (const QString &pair : {QStringLiteral("R0003=P0901"), QStringLiteral("R0003=P0004"),
+                                    QStringLiteral("R0009=P0004")}) {
+            result = tool.run({"transfer", "2024/01/05", "R0004=P0003", pair});
             QCOMPARE(result.exit, 1);
+            QVERIFY2(result.err.contains("未轉入任何訂席"), qPrintable(result.err));
             QCOMPARE(stores.pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"), before);
         }
         // With --repeat it is carried again.
