@@ -114,6 +114,7 @@ int runBackup(const QStringList &words)
     if (!written) {
         if (boxesShown() > boxes) {
             WriteLog("交易備份失敗：" + dayText(day) + " → " + file);
+            err("交易備份失敗，" + file + " 未寫入（原因如上，也記在 " + gErrFile + "）");
             return Failed;
         }
         WriteLog("交易備份：" + dayText(day) + " 沒有交易資料，未寫入備份檔");
@@ -140,8 +141,10 @@ int runBackupMenu(const QStringList &words)
     requireWritableFile(path);
     const int boxes = boxesShown();
     if (!fdQN3_DailyMenuBackup(QVariant(), path)) {
-        if (boxesShown() > boxes)
+        if (boxesShown() > boxes) {
+            err("基本資料備份失敗，" + path + " 未寫入（原因如上，也記在 " + gErrFile + "）");
             return Failed;
+        }
         err("沒有桌區資料（TBLAREA），未寫入備份檔");
         return Done;
     }
@@ -187,6 +190,8 @@ int runLoad(const QStringList &words)
     WriteLog(QString(loaded ? "載入完成：" : "載入失敗：") + path);
     if (loaded)
         err("已載入 " + path);
+    else
+        err("載入失敗：" + path + "（原因如上；失敗前已載入的資料列保留）");
     return loaded ? Done : Failed;
 }
 
@@ -207,6 +212,8 @@ int runLoadTable(const QStringList &words)
         loaded = LoadTextToDB(path, table, useConnection(gCnn), count);
     }
     WriteLog(QString(loaded ? "載入完成：" : "載入失敗：") + path + " → " + table + "，" + QString::number(count) + " 筆");
+    if (!loaded)
+        err("載入失敗：" + path + " → " + table + "（原因如上；失敗前已載入的資料列保留）");
     if (args.flag("json"))
         outJson(QJsonObject{{"file", path}, {"table", table}, {"lines", static_cast<qint64>(count)}, {"ok", loaded}});
     else
@@ -228,6 +235,8 @@ int runClear(const QStringList &words)
     WriteLog(QString(cleared ? "刪除交易資料：" : "刪除交易資料失敗：") + dayText(day) + "，操作員 " + gUserID);
     if (cleared)
         err("已刪除 " + dayText(day) + " 的交易資料");
+    else
+        err("刪除 " + dayText(day) + " 的交易資料失敗（原因如上）");
     return cleared ? Done : Failed;
 }
 

@@ -273,6 +273,12 @@ private slots:
         QCOMPARE(result.exit, 0);
         QVERIFY(result.out.startsWith("ok     settings"));
 
+        // Without the settings file.
+        QFile::remove(good.path("DAT/VXPARAM.INI"));
+        result = good.run({"check"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.out.startsWith("FAILED settings     找不到設定檔 "), qPrintable(result.out));
+
         // Without a POS database: the cause on its line, and exit 1.
         ToolStore broken("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=pos;User ID=u;Password=secret");
         result = broken.run({"check"});
@@ -326,6 +332,9 @@ private slots:
         QTest::newRow("folder missing") << good << QStringList{"backup", kDay, "none/day.txt"} << 1 << "找不到資料夾";
         QTest::newRow("dated folder missing") << good << QStringList{"backup", kDay, "none/"} << 1 << "找不到資料夾";
         QTest::newRow("read-only folder") << good << QStringList{"backup", kDay, "locked/day.txt"} << 1 << "不能寫入";
+        // Refused before the backup, or by it as root: the file named either way.
+        QTest::newRow("file system that takes no file") << good << QStringList{"backup", kDay, "/sys/az-backup.txt"}
+                                                        << 1 << "/sys/az-backup.txt";
         QTest::newRow("no POS database")
             << "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=pos;User ID=u;Password=pw"
             << QStringList{"backup", kDay, "out/day.txt"} << 1 << "POS 資料庫連線失敗";
