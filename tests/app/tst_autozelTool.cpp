@@ -322,6 +322,7 @@ private slots:
                  qPrintable(store->runLog()));
     }
 
+    // Work that cannot start: its exit status, its message, nothing written.
     void backupRefused_data()
     {
         QTest::addColumn<QString>("gcnt");
@@ -340,6 +341,7 @@ private slots:
             << QStringList{"backup", kDay, "out/day.txt"} << 1 << "POS 資料庫連線失敗";
         QTest::newRow("day without transactions")
             << good << QStringList{"backup", "2024/03/07", "out/day.txt"} << 0 << "沒有 2024/03/07 的交易資料";
+        QTest::newRow("unreadable load file") << good << QStringList{"load", "locked/unreadable.txt"} << 1 << "不能讀取";
         QTest::newRow("menu into a missing folder") << good << QStringList{"backup-menu", "none/menu.txt"} << 1
                                                     << "找不到資料夾";
     }
@@ -352,6 +354,8 @@ private slots:
         openStore(Backend::SQLite);
         ToolStore other(gcnt == "GOOD" ? db->connectionText() : gcnt);
         QDir().mkpath(other.path("locked"));
+        fixture::writeCp950File(other.path("locked/unreadable.txt"), {"TABLECSV:MATLIST", "MatNo", "'K1'"});
+        QFile::setPermissions(other.path("locked/unreadable.txt"), QFile::WriteOwner);
         QFile::setPermissions(other.path("locked"), QFile::ReadOwner | QFile::ExeOwner);
         if (::geteuid() == 0 && arguments.last().startsWith("locked"))
             QSKIP("file permissions do not stop root");
@@ -359,8 +363,9 @@ private slots:
         QCOMPARE(result.exit, exit);
         QVERIFY2(result.err.contains(message), qPrintable(result.err));
         QCOMPARE(result.out, QString());
-        for (const QString &folder : QStringList{"out", "locked"})
-            QCOMPARE(QDir(other.path(folder)).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(other.path("out")).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(other.path("locked")).entryList(QDir::Files), QStringList({"unreadable.txt"}));
+        QCOMPARE(db->column("SELECT MatNo FROM MATLIST"), QStringList());
         QFile::setPermissions(other.path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
