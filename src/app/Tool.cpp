@@ -37,7 +37,8 @@ void write(std::FILE *stream, const QString &line)
 // them, and nothing of a desktop is touched.
 class QuietSeam : public platform::Seam {
 public:
-    platform::Answer messageBox(const QString &text, platform::Icon, platform::Buttons buttons, const QString &) override
+    platform::Answer messageBox(const QString &text, platform::Icon, platform::Buttons buttons,
+                                const QString &) override
     {
         ++shownBoxes;
         err(QString(text).replace("\r\n", "\n"));
@@ -96,10 +97,7 @@ Arguments::Arguments(const QStringList &words, const QStringList &flags, const Q
     }
 }
 
-QString Arguments::option(const QString &name, const QString &fallback) const
-{
-    return values.value(name, fallback);
-}
+QString Arguments::option(const QString &name, const QString &fallback) const { return values.value(name, fallback); }
 
 QString Arguments::next(const QString &what)
 {
@@ -220,8 +218,8 @@ qint64 workFileSize(const QString &path)
 {
     const QFileInfo target(path);
     qint64 size = 0;
-    for (const QFileInfo &work : QDir(target.absolutePath())
-                                     .entryInfoList({"." + target.fileName() + ".*.part"}, QDir::Files | QDir::Hidden))
+    for (const QFileInfo &work :
+         QDir(target.absolutePath()).entryInfoList({"." + target.fileName() + ".*.part"}, QDir::Files | QDir::Hidden))
         size = std::max(size, work.size());
     return size;
 }

@@ -107,7 +107,9 @@ int runBackup(const QStringList &words)
     bool written = false;
     {
         const Progress progress([&file](int seconds) {
-            return QString("備份中：已寫入 %1 MB，%2 秒").arg(double(workFileSize(file)) / 1048576.0, 0, 'f', 1).arg(seconds);
+            return QString("備份中：已寫入 %1 MB，%2 秒")
+                .arg(double(workFileSize(file)) / 1048576.0, 0, 'f', 1)
+                .arg(seconds);
         });
         written = fdQN3_DailTXNbackup(dayText(day), file);
     }
@@ -160,7 +162,8 @@ int runBackupMenuSystem(const QStringList &words)
     args.end();
     openSession(false);
     // Where the suite's rights module keeps the menu system's connection.
-    gMenuCntStr = QSettings(QSettings::IniFormat, QSettings::UserScope, "SYS", "SYS").value("VX/VXMENUCNTSTR").toString();
+    gMenuCntStr =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "SYS", "SYS").value("VX/VXMENUCNTSTR").toString();
     if (gMenuCntStr.isEmpty())
         throw ToolFailure{"沒有設定選單系統資料庫連線（個人設定 SYS 的 [VX] VXMENUCNTSTR）"};
     const int boxes = boxesShown();
@@ -211,7 +214,8 @@ int runLoadTable(const QStringList &words)
         const Progress progress([](int seconds) { return QString("載入中：%1 秒").arg(seconds); });
         loaded = LoadTextToDB(path, table, useConnection(gCnn), count);
     }
-    WriteLog(QString(loaded ? "載入完成：" : "載入失敗：") + path + " → " + table + "，" + QString::number(count) + " 筆");
+    WriteLog(QString(loaded ? "載入完成：" : "載入失敗：") + path + " → " + table + "，" + QString::number(count)
+             + " 筆");
     if (!loaded)
         err("載入失敗：" + path + " → " + table + "（原因如上；失敗前已載入的資料列保留）");
     if (args.flag("json"))

@@ -106,7 +106,7 @@ int runSales(const QStringList &words)
     // A day without bills has figures of 0.
     if (!found)
         err(gMsg.isEmpty() ? QStringLiteral("沒有當日交易資料") : gMsg);
-    figures = Figures{{"checkAmt", checkAmt}, {"tax", taxAmt},         {"nonIncome", niAmt},
+    figures = Figures{{"checkAmt", checkAmt},  {"tax", taxAmt},           {"nonIncome", niAmt},
                       {"expense", expenseAmt}, {"discount", discountAmt}, {"deduction", deductAmt},
                       {"netSales", netSales},  {"guests", guests}}
               + figures;

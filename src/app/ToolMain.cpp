@@ -54,8 +54,7 @@ const QList<Subcommand> &commands()
          "(across midnight when FROM is later than TO). --pos: the bills of one workstation.",
          runSales},
         {"order-file", "order-file FOLDER ORDERNO", "writes one order of PO_H/PO_I into FOLDER",
-         "Prints the file written. An order that is gone gives a file of the one line TABLECSV_DELETE.",
-         runOrderFile},
+         "Prints the file written. An order that is gone gives a file of the one line TABLECSV_DELETE.", runOrderFile},
         {"repair-item-codes", "repair-item-codes FROM TO", "fills the item codes of sold items from the kitchen codes",
          "For the business days FROM to TO. The repair leaves a line in the run log.", runRepairItemCodes},
         {"cost", "cost ITEM [--level N] [--rate R] [--json]", "the material cost of a menu item",
@@ -81,15 +80,16 @@ QString usage()
                                   "Commands:\n")
                        .arg(QStringLiteral(AUTOZEL_VERSION), QDir::cleanPath(programFolder() + "/../DAT"));
     for (const Subcommand &command : commands())
-        text += "  " + command.synopsis.leftJustified(44) + (command.synopsis.size() >= 44 ? "\n" + QString(46, ' ') : "")
-                + command.summary + "\n";
-    text += "\n"
-            "DATE is YYYY/MM/DD, YYYY-MM-DD, today, yesterday or business (the store's business date).\n"
-            "Results go to standard output (--json where data is printed), messages to standard error.\n"
-            "Exit status: 0 done, 1 failed, 2 usage error. Reports also go to " + QDir::cleanPath(programFolder() + "/../LOG")
-            + "/" + programBaseName() + ".ERR,\n"
-            "audit lines to " + programBaseName() + ".LOG beside it.\n"
-            "'autozel-tool COMMAND --help' tells more of a command. See autozel-tool(1).";
+        text += "  " + command.synopsis.leftJustified(44)
+                + (command.synopsis.size() >= 44 ? "\n" + QString(46, ' ') : "") + command.summary + "\n";
+    const QString logs = QDir::cleanPath(programFolder() + "/../LOG") + "/" + programBaseName();
+    text += QStringLiteral("\n"
+                           "DATE is YYYY/MM/DD, YYYY-MM-DD, today, yesterday or business (the store's business date).\n"
+                           "Results go to standard output (--json where data is printed), messages to standard error.\n"
+                           "Exit status: 0 done, 1 failed, 2 usage error. Reports also go to %1.ERR,\n"
+                           "audit lines to %1.LOG.\n"
+                           "'autozel-tool COMMAND --help' tells more of a command. See autozel-tool(1).")
+                .arg(logs);
     return text;
 }
 

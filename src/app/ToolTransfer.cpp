@@ -32,7 +32,8 @@ std::unique_ptr<Connection> openReservations(QString &dateDelim)
         throw ToolFailure{"沒有設定訂席系統連線參數(ZEL_DBSource)"};
     std::unique_ptr<Connection> rsv;
     if (!ConnectADO(source.connectionText, rsv))
-        throw ToolFailure{"訂席資料庫連線失敗!\n    " + QString(rsv ? rsv->openProblem() : QString()).replace("\r\n", " ")
+        throw ToolFailure{"訂席資料庫連線失敗!\n    "
+                          + QString(rsv ? rsv->openProblem() : QString()).replace("\r\n", " ")
                           + "\n    請檢查訂席系統連線參數(ZEL_DBSource)"};
     dateDelim = source.dateDelim;
     return rsv;
@@ -66,8 +67,8 @@ QJsonArray bookingsJson(const QList<Booking> &bookings, const QList<QList<Dish>>
     for (qsizetype i = 0; i < bookings.size(); ++i) {
         QJsonArray dishList;
         for (const Dish &dish : dishes[i])
-            dishList.append(QJsonObject{{"name", dish.name}, {"code", dish.code}, {"type", dish.type},
-                                        {"kpType", dish.kpType}});
+            dishList.append(
+                QJsonObject{{"name", dish.name}, {"code", dish.code}, {"type", dish.type}, {"kpType", dish.kpType}});
         list.append(QJsonObject{{"code", bookings[i].code},
                                 {"name", bookings[i].waiter},
                                 {"table", bookings[i].table},
@@ -144,7 +145,8 @@ int runCheck(const QStringList &words)
         record.ok = there || session.posWritable;
         record.detail = there ? kTransferTable + " 已建立"
                               : kTransferTable + " 尚未建立（第一次轉入時建立"
-                                    + (session.posWritable ? QStringLiteral("）") : QStringLiteral("，但此帳號不能寫入）"));
+                                    + (session.posWritable ? QStringLiteral("）")
+                                                           : QStringLiteral("，但此帳號不能寫入）"));
     } else {
         record.detail = "POS 資料庫未連線";
     }
@@ -285,9 +287,10 @@ int runTransfer(const QStringList &words)
             break;
         case CarryResult::Outcome::Skipped:
             outcome = "skipped";
-            text = "略過：" + (result.skip == CarryResult::Skip::NoDishes  ? QStringLiteral("沒有菜式")
-                               : result.skip == CarryResult::Skip::NoTables ? QStringLiteral("沒有桌數")
-                                                                            : result.reason);
+            text = "略過："
+                   + (result.skip == CarryResult::Skip::NoDishes   ? QStringLiteral("沒有菜式")
+                      : result.skip == CarryResult::Skip::NoTables ? QStringLiteral("沒有桌數")
+                                                                   : result.reason);
             allCarried = allCarried && result.skip == CarryResult::Skip::NoDishes;
             break;
         case CarryResult::Outcome::Failed:
@@ -316,7 +319,8 @@ int runTransfer(const QStringList &words)
     run.finish();
     if (args.flag("json"))
         outJson(json);
-    err(run.countsText() + (run.logComplete() ? QString() : "（記錄檔 " + gLogFile + " 無法寫入，轉入記錄仍在資料庫）"));
+    err(run.countsText()
+        + (run.logComplete() ? QString() : "（記錄檔 " + gLogFile + " 無法寫入，轉入記錄仍在資料庫）"));
     return allCarried ? Done : Failed;
 }
 

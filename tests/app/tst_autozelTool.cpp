@@ -204,16 +204,16 @@ private slots:
         QTest::newRow("clear without --yes") << QStringList{"clear", "2024/03/05"} << "give --yes";
         QTest::newRow("booking without order") << QStringList{"transfer", "today", "R0001"} << "bad booking R0001";
         QTest::newRow("no booking") << QStringList{"transfer", "today"} << "missing CODE=ORDER";
-        QTest::newRow("two kinds of sales") << QStringList{"sales", "today", "--pos", "P1", "--table-type", "A"}
-                                            << "give one of";
-        QTest::newRow("half a time window") << QStringList{"sales", "today", "--from", "22:00"}
-                                            << "--from and --to go together";
+        QTest::newRow("two kinds of sales")
+            << QStringList{"sales", "today", "--pos", "P1", "--table-type", "A"} << "give one of";
+        QTest::newRow("half a time window")
+            << QStringList{"sales", "today", "--from", "22:00"} << "--from and --to go together";
         QTest::newRow("bad time") << QStringList{"sales", "today", "--from", "25:00", "--to", "02:00"}
                                   << "bad time 25:00";
-        QTest::newRow("table name with SQL") << QStringList{"load-table", "x.txt", "MATORDER;DROP TABLE xxPARAM"}
-                                             << "bad table name";
-        QTest::newRow("order number with a path") << QStringList{"order-file", "out", "../../BIN/x"}
-                                                  << "bad order number";
+        QTest::newRow("table name with SQL")
+            << QStringList{"load-table", "x.txt", "MATORDER;DROP TABLE xxPARAM"} << "bad table name";
+        QTest::newRow("order number with a path")
+            << QStringList{"order-file", "out", "../../BIN/x"} << "bad order number";
         QTest::newRow("bad price level") << QStringList{"cost", "A100", "--level", "one"} << "bad price level one";
     }
     void usageErrors()
@@ -236,9 +236,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("--help") << QStringList{"--help"} << "Usage: autozel-tool COMMAND";
         QTest::newRow("--version") << QStringList{"--version"} << "autozel-tool (AutoZEL) " AUTOZEL_VERSION "\n";
-        for (const QString &command :
-             QStringList{"check", "bookings", "transfer", "transfers", "backup", "backup-menu", "backup-menu-system", "load",
-              "load-table", "clear", "sales", "order-file", "repair-item-codes", "cost", "next-number"})
+        for (const QString &command : QStringList{"check", "bookings", "transfer", "transfers", "backup", "backup-menu",
+                                                  "backup-menu-system", "load", "load-table", "clear", "sales",
+                                                  "order-file", "repair-item-codes", "cost", "next-number"})
             QTest::newRow(qPrintable(command)) << QStringList{command, "--help"} << "Usage: autozel-tool " + command;
     }
     void helpAndVersion()
@@ -317,8 +317,8 @@ private slots:
         QVERIFY(!QFile::exists(store->path("out/" + old)));
         QVERIFY(QFile::exists(store->path("out/" + recent)));
         QVERIFY(QFile::exists(store->path("out/notes.TXT")));
-        QVERIFY2(store->runLog().contains("交易備份：2024/03/05 → " + store->path("out/TXN_20240305.TXT") + "，刪除超過 10 天的備份："
-                                          + old),
+        QVERIFY2(store->runLog().contains("交易備份：2024/03/05 → " + store->path("out/TXN_20240305.TXT")
+                                          + "，刪除超過 10 天的備份：" + old),
                  qPrintable(store->runLog()));
     }
 
@@ -334,16 +334,17 @@ private slots:
         QTest::newRow("dated folder missing") << good << QStringList{"backup", kDay, "none/"} << 1 << "找不到資料夾";
         QTest::newRow("read-only folder") << good << QStringList{"backup", kDay, "locked/day.txt"} << 1 << "不能寫入";
         // Refused before the backup, or by it as root: the file named either way.
-        QTest::newRow("file system that takes no file") << good << QStringList{"backup", kDay, "/sys/az-backup.txt"}
-                                                        << 1 << "/sys/az-backup.txt";
+        QTest::newRow("file system that takes no file")
+            << good << QStringList{"backup", kDay, "/sys/az-backup.txt"} << 1 << "/sys/az-backup.txt";
         QTest::newRow("no POS database")
             << "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=pos;User ID=u;Password=pw"
             << QStringList{"backup", kDay, "out/day.txt"} << 1 << "POS 資料庫連線失敗";
         QTest::newRow("day without transactions")
             << good << QStringList{"backup", "2024/03/07", "out/day.txt"} << 0 << "沒有 2024/03/07 的交易資料";
-        QTest::newRow("unreadable load file") << good << QStringList{"load", "locked/unreadable.txt"} << 1 << "不能讀取";
-        QTest::newRow("menu into a missing folder") << good << QStringList{"backup-menu", "none/menu.txt"} << 1
-                                                    << "找不到資料夾";
+        QTest::newRow("unreadable load file")
+            << good << QStringList{"load", "locked/unreadable.txt"} << 1 << "不能讀取";
+        QTest::newRow("menu into a missing folder")
+            << good << QStringList{"backup-menu", "none/menu.txt"} << 1 << "找不到資料夾";
     }
     void backupRefused()
     {
@@ -417,9 +418,9 @@ private slots:
             extra = {{"netPerGuest", perGuest}};
         }
         QVERIFY(check > 0);
-        QMap<QString, double> expected{{"checkAmt", check},   {"tax", tax},           {"nonIncome", ni},
-                                       {"expense", expense},  {"discount", discount}, {"deduction", deduct},
-                                       {"netSales", net},     {"guests", guests}};
+        QMap<QString, double> expected{{"checkAmt", check},  {"tax", tax},           {"nonIncome", ni},
+                                       {"expense", expense}, {"discount", discount}, {"deduction", deduct},
+                                       {"netSales", net},    {"guests", guests}};
         expected.insert(extra);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             QVERIFY2(figures.contains(it.key()), qPrintable(it.key()));
@@ -541,7 +542,8 @@ private slots:
         QVERIFY(files.contains("VX_MENU.TXT"));
         QCOMPARE(QDir(store->path("out/vx")).entryList(QDir::Files), files);
         for (const QString &file : files)
-            QCOMPARE(fixture::readFile(store->path("out/vx/" + file)), fixture::readFile(store->path("library-vx/" + file)));
+            QCOMPARE(fixture::readFile(store->path("out/vx/" + file)),
+                     fixture::readFile(store->path("library-vx/" + file)));
     }
 
     void loadAndClear_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
@@ -648,8 +650,8 @@ private slots:
         QCOMPARE(stores.pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"), before);
         // An order that is settled or of another day, or a booking of another
         // day: nothing written either.
-        for (const QString &pair : {QStringLiteral("R0003=P0901"), QStringLiteral("R0003=P0004"),
-                                    QStringLiteral("R0009=P0004")}) {
+        for (const QString &pair :
+             {QStringLiteral("R0003=P0901"), QStringLiteral("R0003=P0004"), QStringLiteral("R0009=P0004")}) {
             result = tool.run({"transfer", "2024/01/05", "R0004=P0003", pair});
             QCOMPARE(result.exit, 1);
             QVERIFY2(result.err.contains("未轉入任何訂席"), qPrintable(result.err));
@@ -658,7 +660,8 @@ private slots:
         // With --repeat it is carried again.
         result = tool.run({"transfer", "2024/01/05", "R0001=P0001", "--repeat"});
         QVERIFY2(result.exit == 0, qPrintable(result.err));
-        QCOMPARE(stores.pos().column(items), QStringList({"鴻運拼盤", "蒜蓉龍蝦", "壽桃", "鴻運拼盤", "蒜蓉龍蝦", "壽桃"}));
+        QCOMPARE(stores.pos().column(items),
+                 QStringList({"鴻運拼盤", "蒜蓉龍蝦", "壽桃", "鴻運拼盤", "蒜蓉龍蝦", "壽桃"}));
         QVERIFY(tool.runLog().contains("再轉入"));
     }
 };
