@@ -31,22 +31,29 @@ add_custom_command(OUTPUT ${AZ_PKG_OUT}/VXPARAM.INI
           sh ${AZ_PKG_SRC}/VXPARAM.INI ${AZ_ICONV} ${AZ_PKG_OUT}/VXPARAM.INI
   DEPENDS ${AZ_PKG_SRC}/VXPARAM.INI
   COMMENT "Example settings VXPARAM.INI (code page 950)" VERBATIM)
-foreach(doc autozel.1 changelog)
-  add_custom_command(OUTPUT ${AZ_PKG_OUT}/${doc}.gz
-    COMMAND sh -c "\"$1\" -9n < \"$2\" > \"$3\"" sh ${AZ_GZIP} ${AZ_PKG_SRC}/debian/${doc} ${AZ_PKG_OUT}/${doc}.gz
-    DEPENDS ${AZ_PKG_SRC}/debian/${doc}
-    COMMENT "Compressing ${doc}" VERBATIM)
+foreach(doc debian/autozel.1 debian/changelog autozel-tool.1)
+  get_filename_component(name ${doc} NAME)
+  add_custom_command(OUTPUT ${AZ_PKG_OUT}/${name}.gz
+    COMMAND sh -c "\"$1\" -9n < \"$2\" > \"$3\"" sh ${AZ_GZIP} ${AZ_PKG_SRC}/${doc} ${AZ_PKG_OUT}/${name}.gz
+    DEPENDS ${AZ_PKG_SRC}/${doc}
+    COMMENT "Compressing ${name}" VERBATIM)
 endforeach()
 add_custom_target(az_package_files ALL
-  DEPENDS ${AZ_PKG_OUT}/VXMSG.MDB ${AZ_PKG_OUT}/VXPARAM.INI ${AZ_PKG_OUT}/autozel.1.gz ${AZ_PKG_OUT}/changelog.gz)
+  DEPENDS ${AZ_PKG_OUT}/VXMSG.MDB ${AZ_PKG_OUT}/VXPARAM.INI ${AZ_PKG_OUT}/autozel.1.gz ${AZ_PKG_OUT}/changelog.gz
+          ${AZ_PKG_OUT}/autozel-tool.1.gz)
 
 # /usr/bin/autozel: a link to the program, which finds its folders from the
 # link's target. Across top-level folders, so an absolute link.
 file(CREATE_LINK /opt/autozel/BIN/AutoZEL ${AZ_PKG_OUT}/autozel SYMBOLIC)
+file(CREATE_LINK /opt/autozel/BIN/autozel-tool ${AZ_PKG_OUT}/autozel-tool SYMBOLIC)
 
-install(TARGETS AutoZEL RUNTIME DESTINATION opt/autozel/BIN)
+install(TARGETS AutoZEL autozel-tool RUNTIME DESTINATION opt/autozel/BIN)
 install(FILES ${AZ_PKG_OUT}/VXMSG.MDB DESTINATION opt/autozel/BIN)
-install(FILES ${AZ_PKG_OUT}/autozel DESTINATION usr/bin)
+install(FILES ${AZ_PKG_OUT}/autozel ${AZ_PKG_OUT}/autozel-tool DESTINATION usr/bin)
+# The nightly backup's units, off until a person enables the timer.
+install(FILES ${AZ_PKG_SRC}/autozel-backup.service ${AZ_PKG_SRC}/autozel-backup.timer DESTINATION lib/systemd/system)
+install(FILES ${AZ_PKG_SRC}/autozel-tool.bash-completion DESTINATION usr/share/bash-completion/completions
+        RENAME autozel-tool)
 # The example settings: copied to DAT/VXPARAM.INI on installation when the
 # store has none yet, so an edited file is never replaced.
 install(FILES ${AZ_PKG_OUT}/VXPARAM.INI DESTINATION usr/share/autozel)
@@ -57,7 +64,7 @@ foreach(size 16 32 48 64 128 256)
   install(FILES ${AZ_PKG_SRC}/icons/autozel-${size}.png DESTINATION usr/share/icons/hicolor/${size}x${size}/apps
           RENAME autozel.png)
 endforeach()
-install(FILES ${AZ_PKG_OUT}/autozel.1.gz DESTINATION usr/share/man/man1)
+install(FILES ${AZ_PKG_OUT}/autozel.1.gz ${AZ_PKG_OUT}/autozel-tool.1.gz DESTINATION usr/share/man/man1)
 install(FILES ${AZ_PKG_SRC}/debian/copyright ${AZ_PKG_OUT}/changelog.gz DESTINATION usr/share/doc/autozel)
 install(FILES ${AZ_PKG_SRC}/debian/lintian-overrides DESTINATION usr/share/lintian/overrides RENAME autozel)
 
@@ -81,7 +88,10 @@ of that order. The POS database can be PostgreSQL, SQL Server (FreeTDS),
 an Access file (MDB Tools) or SQLite; the screens are in Traditional Chinese.
 .
 The program is installed in the store layout /opt/autozel (BIN, DAT, LOG);
-operators in the group autozel share its logs.")
+operators in the group autozel share its logs. autozel-tool does the
+store suite's work from a terminal without a window (set-up check,
+transfers, daily backups and loads, sales figures, document numbers), and
+a systemd timer, off until enabled, backs up each day into BAK.")
 # Run-time needs only: the libraries the program links come from
 # dpkg-shlibdeps; the database drivers, fonts and Qt's Chinese texts are
 # loaded at run time and so are named here.

@@ -3,7 +3,9 @@
 # folder given, checked by lintian and desktop-file-validate, installed with
 # dpkg -i on this machine, its files, owners and modes checked, --version and
 # --help run, the installed program started offscreen as two operator
-# accounts whose log lines must both land in the shared log, then removed
+# accounts whose log lines must both land in the shared log, autozel-tool
+# check and a backup run as operators and the nightly backup service started
+# by hand (succeeding, and failing on a BAK it cannot write), then removed
 # (DAT and LOG stay) and purged (they go). Needs root (or sudo without a
 # password); without it the test is skipped (exit 77).
 #   tests/package/tst_package.sh BUILD_FOLDER
@@ -93,6 +95,19 @@ check "desktop-file-validate has nothing to say" \
 check "group autozel is a system group" \
   bash -c 'gid=$(getent group autozel | cut -d: -f3) && [[ -n $gid && $gid -lt 1000 ]]'
 check "program" has_mode $STORE/BIN/AutoZEL "755 root:root"
+check "tool" has_mode $STORE/BIN/autozel-tool "755 root:root"
+check "/usr/bin/autozel-tool runs the tool" \
+  bash -c '[[ $(readlink /usr/bin/autozel-tool) == /opt/autozel/BIN/autozel-tool ]]'
+check "BAK only for the operators" has_mode $STORE/BAK "2770 root:autozel"
+for f in /lib/systemd/system/autozel-backup.service /lib/systemd/system/autozel-backup.timer \
+         /usr/share/bash-completion/completions/autozel-tool /usr/share/man/man1/autozel-tool.1.gz; do
+  check "$f" has_mode "$f" "644 root:root"
+done
+check "the backup timer is off until enabled" \
+  bash -c '! ls /etc/systemd/system/*.wants/autozel-backup.timer >/dev/null 2>&1'
+check "bash completes the tool's commands" \
+  bash -c 'source "$1" && COMP_WORDS=(autozel-tool back) COMP_CWORD=1 && _autozel_tool &&
+           [[ ${COMPREPLY[*]} == "backup backup-menu backup-menu-system" ]]' _ /usr/share/bash-completion/completions/autozel-tool
 check "program is stripped" bash -c '! readelf -S "$1" | grep -Eq "\.symtab|\.debug_info"' _ $STORE/BIN/AutoZEL
 check "message database" has_mode $STORE/BIN/VXMSG.MDB "644 root:root"
 check "message database holds the messages" \
@@ -175,11 +190,68 @@ check "no error report" test ! -e $STORE/LOG/AutoZEL.ERR
 echo "--- AutoZEL.LOG"
 iconv -f CP950 -t UTF-8 $STORE/LOG/AutoZEL.LOG
 
+# --- the tool, as an operator and as the nightly service -------------------
+# run_tool USER ARGS...: the installed tool as an operator, from /, no display.
+run_tool() {
+  local user=$1
+  shift
+  (cd / && umask 022 && exec runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$WORK/$user" \
+      XDG_CONFIG_HOME="$WORK/$user/config" autozel-tool "$@")
+}
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY autozel-tool --version) && rc=0 || rc=$?
+check "autozel-tool --version" bash -c '[[ $1 == 0 && $2 == "autozel-tool (AutoZEL) $3" ]]' _ "$rc" "$out" "$version"
+out=$(run_tool "${OPERATORS[0]}" check 2>&1) && rc=0 || rc=$?
+echo "$out"
+check "autozel-tool check passes for an operator" test "$rc" = 0
+
+# A store whose POS database has a day of transactions yesterday.
+yesterday=$(date -d yesterday +%Y/%m/%d)
+sqlite3 -bail "$WORK/backup.db" <"$HERE/../fixture/pos_schema_pg.sql"
+sqlite3 -bail "$WORK/backup.db" "INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '$yesterday');
+  INSERT INTO M_CHECK (OPDate, UserID, CheckAmt, POSID) VALUES ('$yesterday 00:00:00', 'U1', 1320, 'P1');"
+install -m 0664 "$WORK/backup.db" $STORE/DAT/BACKUP.db
+printf '%s\r\n' '[PARAM]' 'GCNT=Provider=SQLite;Data Source=../DAT/BACKUP.db' >$STORE/DAT/VXPARAM.INI
+dated=$STORE/BAK/TXN_$(date -d yesterday +%Y%m%d).TXT
+out=$(run_tool "${OPERATORS[1]}" backup yesterday "$WORK/${OPERATORS[1]}/day.txt" 2>&1) && rc=0 || rc=$?
+echo "$out"
+check "an operator backs up a day" \
+  bash -c '[[ $1 == 0 ]] && head -n 1 "$2" | grep -qx $'"'"'TABLECSV_M_CHECK\r'"'"'' _ "$rc" "$WORK/${OPERATORS[1]}/day.txt"
+
+# The service as the timer starts it: by systemd where it runs, else its
+# command line as an operator of the group with the unit's umask.
+unit=/lib/systemd/system/autozel-backup.service
+run_service() {
+  if [[ -d /run/systemd/system ]]; then
+    systemctl start autozel-backup.service
+  else
+    local command
+    read -ra command <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
+    (cd / && umask "$(sed -n 's/^UMask=//p' "$unit")" &&
+      exec runuser -u "${OPERATORS[0]}" -g autozel -- env -i PATH=/usr/bin:/bin \
+        XDG_CONFIG_HOME="$WORK/${OPERATORS[0]}/config" "${command[@]}")
+  fi
+}
+run_service && rc=0 || rc=$?
+check "the backup service backs up yesterday into BAK" \
+  bash -c '[[ $1 == 0 ]] && cmp -s "$2" "$3"' _ "$rc" "$dated" "$WORK/${OPERATORS[1]}/day.txt"
+check "the backup is the operators' only" bash -c '[[ $(stat -c "%a %G" "$1") == "660 autozel" ]]' _ "$dated"
+check "the backup leaves a line in the run log" \
+  bash -c 'iconv -f CP950 -t UTF-8 "$1" | grep -qF "交易備份：$2 → $3"' _ $STORE/LOG/autozel-tool.LOG "$yesterday" "$dated"
+rm -f "$dated"
+chmod 0550 $STORE/BAK
+run_service && rc=0 || rc=$?
+chmod 2770 $STORE/BAK
+check "a backup that cannot be written fails the service" bash -c '[[ $1 != 0 && ! -e $2 ]]' _ "$rc" "$dated"
+cp "$WORK/settings.ini" $STORE/DAT/VXPARAM.INI
+rm -f $STORE/DAT/BACKUP.db
+
 # --- upgrade, removal, purge ---------------------------------------------
 dpkg -i "$DEB" </dev/null >"$WORK/dpkg.log" 2>&1 || { cat "$WORK/dpkg.log" >&2; az_die "reinstalling failed"; }
 check "the store's settings survive a new installation" cmp -s $STORE/DAT/VXPARAM.INI "$WORK/settings.ini"
 dpkg -r autozel </dev/null >"$WORK/dpkg.log" 2>&1 || { cat "$WORK/dpkg.log" >&2; az_die "dpkg -r failed"; }
 check "removal takes the program" test ! -e $STORE/BIN/AutoZEL -a ! -L /usr/bin/autozel
+check "removal takes the tool and its units" \
+  test ! -e $STORE/BIN/autozel-tool -a ! -L /usr/bin/autozel-tool -a ! -e /lib/systemd/system/autozel-backup.timer
 check "removal keeps the settings and databases" \
   bash -c 'cmp -s "$1/DAT/VXPARAM.INI" "$2" && test -f "$1/DAT/POS.db"' _ $STORE "$WORK/settings.ini"
 check "removal keeps the logs" test -f $STORE/LOG/AutoZEL.LOG

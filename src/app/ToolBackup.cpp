@@ -1,0 +1,247 @@
+// The daily backups, the loaders and the day's deletion from the command line.
+#include "app/Tool.h"
+#include "app/ToolCommands.h"
+
+#include "db/basADODB.h"
+#include "diag/ErrReport.h"
+#include "lib/export/fdQN3_Backup.h"
+#include "lib/export/fdQN3_Load.h"
+#include "lib/export/fdQN3_Menu.h"
+#include "platform/Seam.h"
+#include "settings/InitGlobal.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace tool {
+
+namespace {
+
+// Dated backups in a folder: TXN_YYYYMMDD.TXT.
+const QRegularExpression kDatedBackup("^TXN_(\\d{8})\\.TXT$");
+constexpr int kDefaultKeepDays = 60;
+
+QString datedBackupName(const QDate &day) { return "TXN_" + day.toString("yyyyMMdd") + ".TXT"; }
+
+// Days a dated backup is kept: the setting BackupKeepDays, 60 when it is
+// not set or no whole number; 0 or less keeps every backup.
+int keepDays()
+{
+    bool ok = false;
+    const int days = GetIniValue(gIniFile, "PARAM", "BackupKeepDays").toInt(&ok);
+    return ok ? days : kDefaultKeepDays;
+}
+
+// Removes the dated backups older than the days kept, counted from today,
+// but never the one just written; the names of those removed.
+QStringList removeOldBackups(const QString &folder, const QString &written)
+{
+    QStringList removed;
+    const int days = keepDays();
+    if (days <= 0)
+        return removed;
+    const QDate oldestKept = platform::now().date().addDays(-days);
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        const QRegularExpressionMatch match = kDatedBackup.match(name);
+        const QDate day = match.hasMatch() ? QDate::fromString(match.captured(1), "yyyyMMdd") : QDate();
+        if (day.isValid() && day < oldestKept && name != written && QFile::remove(QDir(folder).filePath(name)))
+            removed << name;
+    }
+    return removed;
+}
+
+// A file the tool is to write: its folder must be there and writable, and
+// the file itself no folder.
+void requireWritableFile(const QString &path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        throw ToolFailure{"找不到資料夾 " + folder.filePath() + "，未寫入 " + path};
+    if (file.isDir())
+        throw ToolFailure{path + " 是資料夾"};
+    if (!folder.isWritable() || (file.exists() && !file.isWritable()))
+        throw ToolFailure{"不能寫入 " + path + "（沒有寫入權限）"};
+}
+
+// A file the tool is to read.
+void requireReadableFile(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        throw ToolFailure{"找不到檔案 " + path};
+    if (!file.isReadable())
+        throw ToolFailure{"不能讀取 " + path + "（沒有讀取權限）"};
+}
+
+// A table name that goes into the loader's statement as it is.
+void requireTableName(const QString &table)
+{
+    static const QRegularExpression plainName("^[A-Za-z_][A-Za-z0-9_]*$");
+    if (!plainName.match(table).hasMatch())
+        throw UsageError{"bad table name " + table};
+}
+
+} // namespace
+
+int runBackup(const QStringList &words)
+{
+    Arguments args(words, {});
+    const Day given = parseDay(args.next("DATE"));
+    const QString target = args.next("FILE or FOLDER");
+    args.end();
+    const QString path = absolutePath(target);
+    const bool intoFolder = QFileInfo(path).isDir() || target.endsWith('/');
+    if (intoFolder && !QFileInfo(path).isDir())
+        throw ToolFailure{"找不到資料夾 " + path};
+
+    openSession();
+    const QDate day = resolveDay(given);
+    const QString file = intoFolder ? QDir(path).filePath(datedBackupName(day)) : path;
+    requireWritableFile(file);
+
+    const int boxes = boxesShown();
+    bool written = false;
+    {
+        const Progress progress([&file](int seconds) {
+            return QString("備份中：已寫入 %1 MB，%2 秒")
+                .arg(double(workFileSize(file)) / 1048576.0, 0, 'f', 1)
+                .arg(seconds);
+        });
+        written = fdQN3_DailTXNbackup(dayText(day), file);
+    }
+    if (!written) {
+        if (boxesShown() > boxes) {
+            WriteLog("交易備份失敗：" + dayText(day) + " → " + file);
+            err("交易備份失敗，" + file + " 未寫入（原因如上，也記在 " + gErrFile + "）");
+            return Failed;
+        }
+        WriteLog("交易備份：" + dayText(day) + " 沒有交易資料，未寫入備份檔");
+        err("沒有 " + dayText(day) + " 的交易資料（M_CHECK），未寫入備份檔");
+        return Done;
+    }
+    QString line = "交易備份：" + dayText(day) + " → " + file;
+    if (intoFolder) {
+        const QStringList removed = removeOldBackups(path, datedBackupName(day));
+        if (!removed.isEmpty())
+            line += "，刪除超過 " + QString::number(keepDays()) + " 天的備份：" + removed.join("、");
+    }
+    WriteLog(line);
+    out(file);
+    return Done;
+}
+
+int runBackupMenu(const QStringList &words)
+{
+    Arguments args(words, {});
+    const QString path = absolutePath(args.next("FILE"));
+    args.end();
+    openSession();
+    requireWritableFile(path);
+    const int boxes = boxesShown();
+    if (!fdQN3_DailyMenuBackup(QVariant(), path)) {
+        if (boxesShown() > boxes) {
+            err("基本資料備份失敗，" + path + " 未寫入（原因如上，也記在 " + gErrFile + "）");
+            return Failed;
+        }
+        err("沒有桌區資料（TBLAREA），未寫入備份檔");
+        return Done;
+    }
+    WriteLog("基本資料備份 → " + path);
+    out(path);
+    return Done;
+}
+
+int runBackupMenuSystem(const QStringList &words)
+{
+    Arguments args(words, {});
+    const QString folder = absolutePath(args.next("FOLDER"));
+    args.end();
+    openSession(false);
+    // Where the suite's rights module keeps the menu system's connection.
+    gMenuCntStr =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "SYS", "SYS").value("VX/VXMENUCNTSTR").toString();
+    if (gMenuCntStr.isEmpty())
+        throw ToolFailure{"沒有設定選單系統資料庫連線（個人設定 SYS 的 [VX] VXMENUCNTSTR）"};
+    const int boxes = boxesShown();
+    if (!fdQN3_DailyVXMenuBackup(folder)) {
+        if (boxesShown() == boxes)
+            err(QFileInfo(folder).isDir() ? QStringLiteral("選單系統資料庫連線失敗") : "不能建立資料夾 " + folder);
+        return Failed;
+    }
+    WriteLog("選單系統備份 → " + folder);
+    out(folder);
+    return Done;
+}
+
+int runLoad(const QStringList &words)
+{
+    Arguments args(words, {});
+    const QString path = absolutePath(args.next("FILE"));
+    args.end();
+    openSession();
+    requireReadableFile(path);
+    WriteLog("載入開始：" + path);
+    bool loaded = false;
+    {
+        const Progress progress([](int seconds) { return QString("載入中：%1 秒").arg(seconds); });
+        loaded = LoadCSVtables(path, useConnection(gCnn));
+    }
+    WriteLog(QString(loaded ? "載入完成：" : "載入失敗：") + path);
+    if (loaded)
+        err("已載入 " + path);
+    else
+        err("載入失敗：" + path + "（原因如上；失敗前已載入的資料列保留）");
+    return loaded ? Done : Failed;
+}
+
+int runLoadTable(const QStringList &words)
+{
+    Arguments args(words, {"json"});
+    const QString path = absolutePath(args.next("FILE"));
+    const QString table = args.next("TABLE");
+    args.end();
+    requireTableName(table);
+    openSession();
+    requireReadableFile(path);
+    WriteLog("載入開始：" + path + " → " + table);
+    long count = 0;
+    bool loaded = false;
+    {
+        const Progress progress([](int seconds) { return QString("載入中：%1 秒").arg(seconds); });
+        loaded = LoadTextToDB(path, table, useConnection(gCnn), count);
+    }
+    WriteLog(QString(loaded ? "載入完成：" : "載入失敗：") + path + " → " + table + "，" + QString::number(count)
+             + " 筆");
+    if (!loaded)
+        err("載入失敗：" + path + " → " + table + "（原因如上；失敗前已載入的資料列保留）");
+    if (args.flag("json"))
+        outJson(QJsonObject{{"file", path}, {"table", table}, {"lines", static_cast<qint64>(count)}, {"ok", loaded}});
+    else
+        out(QString::number(count));
+    return loaded ? Done : Failed;
+}
+
+int runClear(const QStringList &words)
+{
+    Arguments args(words, {"yes"});
+    const Day given = parseDay(args.next("DATE"));
+    args.end();
+    if (!args.flag("yes"))
+        throw UsageError{"clear deletes the day's transactions: give --yes to do it (back the day up first)"};
+    openSession();
+    const QDate day = resolveDay(given);
+    const int boxes = boxesShown();
+    const bool cleared = fdQN3_ClearTxnData(dayText(day)) && boxesShown() == boxes;
+    WriteLog(QString(cleared ? "刪除交易資料：" : "刪除交易資料失敗：") + dayText(day) + "，操作員 " + gUserID);
+    if (cleared)
+        err("已刪除 " + dayText(day) + " 的交易資料");
+    else
+        err("刪除 " + dayText(day) + " 的交易資料失敗（原因如上）");
+    return cleared ? Done : Failed;
+}
+
+} // namespace tool

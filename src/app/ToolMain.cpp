@@ -1,0 +1,173 @@
+// autozel-tool: the store suite's library without windows, for a store's IT
+// person at a terminal, over SSH or from a timer.
+#include "app/Tool.h"
+#include "app/ToolCommands.h"
+
+#include "db/basADODB.h"
+#include "diag/ErrReport.h"
+#include "platform/ConnectionText.h"
+#include "settings/InitGlobal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace tool {
+
+const QList<Subcommand> &commands()
+{
+    static const QList<Subcommand> list{
+        {"check", "check [--json]", "checks this workstation's set-up, one line per item",
+         "Items: the settings file (found, code page, GCNT), the message database, the POS connection,\n"
+         "the reservation link (ZEL_DBSource), write access to OrderH and OrderI, the record of\n"
+         "transfers, and whether the run log can be written. Exit 1 when an item fails.",
+         runCheck},
+        {"bookings", "bookings DATE [--json]", "lists the reservations of a booking date",
+         "One line per booking: code, name, table, tables and its dishes.", runBookings},
+        {"transfer", "transfer DATE CODE=ORDER... [--repeat] [--json]",
+         "carries bookings into table orders, as the window's 確定 does",
+         "CODE is a booking of DATE, ORDER an open table order (its business date still empty). A\n"
+         "booking carried before is refused, and nothing is carried, unless --repeat is given. One\n"
+         "line per booking; the run's audit lines go to the run log. Exit 1 when a booking failed.",
+         runTransfer},
+        {"transfers", "transfers DATE [--json]", "lists the record of transfers of a booking date", QString(),
+         runTransfers},
+        {"backup", "backup DATE FILE|FOLDER", "writes the day's transaction backup",
+         "With a FOLDER (an existing folder, or a path ending in /) the file is named TXN_YYYYMMDD.TXT\n"
+         "in it, and dated backups older than BackupKeepDays days (settings file, default 60) are\n"
+         "removed from it. The file is written whole or not at all. A day without transactions\n"
+         "writes no file. The backup leaves a line in the run log.",
+         runBackup},
+        {"backup-menu", "backup-menu FILE", "writes the master-data backup", QString(), runBackupMenu},
+        {"backup-menu-system", "backup-menu-system FOLDER", "writes the menu system's tables, one file each",
+         "The menu system database is the per-user setting VXMENUCNTSTR (application SYS, section VX).",
+         runBackupMenuSystem},
+        {"load", "load FILE", "loads a file of table sections (TABLECSV:name) into the POS database",
+         "The load's audit lines go to the run log.", runLoad},
+        {"load-table", "load-table FILE TABLE [--json]", "loads a file of one header line and data lines into TABLE",
+         "Prints the number of data lines read. The load's audit lines go to the run log.", runLoadTable},
+        {"clear", "clear DATE --yes", "deletes the day's transactions",
+         "Refuses without --yes. Back the day up first. The deletion leaves a line in the run log.", runClear},
+        {"sales", "sales DATE [--shift ID] [--table-type TYPE | --from HH:MM --to HH:MM | --pos ID] [--json]",
+         "the day's sales figures",
+         "Without options: the whole day (or one shift with --shift). --table-type: the bills of one\n"
+         "table type (with --shift too). --from/--to: the bills of DATE whose bill time is in the window\n"
+         "(across midnight when FROM is later than TO). --pos: the bills of one workstation.",
+         runSales},
+        {"order-file", "order-file FOLDER ORDERNO", "writes one order of PO_H/PO_I into FOLDER",
+         "Prints the file written. An order that is gone gives a file of the one line TABLECSV_DELETE.", runOrderFile},
+        {"repair-item-codes", "repair-item-codes FROM TO", "fills the item codes of sold items from the kitchen codes",
+         "For the business days FROM to TO. The repair leaves a line in the run log.", runRepairItemCodes},
+        {"cost", "cost ITEM [--level N] [--rate R] [--json]", "the material cost of a menu item",
+         "ITEM is an item code, or else an item name. --level is the price level 1 to 5 (default 1),\n"
+         "--rate a rate added on top (default 0).",
+         runCost},
+        {"next-number", "next-number CODE [--owner BY] [--type TYPE] [--json]",
+         "draws the next document number of a series",
+         "Prints the number text and the number. --type draws from the series keyed by type too.", runNextNumber},
+    };
+    return list;
+}
+
+namespace {
+
+QString usage()
+{
+    QString text = QStringLiteral("Usage: autozel-tool COMMAND [ARGUMENTS] | --help | --version\n"
+                                  "\n"
+                                  "AutoZEL %1: the store suite's work without a window. It reads the settings file\n"
+                                  "%2/VXPARAM.INI and the store parameters as the window program does.\n"
+                                  "\n"
+                                  "Commands:\n")
+                       .arg(QStringLiteral(AUTOZEL_VERSION), QDir::cleanPath(programFolder() + "/../DAT"));
+    for (const Subcommand &command : commands())
+        text += "  " + command.synopsis.leftJustified(44)
+                + (command.synopsis.size() >= 44 ? "\n" + QString(46, ' ') : "") + command.summary + "\n";
+    const QString logs = QDir::cleanPath(programFolder() + "/../LOG") + "/" + programBaseName();
+    text += QStringLiteral("\n"
+                           "DATE is YYYY/MM/DD, YYYY-MM-DD, today, yesterday or business (the store's business date).\n"
+                           "Results go to standard output (--json where data is printed), messages to standard error.\n"
+                           "Exit status: 0 done, 1 failed, 2 usage error. Reports also go to %1.ERR,\n"
+                           "audit lines to %1.LOG.\n"
+                           "'autozel-tool COMMAND --help' tells more of a command. See autozel-tool(1).")
+                .arg(logs);
+    return text;
+}
+
+QString commandHelp(const Subcommand &command)
+{
+    QString text = "Usage: autozel-tool " + command.synopsis + "\n\n" + command.summary + ".\n";
+    if (!command.details.isEmpty())
+        text += "\n" + command.details + "\n";
+    return text.trimmed();
+}
+
+bool asksHelp(const QStringList &words)
+{
+    for (const QString &word : words) {
+        if (word == "--")
+            return false;
+        if (word == "--help" || word == "-h")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+} // namespace tool
+
+int main(int argc, char *argv[])
+{
+    using namespace tool;
+    QCoreApplication app(argc, argv);
+    app.setApplicationName("autozel-tool");
+    app.setApplicationVersion(AUTOZEL_VERSION);
+    rememberStartFolder();
+
+    QStringList words = app.arguments().mid(1);
+    if (words.isEmpty()) {
+        err(usage());
+        return Usage;
+    }
+    const QString name = words.takeFirst();
+    if (name == "--help" || name == "-h" || name == "help") {
+        out(usage());
+        return Done;
+    }
+    if (name == "--version") {
+        out("autozel-tool (AutoZEL) " AUTOZEL_VERSION);
+        return Done;
+    }
+    const Subcommand *command = nullptr;
+    for (const Subcommand &candidate : commands())
+        if (candidate.name == name)
+            command = &candidate;
+    if (!command) {
+        err("autozel-tool: unknown command " + name + "\n'autozel-tool --help' lists the commands.");
+        return Usage;
+    }
+    if (asksHelp(words)) {
+        out(commandHelp(*command));
+        return Done;
+    }
+
+    installQuietSeam();
+    int status = Failed;
+    try {
+        status = command->run(words);
+    } catch (const UsageError &error) {
+        err("autozel-tool " + name + ": " + error.text + "\nUsage: autozel-tool " + command->synopsis);
+        status = Usage;
+    } catch (const ToolFailure &failure) {
+        err("autozel-tool " + name + ": " + failure.text);
+        status = Failed;
+    } catch (const Failure &failure) {
+        // A failure outside a library routine's own guard: reported as the
+        // routines report theirs, and the work counts as failed.
+        ErrFile("autozel-tool_" + name, failure);
+        err("autozel-tool " + name + ": " + platform::maskPasswords(failure.description));
+        status = Failed;
+    }
+    closeStoreSession();
+    return status;
+}

@@ -1,0 +1,364 @@
+// The workstation check and the transfer from the command line.
+#include "app/Tool.h"
+#include "app/ToolCommands.h"
+
+#include "db/SqlLiterals.h"
+#include "db/basADODB.h"
+#include "diag/ErrReport.h"
+#include "lib/export/fdQN3_Backup.h"
+#include "platform/ConnectionText.h"
+#include "platform/Cp950.h"
+#include "settings/InitGlobal.h"
+#include "store/fdQN3.h"
+#include "transfer/Transfer.h"
+#include "transfer/TransferRecord.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+namespace tool {
+
+namespace {
+
+// The reservation database that ZEL_DBSource names, open; a ToolFailure
+// with the cause when it is not set or cannot be opened.
+std::unique_ptr<Connection> openReservations(QString &dateDelim)
+{
+    const ReservationSource source = reservationSource(zelDbSource());
+    if (source.connectionText.isEmpty())
+        throw ToolFailure{"沒有設定訂席系統連線參數(ZEL_DBSource)"};
+    std::unique_ptr<Connection> rsv;
+    if (!ConnectADO(source.connectionText, rsv))
+        throw ToolFailure{"訂席資料庫連線失敗!\n    "
+                          + QString(rsv ? rsv->openProblem() : QString()).replace("\r\n", " ")
+                          + "\n    請檢查訂席系統連線參數(ZEL_DBSource)"};
+    dateDelim = source.dateDelim;
+    return rsv;
+}
+
+// The code page a settings file is written in: "CP950", "UTF-8" (with its
+// mark), or empty when its bytes are neither.
+QString settingsCodePage(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = in.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        return utf8.hasError() ? QString() : QStringLiteral("UTF-8");
+    }
+    return platform::toCp950(platform::fromCp950(bytes)) == bytes ? QStringLiteral("CP950") : QString();
+}
+
+struct CheckLine {
+    QString item;
+    bool ok = false;
+    QString detail;
+};
+
+QJsonArray bookingsJson(const QList<Booking> &bookings, const QList<QList<Dish>> &dishes)
+{
+    QJsonArray list;
+    for (qsizetype i = 0; i < bookings.size(); ++i) {
+        QJsonArray dishList;
+        for (const Dish &dish : dishes[i])
+            dishList.append(
+                QJsonObject{{"name", dish.name}, {"code", dish.code}, {"type", dish.type}, {"kpType", dish.kpType}});
+        list.append(QJsonObject{{"code", bookings[i].code},
+                                {"name", bookings[i].waiter},
+                                {"table", bookings[i].table},
+                                {"tables", bookings[i].tables},
+                                {"dishes", dishList}});
+    }
+    return list;
+}
+
+} // namespace
+
+int runCheck(const QStringList &words)
+{
+    Arguments args(words, {"json"});
+    args.end();
+    const StoreSession session = openSession(false);
+    QList<CheckLine> lines;
+
+    // The settings file: there, readable in its code page, naming the POS database.
+    CheckLine settings{"settings", session.settingsFound, gIniFile};
+    if (session.settingsFound) {
+        const QString codePage = settingsCodePage(gIniFile);
+        const QString gcnt = GetIniValue(gIniFile, "PARAM", "GCNT");
+        settings.ok = !codePage.isEmpty() && !gcnt.isEmpty();
+        settings.detail += codePage.isEmpty() ? "：不是 CP950 也不是 UTF-8 的文字" : "（" + codePage + "）";
+        if (gcnt.isEmpty())
+            settings.detail += "：沒有 [PARAM] GCNT";
+    } else {
+        settings.detail = "找不到設定檔 " + gIniFile;
+    }
+    lines << settings;
+
+    lines << CheckLine{"messages", session.messagesOpen,
+                       session.messagesOpen ? QStringLiteral("訊息資料庫已開啟")
+                                            : QString(session.problems.filter("MSGDB").join(" ")).replace("\r\n", " ")};
+
+    QString posDetail;
+    if (session.posOpen)
+        posDetail = gCnn->provider() + " " + gCnn->property("Data Source") + "（" + gDBType + "），營業日期 " + gOPDate
+                    + "，工作站 " + gPOSID;
+    else
+        posDetail = QString(gCnn ? gCnn->openProblem() : QStringLiteral("未連線")).replace("\r\n", " ");
+    lines << CheckLine{"pos", session.posOpen, maskPasswords(posDetail)};
+
+    CheckLine link{"reservations", false, QString()};
+    if (!session.posOpen) {
+        link.detail = "讀不到訂席系統連線參數(ZEL_DBSource)：POS 資料庫未連線";
+    } else {
+        try {
+            QString delim;
+            const std::unique_ptr<Connection> rsv = openReservations(delim);
+            link.ok = true;
+            link.detail = rsv->provider() + " " + maskPasswords(rsv->property("Data Source"));
+        } catch (const ToolFailure &failure) {
+            link.detail = QString(failure.text).replace('\n', ' ');
+        } catch (const Failure &failure) {
+            link.detail = operatorMessage(failure);
+        }
+    }
+    lines << link;
+
+    CheckLine write{"write", session.posWritable, QString()};
+    if (session.posWritable)
+        write.detail = "OrderH、OrderI 可寫入";
+    else
+        write.detail = session.posOpen ? QString(session.problems.filter("不能寫入").join(" ")).replace("\r\n", " ")
+                                       : QStringLiteral("POS 資料庫未連線");
+    lines << write;
+
+    // The record of transfers: there, or made by the first transfer of a login that may.
+    CheckLine record{"record", false, QString()};
+    if (session.posOpen) {
+        const bool there = fdQN3_DBTableExists(gCnn.get(), kTransferTable);
+        record.ok = there || session.posWritable;
+        record.detail = there ? kTransferTable + " 已建立"
+                              : kTransferTable + " 尚未建立（第一次轉入時建立"
+                                    + (session.posWritable ? QStringLiteral("）")
+                                                           : QStringLiteral("，但此帳號不能寫入）"));
+    } else {
+        record.detail = "POS 資料庫未連線";
+    }
+    lines << record;
+
+    // The run log: opened for appending, nothing written.
+    QFile log(gLogFile);
+    const bool existed = log.exists();
+    CheckLine logLine{"log", log.open(QIODevice::Append), gLogFile};
+    if (!logLine.ok)
+        logLine.detail += "：" + log.errorString();
+    log.close();
+    if (!existed && logLine.ok)
+        QFile::remove(gLogFile);
+    lines << logLine;
+
+    bool all = true;
+    QJsonArray json;
+    for (const CheckLine &line : lines) {
+        all = all && line.ok;
+        if (args.flag("json"))
+            json.append(QJsonObject{{"item", line.item}, {"ok", line.ok}, {"detail", line.detail}});
+        else
+            out(QString(line.ok ? "ok     " : "FAILED ") + line.item.leftJustified(13) + line.detail);
+    }
+    if (args.flag("json"))
+        outJson(json);
+    return all ? Done : Failed;
+}
+
+int runBookings(const QStringList &words)
+{
+    Arguments args(words, {"json"});
+    const Day given = parseDay(args.next("DATE"));
+    args.end();
+    openSession();
+    const QDate day = resolveDay(given);
+    QString delim;
+    const std::unique_ptr<Connection> rsv = openReservations(delim);
+    const QList<Booking> bookings = bookingsOf(rsv, delim, day);
+    QList<QList<Dish>> dishes;
+    for (const Booking &booking : bookings)
+        dishes.append(dishesOf(rsv, booking.code));
+    if (args.flag("json")) {
+        outJson(bookingsJson(bookings, dishes));
+        return Done;
+    }
+    for (qsizetype i = 0; i < bookings.size(); ++i) {
+        QStringList names;
+        for (const Dish &dish : dishes[i])
+            names << dish.name;
+        out(QStringList{bookings[i].code, bookings[i].waiter, bookings[i].table, number(bookings[i].tables),
+                        names.join("、")}
+                .join('\t'));
+    }
+    if (bookings.isEmpty())
+        err("沒有 " + dayText(day) + " 的訂席");
+    return Done;
+}
+
+int runTransfer(const QStringList &words)
+{
+    Arguments args(words, {"json", "repeat"});
+    const Day given = parseDay(args.next("DATE"));
+    QList<std::pair<QString, QString>> pairs;
+    const QStringList rest = args.rest();
+    if (rest.isEmpty())
+        throw UsageError{"missing CODE=ORDER"};
+    for (const QString &pair : rest) {
+        const qsizetype equals = pair.indexOf('=');
+        if (equals <= 0 || equals == pair.size() - 1)
+            throw UsageError{"bad booking " + pair + " (CODE=ORDER)"};
+        pairs.append({pair.left(equals), pair.mid(equals + 1)});
+    }
+
+    openSession();
+    const QDate day = resolveDay(given);
+    QString delim;
+    const std::unique_ptr<Connection> rsv = openReservations(delim);
+
+    // Every booking and order is checked before anything is written.
+    const QList<Booking> listed = bookingsOf(rsv, delim, day);
+    QList<Booking> bookings;
+    for (const auto &[code, order] : pairs) {
+        auto found = std::find_if(listed.begin(), listed.end(), [&](const Booking &b) { return b.code == code; });
+        if (found == listed.end())
+            throw ToolFailure{"訂席 " + code + " 不是 " + dayText(day) + " 的訂席，未轉入任何訂席"};
+        Booking booking = *found;
+        // An open order of the booking date, as the run will look for it.
+        gSQL = "Select OrderPID , CheckNo from OrderH " + QStringLiteral("  Where opdate is null ")
+               + "   And OrderPID = " + QuotText(order) + "   And OrderDate = " + posDayLiteral(day);
+        Recordset header = useConnection(gCnn).execute(gSQL);
+        if (header.eof())
+            throw ToolFailure{"找不到 " + dayText(day) + " 未結帳的桌次點單 " + order + "，未轉入任何訂席"};
+        booking.orderId = header.field("OrderPID");
+        booking.checkNo = header.field("CheckNo");
+        bookings.append(booking);
+    }
+
+    // Never carried without being recorded.
+    QString reason;
+    if (!ensureTransferRecord(useConnection(gCnn), &reason)) {
+        gMsg = "無法建立轉入記錄 " + kTransferTable + "，未轉入任何訂席";
+        WriteLog(gMsg + "：" + reason);
+        throw ToolFailure{gMsg + "：" + maskPasswords(reason)};
+    }
+    const QList<EarlierCarry> earlier = earlierCarries(gCnn, rsv, day, bookings);
+    if (!earlier.isEmpty()) {
+        QStringList lines;
+        QStringList carried;
+        for (const EarlierCarry &carry : earlier) {
+            lines << carry.text(bookings[carry.index]);
+            carried << bookings[carry.index].code + " → " + bookings[carry.index].orderId;
+        }
+        const bool again = args.flag("repeat");
+        logRepeatAnswer(carried, again);
+        if (!again)
+            throw ToolFailure{"下列訂席已轉入過：\n" + QString(lines.join("\n")).replace("\r\n", "\n")
+                              + "\n未轉入任何訂席；要再轉入一次請加 --repeat"};
+        for (const EarlierCarry &carry : earlier)
+            bookings[carry.index].repeat = true;
+    }
+
+    TransferRun run(gCnn, rsv, day);
+    run.setWaitNotice([](const QString &text) { err(text); });
+    run.start();
+    QJsonArray json;
+    bool allCarried = true;
+    for (qsizetype i = 0; i < bookings.size(); ++i) {
+        const Booking &booking = bookings[i];
+        const CarryResult result = run.carry(booking);
+        QString outcome;
+        QString text;
+        switch (result.outcome) {
+        case CarryResult::Outcome::Carried:
+            outcome = "carried";
+            text = "轉入 " + QString::number(result.dishes) + " 道菜式，桌數 " + number(booking.tables);
+            break;
+        case CarryResult::Outcome::Skipped:
+            outcome = "skipped";
+            text = "略過："
+                   + (result.skip == CarryResult::Skip::NoDishes   ? QStringLiteral("沒有菜式")
+                      : result.skip == CarryResult::Skip::NoTables ? QStringLiteral("沒有桌數")
+                                                                   : result.reason);
+            allCarried = allCarried && result.skip == CarryResult::Skip::NoDishes;
+            break;
+        case CarryResult::Outcome::Failed:
+        case CarryResult::Outcome::Stopped:
+        case CarryResult::Outcome::OrderMissing:
+            outcome = "failed";
+            text = "失敗：" + QString(maskPasswords(result.reason)).replace("\r\n", " ");
+            allCarried = false;
+            break;
+        }
+        const QString line = booking.code + " → " + booking.orderId;
+        if (args.flag("json"))
+            json.append(QJsonObject{{"code", booking.code},
+                                    {"order", booking.orderId},
+                                    {"outcome", outcome},
+                                    {"dishes", result.dishes},
+                                    {"reason", result.reason}});
+        else
+            out(line + "\t" + text);
+        // A missing order, a lost connection or a full disk ends the run.
+        if (result.outcome == CarryResult::Outcome::Stopped || result.outcome == CarryResult::Outcome::OrderMissing) {
+            run.notReached(static_cast<int>(bookings.size() - i - 1));
+            break;
+        }
+    }
+    run.finish();
+    if (args.flag("json"))
+        outJson(json);
+    err(run.countsText()
+        + (run.logComplete() ? QString() : "（記錄檔 " + gLogFile + " 無法寫入，轉入記錄仍在資料庫）"));
+    return allCarried ? Done : Failed;
+}
+
+int runTransfers(const QStringList &words)
+{
+    Arguments args(words, {"json"});
+    const Day given = parseDay(args.next("DATE"));
+    args.end();
+    openSession();
+    const QDate day = resolveDay(given);
+    QList<TransferEntry> entries;
+    if (fdQN3_DBTableExists(gCnn.get(), kTransferTable))
+        entries = transfersOf(useConnection(gCnn), day);
+    else
+        err("尚無轉入記錄（" + kTransferTable + " 尚未建立）");
+    QJsonArray json;
+    for (const TransferEntry &entry : entries) {
+        if (args.flag("json"))
+            json.append(QJsonObject{{"date", dayText(entry.bookDate)},
+                                    {"code", entry.code},
+                                    {"carry", entry.carryNo},
+                                    {"order", entry.orderId},
+                                    {"checkNo", entry.checkNo},
+                                    {"dishes", entry.dishes},
+                                    {"tables", entry.tables},
+                                    {"pos", entry.posId},
+                                    {"user", entry.userId},
+                                    {"at", entry.carriedAt},
+                                    {"repeat", entry.repeat}});
+        else
+            out(QStringList{dayText(entry.bookDate), entry.code, QString::number(entry.carryNo), entry.orderId,
+                            entry.checkNo, QString::number(entry.dishes), number(entry.tables), entry.posId,
+                            entry.userId, entry.carriedAt, entry.repeat ? QStringLiteral("再轉入") : QString()}
+                    .join('\t'));
+    }
+    if (args.flag("json"))
+        outJson(json);
+    return Done;
+}
+
+} // namespace tool

@@ -1,0 +1,670 @@
+// autozel-tool as a store's IT person runs it: the built program in a store
+// folder of its own (BIN, DAT, LOG), with no display, against real SQLite and
+// PostgreSQL databases; what it prints and writes is compared with what the
+// library routine it calls gives on the same database.
+#include "Fixture.h"
+#include "TransferStores.h"
+#include "Workstation.h"
+#include "db/SqlLiterals.h"
+#include "db/basADODB.h"
+#include "diag/ErrReport.h"
+#include "lib/data/DocumentNumbers.h"
+#include "lib/export/OrderFile.h"
+#include "lib/export/SalesSummaries.h"
+#include "lib/export/basCost.h"
+#include "lib/export/fdQN3_Backup.h"
+#include "lib/export/fdQN3_Menu.h"
+#include "platform/Cp950.h"
+#include "store/fdQN3.h"
+#include "transfer/Transfer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <unistd.h>
+
+using fixture::Backend;
+using fixture::TestDatabase;
+
+Q_DECLARE_METATYPE(fixture::Backend)
+
+namespace {
+
+const QString kDay = "2024/03/05";
+
+struct Result {
+    int exit = -1;
+    QString out;
+    QString err;
+};
+
+// A store's folders with the tool in BIN and its settings file in DAT.
+class ToolStore {
+public:
+    explicit ToolStore(const QString &gcnt, const QStringList &settings = {})
+    {
+        for (const QString &folder : QStringList{"BIN", "DAT", "LOG", "config", "out"})
+            QDir().mkpath(root.filePath(folder));
+        QFile::copy(AUTOZEL_TOOL_BINARY, root.filePath("BIN/autozel-tool"));
+        fixture::writeCp950File(root.filePath("DAT/VXPARAM.INI"), QStringList{"[PARAM]", "GCNT=" + gcnt} + settings);
+    }
+    QString path(const QString &name) const { return root.filePath(name); }
+    // The message database beside the program, as the window program finds it.
+    void addMessageDatabase() const
+    {
+        {
+            QSqlDatabase messages = QSqlDatabase::addDatabase("QSQLITE", "tool-messages");
+            messages.setDatabaseName(path("BIN/VXMSG.MDB"));
+            QVERIFY(messages.open());
+            QVERIFY(QSqlQuery(messages).exec("CREATE TABLE Msg (MsgID VARCHAR(30) PRIMARY KEY, MsgText TEXT)"));
+        }
+        QSqlDatabase::removeDatabase("tool-messages");
+    }
+
+    // Runs the tool in the store's root folder, without a display.
+    Result run(const QStringList &arguments) const
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        env.insert("XDG_CONFIG_HOME", path("config"));
+        tool.setProcessEnvironment(env);
+        tool.setWorkingDirectory(root.path());
+        tool.start(path("BIN/autozel-tool"), arguments);
+        if (!tool.waitForFinished(120000))
+            return {-1, QString(), "the tool did not finish"};
+        return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+                QString::fromUtf8(tool.readAllStandardOutput()), QString::fromUtf8(tool.readAllStandardError())};
+    }
+    // The tool's run log.
+    QString runLog() const { return platform::fromCp950(fixture::readFile(path("LOG/autozel-tool.LOG"))); }
+
+private:
+    QTemporaryDir root;
+};
+
+// The JSON value the tool printed.
+QJsonValue json(const Result &result)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8());
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+// A business day of the POS test schema: its parameters, bills, orders and
+// items, an order of the PO tables, materials and table areas.
+void fillStore(TestDatabase &db)
+{
+    fixture::createPosSchema(db);
+    fixture::createNumberingTables(db);
+    db.exec("CREATE TABLE STK (STKNo VARCHAR(20), STKName VARCHAR(40), AvgPrice NUMERIC, UQty NUMERIC)");
+    for (const QString &sql : QStringList{
+             "INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/03/05'), ('StoreID', 'S001')",
+             "INSERT INTO M_CHECK (OPDate, UserID, CustTotal, OrderAmt, CheckAmt, POSID, Remark, FileDate) VALUES "
+             "('2024/03/05 00:00:00', 'U1', 5, 1500, 1500, 'P1', '日結 O''Neil', '2024/03/05 22:10:00'), "
+             "('2024/03/06 00:00:00', 'U1', 1, 90, 90, 'P1', '', '2024/03/06 22:10:00')",
+             "INSERT INTO OCHECK (OPDate, CheckDate, ShiftID, CheckNo, BillTime, CheckAmt, Tax, CustTotal, POSID, "
+             "DelMark, DeductAmt) VALUES "
+             "('2024/03/05 00:00:00', '2024/03/05 00:00:00', '1', 'C01', '12:30', 1000, 50, 3, 'P1', '', 0), "
+             "('2024/03/05 00:00:00', '2024/03/05 00:00:00', '2', 'C02', '22:30', 500, 25, 0, 'P2', '', 10), "
+             "('2024/03/06 00:00:00', '2024/03/06 00:00:00', '1', 'C03', '11:00', 90, 0, 1, 'P1', '', 0)",
+             "INSERT INTO ORDERH (OPDate, OrderPID, TblName, CheckNo) VALUES "
+             "('2024/03/05 00:00:00', 'O1', 'T01', 'C01'), ('2024/03/05 00:00:00', 'O2', 'B01', 'C02'), "
+             "('2024/03/06 00:00:00', 'O3', 'T01', 'C03')",
+             "INSERT INTO ORDERI (OPDate, OrderPID, TblName, TypeNo, ItemName, ItemType, Price, Qty, Amt, "
+             "RefCheckNo, RefKPType, ItemCode) VALUES "
+             "('2024/03/05 00:00:00', 'O1', 'T01', 1, '牛肉麵', 'S', 200, 1, 200, 'C01', '3', ''), "
+             "('2024/03/05 00:00:00', 'O1', 'T01', 1, '禮券', '', 100, 1, 100, 'C01', 'NI', ''), "
+             "('2024/03/05 00:00:00', 'O1', 'T01', 1, '折扣', '', -50, 1, -50, 'C01', NULL, ''), "
+             "('2024/03/05 00:00:00', 'O2', 'B01', 2, '支出雜支', '', -30, 1, -30, 'C02', NULL, ''), "
+             "('2024/03/05 00:00:00', 'O2', 'B01', 2, '酒水', 'NI', 80, 1, 80, 'C02', '2', ''), "
+             "('2024/03/06 00:00:00', 'O3', 'T01', 1, '牛肉麵', 'S', 90, 1, 90, 'C03', '3', '')",
+             "INSERT INTO xxCODE (CodeType, Code, Dscp, Remark) VALUES ('KPTYPE', '2', '吧台', '')",
+             "INSERT INTO TBLAREA (AreaNo, AreaName, Remark) VALUES (1, '大廳', '')",
+             "INSERT INTO TBLINFO (AreaNo, TblNo, TblName, TblType) VALUES (1, 1, 'T01', 'A'), (1, 2, 'B01', 'B')",
+             "INSERT INTO PO_H (SourceID, OrderType, OrderNo, OrderDate, CustName, Amt, StoreID) VALUES "
+             "('W', '1', '0001', '2024/03/05 00:00:00', '王小明', 300, 'S001')",
+             "INSERT INTO PO_I (SourceID, OrderType, OrderNo, ListNo, ItemName, Price, Qty, Amt, StoreID) VALUES "
+             "('W', '1', '0001', 1, '油飯', 150, 2, 300, 'S001')",
+             "INSERT INTO MATUSAGE (STKNo, ItemName, ItemCode, UQty1, UQty2, UQty3, UQty4, UQty5) VALUES "
+             "('S1', '紅燒肉', 'A100', 2, 1, 1, 1, 1), ('S2', '紅燒肉', 'A100', 0.5, 1, 1, 1, 1)",
+             "INSERT INTO STK (STKNo, AvgPrice, UQty) VALUES ('S1', 34.567, 10), ('S2', 10, 1)",
+         })
+        db.exec(sql);
+}
+
+// The settings that lead the reservation link to the test database: its
+// file on SQLite; on PostgreSQL the test server's address, port, database
+// and login.
+QStringList reservationSettings(fixture::TransferStores &stores)
+{
+    if (stores.rsv().backend() == Backend::SQLite) {
+        stores.setReservationSource(stores.rsv().filePath());
+        return {};
+    }
+    const fixture::PgServer server = fixture::pgServer();
+    stores.setReservationSource(server.host);
+    static const QRegularExpression database("Database=([^;]*)");
+    return {"RsvPgPort=" + QString::number(server.port),
+            "RsvPgDatabase=" + database.match(stores.rsv().connectionText()).captured(1), "RsvPgUser=" + server.user,
+            "RsvPgPassword=" + server.password};
+}
+
+} // namespace
+
+class TestAutozelTool : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fixture::Workstation> station;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<ToolStore> store;
+
+    // A store on the backend with the business day of fillStore, and gCnn
+    // of this test open on the same database for the library's side.
+    void openStore(Backend backend, const QStringList &settings = {})
+    {
+        db = std::make_unique<TestDatabase>(backend);
+        fillStore(*db);
+        store = std::make_unique<ToolStore>(db->connectionText(), settings);
+        QVERIFY(fixture::openPosConnection(*db));
+        gStoreID = "S001";
+        gOPDate = kDay;
+    }
+
+private slots:
+    void init() { station = std::make_unique<fixture::Workstation>(); }
+    void cleanup()
+    {
+        store.reset();
+        fixture::resetPosConnection();
+        db.reset();
+        station.reset();
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no command") << QStringList{} << "Usage: autozel-tool COMMAND";
+        QTest::newRow("unknown command") << QStringList{"restore"} << "unknown command restore";
+        QTest::newRow("bad date") << QStringList{"backup", "2024/02/30", "x.txt"} << "bad date 2024/02/30";
+        QTest::newRow("date of words") << QStringList{"sales", "tomorrow"} << "bad date tomorrow";
+        QTest::newRow("missing file") << QStringList{"backup", "today"} << "missing FILE or FOLDER";
+        QTest::newRow("extra argument") << QStringList{"bookings", "today", "more"} << "unexpected argument more";
+        QTest::newRow("unknown option") << QStringList{"sales", "today", "--room", "1"} << "unknown option --room";
+        QTest::newRow("option without value") << QStringList{"sales", "today", "--shift"} << "--shift needs a value";
+        QTest::newRow("clear without --yes") << QStringList{"clear", "2024/03/05"} << "give --yes";
+        QTest::newRow("booking without order") << QStringList{"transfer", "today", "R0001"} << "bad booking R0001";
+        QTest::newRow("no booking") << QStringList{"transfer", "today"} << "missing CODE=ORDER";
+        QTest::newRow("two kinds of sales")
+            << QStringList{"sales", "today", "--pos", "P1", "--table-type", "A"} << "give one of";
+        QTest::newRow("half a time window")
+            << QStringList{"sales", "today", "--from", "22:00"} << "--from and --to go together";
+        QTest::newRow("bad time") << QStringList{"sales", "today", "--from", "25:00", "--to", "02:00"}
+                                  << "bad time 25:00";
+        QTest::newRow("table name with SQL")
+            << QStringList{"load-table", "x.txt", "MATORDER;DROP TABLE xxPARAM"} << "bad table name";
+        QTest::newRow("order number with a path")
+            << QStringList{"order-file", "out", "../../BIN/x"} << "bad order number";
+        QTest::newRow("bad price level") << QStringList{"cost", "A100", "--level", "one"} << "bad price level one";
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        // A store whose database would be made by a connection: nothing may be opened.
+        ToolStore quiet("Provider=SQLite;Data Source=../DAT/POS.db");
+        const Result result = quiet.run(arguments);
+        QCOMPARE(result.exit, 2);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QCOMPARE(result.out, QString());
+        QCOMPARE(QDir(quiet.path("LOG")).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFile::exists(quiet.path("DAT/POS.db")));
+    }
+
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("--help") << QStringList{"--help"} << "Usage: autozel-tool COMMAND";
+        QTest::newRow("--version") << QStringList{"--version"} << "autozel-tool (AutoZEL) " AUTOZEL_VERSION "\n";
+        for (const QString &command : QStringList{"check", "bookings", "transfer", "transfers", "backup", "backup-menu",
+                                                  "backup-menu-system", "load", "load-table", "clear", "sales",
+                                                  "order-file", "repair-item-codes", "cost", "next-number"})
+            QTest::newRow(qPrintable(command)) << QStringList{command, "--help"} << "Usage: autozel-tool " + command;
+    }
+    void helpAndVersion()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        ToolStore quiet("Provider=SQLite;Data Source=../DAT/POS.db");
+        const Result result = quiet.run(arguments);
+        QCOMPARE(result.exit, 0);
+        QVERIFY2(result.out.startsWith(expected), qPrintable(result.out));
+        QCOMPARE(QDir(quiet.path("LOG")).entryList(QDir::Files), QStringList());
+    }
+
+    void check_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void check()
+    {
+        QFETCH(Backend, backend);
+        fixture::TransferStores stores(backend);
+        const QStringList settings = reservationSettings(stores);
+        ToolStore good(stores.pos().connectionText(), settings);
+        good.addMessageDatabase();
+        Result result = good.run({"check", "--json"});
+        QVERIFY2(result.exit == 0, qPrintable(result.out + result.err));
+        QStringList items;
+        for (const QJsonValue &line : json(result).toArray()) {
+            QVERIFY2(line["ok"].toBool(), qPrintable(line["item"].toString() + ": " + line["detail"].toString()));
+            items << line["item"].toString();
+        }
+        QCOMPARE(items, QStringList({"settings", "messages", "pos", "reservations", "write", "record", "log"}));
+        // The text form says the same, one line each.
+        result = good.run({"check"});
+        QCOMPARE(result.exit, 0);
+        QVERIFY(result.out.startsWith("ok     settings"));
+
+        // Without the settings file.
+        QFile::remove(good.path("DAT/VXPARAM.INI"));
+        result = good.run({"check"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.out.startsWith("FAILED settings     找不到設定檔 "), qPrintable(result.out));
+
+        // Without a POS database: the cause on its line, and exit 1.
+        ToolStore broken("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=pos;User ID=u;Password=secret");
+        result = broken.run({"check"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.out.contains(QRegularExpression("\nFAILED pos ")), qPrintable(result.out));
+        QVERIFY(!result.out.contains("secret"));
+        QVERIFY(!result.err.contains("secret"));
+    }
+
+    void backup_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void backup()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend, {"BackupKeepDays=10"});
+        // A relative path is taken from the folder the tool was started in.
+        Result result = store->run({"backup", "2024-03-05", "out/day.txt"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(result.out, store->path("out/day.txt") + "\n");
+        QVERIFY(fdQN3_DailTXNbackup(kDay, store->path("library.txt")));
+        const QByteArray expected = fixture::readFile(store->path("library.txt"));
+        QVERIFY(expected.contains("TABLECSV_ORDERI"));
+        QCOMPARE(fixture::readFile(store->path("out/day.txt")), expected);
+
+        // Into a folder: a dated name, and dated backups past the days kept go.
+        const QDate today = QDate::currentDate();
+        const QString old = "TXN_" + today.addDays(-11).toString("yyyyMMdd") + ".TXT";
+        const QString recent = "TXN_" + today.addDays(-9).toString("yyyyMMdd") + ".TXT";
+        for (const QString &name : {old, recent, QStringLiteral("notes.TXT")})
+            fixture::writeCp950File(store->path("out/" + name), {"x"});
+        result = store->run({"backup", "business", "out"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        // Quiet when standard error is no terminal, as in a timer.
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.out, store->path("out/TXN_20240305.TXT") + "\n");
+        QCOMPARE(fixture::readFile(store->path("out/TXN_20240305.TXT")), expected);
+        QVERIFY(!QFile::exists(store->path("out/" + old)));
+        QVERIFY(QFile::exists(store->path("out/" + recent)));
+        QVERIFY(QFile::exists(store->path("out/notes.TXT")));
+        QVERIFY2(store->runLog().contains("交易備份：2024/03/05 → " + store->path("out/TXN_20240305.TXT")
+                                          + "，刪除超過 10 天的備份：" + old),
+                 qPrintable(store->runLog()));
+    }
+
+    // Work that cannot start: its exit status, its message, nothing written.
+    void backupRefused_data()
+    {
+        QTest::addColumn<QString>("gcnt");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        const QString good = "GOOD";
+        QTest::newRow("folder missing") << good << QStringList{"backup", kDay, "none/day.txt"} << 1 << "找不到資料夾";
+        QTest::newRow("dated folder missing") << good << QStringList{"backup", kDay, "none/"} << 1 << "找不到資料夾";
+        QTest::newRow("read-only folder") << good << QStringList{"backup", kDay, "locked/day.txt"} << 1 << "不能寫入";
+        // Refused before the backup, or by it as root: the file named either way.
+        QTest::newRow("file system that takes no file")
+            << good << QStringList{"backup", kDay, "/sys/az-backup.txt"} << 1 << "/sys/az-backup.txt";
+        QTest::newRow("no POS database")
+            << "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=pos;User ID=u;Password=pw"
+            << QStringList{"backup", kDay, "out/day.txt"} << 1 << "POS 資料庫連線失敗";
+        QTest::newRow("day without transactions")
+            << good << QStringList{"backup", "2024/03/07", "out/day.txt"} << 0 << "沒有 2024/03/07 的交易資料";
+        QTest::newRow("unreadable load file")
+            << good << QStringList{"load", "locked/unreadable.txt"} << 1 << "不能讀取";
+        QTest::newRow("menu into a missing folder")
+            << good << QStringList{"backup-menu", "none/menu.txt"} << 1 << "找不到資料夾";
+    }
+    void backupRefused()
+    {
+        QFETCH(QString, gcnt);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        openStore(Backend::SQLite);
+        ToolStore other(gcnt == "GOOD" ? db->connectionText() : gcnt);
+        QDir().mkpath(other.path("locked"));
+        fixture::writeCp950File(other.path("locked/unreadable.txt"), {"TABLECSV:MATLIST", "MatNo", "'K1'"});
+        QFile::setPermissions(other.path("locked/unreadable.txt"), QFile::WriteOwner);
+        QFile::setPermissions(other.path("locked"), QFile::ReadOwner | QFile::ExeOwner);
+        if (::geteuid() == 0 && arguments.last().startsWith("locked"))
+            QSKIP("file permissions do not stop root");
+        const Result result = other.run(arguments);
+        QCOMPARE(result.exit, exit);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QCOMPARE(result.out, QString());
+        QCOMPARE(QDir(other.path("out")).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(other.path("locked")).entryList(QDir::Files), QStringList({"unreadable.txt"}));
+        QCOMPARE(db->column("SELECT MatNo FROM MATLIST"), QStringList());
+        QFile::setPermissions(other.path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void sales_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QStringList>("options");
+        for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL})
+            for (const QStringList &options : QList<QStringList>{{},
+                                                                 {"--shift", "2"},
+                                                                 {"--table-type", "A"},
+                                                                 {"--from", "22:00", "--to", "02:00"},
+                                                                 {"--pos", "P1"}})
+                QTest::addRow("%s %s", qPrintable(fixture::backendName(backend)),
+                              options.isEmpty() ? "day" : qPrintable(options.join(' ')))
+                    << backend << options;
+    }
+    void sales()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QStringList, options);
+        openStore(backend);
+        const Result result = store->run(QStringList{"sales", "business", "--json"} + options);
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        const QJsonObject figures = json(result).toObject();
+        QCOMPARE(figures["date"].toString(), kDay);
+
+        // The library's figures on the same database.
+        double check = 0, tax = 0, ni = 0, expense = 0, discount = 0, deduct = 0, net = 0, guests = 0;
+        QMap<QString, double> extra;
+        const QString option = options.value(0);
+        if (option == "--table-type") {
+            long orders = 0;
+            double service = 0;
+            QVERIFY(CalcTblSales(kDay, QString(), "A", check, tax, ni, expense, discount, deduct, net, &guests, &orders,
+                                 &service));
+            extra = {{"orders", double(orders)}, {"service", service}};
+        } else if (option == "--from") {
+            long checks = 0;
+            QVERIFY(CalcTimeSales(kDay, "22:00", "02:00", check, tax, ni, expense, discount, deduct, net, &guests,
+                                  &checks));
+            extra = {{"checks", double(checks)}};
+        } else if (option == "--pos") {
+            QVERIFY(CalcPOSSales(kDay, "P1", check, tax, ni, expense, discount, deduct, net, &guests));
+        } else {
+            double perGuest = 0;
+            QVERIFY(CalcDailySales(kDay, options.value(1), check, expense, discount, ni, deduct, net, guests, perGuest,
+                                   &tax));
+            extra = {{"netPerGuest", perGuest}};
+        }
+        QVERIFY(check > 0);
+        QMap<QString, double> expected{{"checkAmt", check},  {"tax", tax},           {"nonIncome", ni},
+                                       {"expense", expense}, {"discount", discount}, {"deduction", deduct},
+                                       {"netSales", net},    {"guests", guests}};
+        expected.insert(extra);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QVERIFY2(figures.contains(it.key()), qPrintable(it.key()));
+            QCOMPARE(figures[it.key()].toDouble(), it.value());
+        }
+        // The text form: one figure a line, in plain decimal.
+        const Result text = store->run(QStringList{"sales", kDay} + options);
+        QCOMPARE(text.exit, 0);
+        QVERIFY2(text.out.contains("netSales\t" + numberText(net) + "\n"), qPrintable(text.out));
+    }
+
+    void numbers_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void numbers()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        Result result = store->run({"next-number", "INV", "--owner", "A"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(result.out, QString("A-001\t1\n"));
+        result = store->run({"next-number", "INV", "--owner", "A", "--json"});
+        QCOMPARE(json(result).toObject()["text"].toString(), QString("A-002"));
+        QCOMPARE(json(result).toObject()["number"].toInt(), 2);
+        // The library draws the next of the same series.
+        long next = 0;
+        QString text;
+        QVERIFY(basADODB_getXXNo("INV", "A", next, text));
+        QCOMPARE(text, QString("A-003"));
+        // A series keyed by its type too.
+        result = store->run({"next-number", "INV", "--owner", "B", "--type", "T1"});
+        QCOMPARE(result.out, QString("B-001\t1\n"));
+        QVERIFY(getNextNo("T1", "INV", "B", next, &text));
+        QCOMPARE(text, QString("B-002"));
+    }
+
+    void cost_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<double>("rate");
+        for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL}) {
+            const QString name = fixture::backendName(backend);
+            QTest::addRow("%s by code", qPrintable(name)) << backend << QStringList{"A100"} << "A100" << 1 << 0.0;
+            QTest::addRow("%s by name, level and rate", qPrintable(name))
+                << backend << QStringList{"紅燒肉", "--level", "2", "--rate", "0.1"} << "紅燒肉" << 2 << 0.1;
+        }
+    }
+    void cost()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, item);
+        QFETCH(int, level);
+        QFETCH(double, rate);
+        openStore(backend);
+        const Result result = store->run(QStringList{"cost", "--json"} + arguments);
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        double expected = 0;
+        QVERIFY(basCost_QryCost(item, item, level, *gCnn, expected, rate));
+        QVERIFY(expected > 0);
+        QCOMPARE(json(result).toObject()["cost"].toDouble(), expected);
+        // An item without materials.
+        const Result missing = store->run({"cost", "X999"});
+        QCOMPARE(missing.exit, 1);
+        QVERIFY(missing.err.contains("找不到品項 X999"));
+    }
+
+    void orderFile_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void orderFile()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        Result result = store->run({"order-file", "out", "0001"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(result.out, store->path("out/PO0001_S001.txt") + "\n");
+        QDir().mkpath(store->path("library"));
+        QVERIFY(GenPOFile(store->path("library"), "0001"));
+        const QByteArray expected = fixture::readFile(store->path("library/PO0001_S001.txt"));
+        QVERIFY(expected.contains("TABLECSV_PO_I"));
+        QCOMPARE(fixture::readFile(store->path("out/PO0001_S001.txt")), expected);
+        // An order that is gone: the file that tells the receiver.
+        result = store->run({"order-file", "out", "0009"});
+        QCOMPARE(result.exit, 0);
+        QCOMPARE(fixture::readFile(store->path("out/PO0009_S001.txt")), QByteArray("TABLECSV_DELETE\r\n"));
+        // A folder that is not there.
+        result = store->run({"order-file", "none", "0001"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY(result.err.contains("找不到資料夾"));
+    }
+
+    void menuBackups_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void menuBackups()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        Result result = store->run({"backup-menu", "out/menu.txt"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QVERIFY(fdQN3_DailyMenuBackup(QVariant(), store->path("library.txt")));
+        QCOMPARE(fixture::readFile(store->path("out/menu.txt")), fixture::readFile(store->path("library.txt")));
+
+        // The menu system database, named in the per-user settings of the suite.
+        TestDatabase menu(backend);
+        fixture::createPosSchema(menu);
+        fixture::createMenuSystemTables(menu);
+        menu.exec("INSERT INTO VX_MENU (APID, MenuNo, Caption, Remark) VALUES ('POS', 1, '前台', '')");
+        menu.exec("INSERT INTO xxPARAM (ParamID, ParamName, ParamValue) VALUES ('OPDATE', '營業日', '2024/03/05')");
+        result = store->run({"backup-menu-system", "out/vx"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains("VXMENUCNTSTR"), qPrintable(result.err));
+        QSettings(store->path("config/SYS/SYS.ini"), QSettings::IniFormat)
+            .setValue("VX/VXMENUCNTSTR", menu.connectionText());
+        result = store->run({"backup-menu-system", "out/vx"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        gMenuCntStr = menu.connectionText();
+        QVERIFY(fdQN3_DailyVXMenuBackup(store->path("library-vx")));
+        gMenuCntStr.clear();
+        const QStringList files = QDir(store->path("library-vx")).entryList(QDir::Files);
+        QVERIFY(files.contains("VX_MENU.TXT"));
+        QCOMPARE(QDir(store->path("out/vx")).entryList(QDir::Files), files);
+        for (const QString &file : files)
+            QCOMPARE(fixture::readFile(store->path("out/vx/" + file)),
+                     fixture::readFile(store->path("library-vx/" + file)));
+    }
+
+    void loadAndClear_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void loadAndClear()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        // A file of one table's lines, and one of table sections.
+        fixture::writeCp950File(store->path("out/orders.txt"),
+                                {"OrderDate,OrderNo,MatName,Qty", "#2024/03/05#,'M1','麵粉',2",
+                                 "#2024/03/05#,'M2','醬油',", "#2024/03/06#,'M3','糖',1"});
+        Result result = store->run({"load-table", "out/orders.txt", "MATORDER"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(result.out, QString("3\n"));
+        QCOMPARE(db->column("SELECT MatName FROM MATORDER ORDER BY OrderNo"), QStringList({"麵粉", "醬油", "糖"}));
+        fixture::writeCp950File(store->path("out/sections.txt"),
+                                {"TABLECSV:MATLIST", "MatNo,MatName,MatPrice", "'K1','鹽',12", "'K2','糖',30"});
+        result = store->run({"load", "out/sections.txt"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(db->column("SELECT MatName FROM MATLIST ORDER BY MatNo"), QStringList({"鹽", "糖"}));
+        QVERIFY(store->runLog().contains("載入完成：" + store->path("out/sections.txt")));
+
+        // A file that is not there changes nothing.
+        result = store->run({"load", "out/none.txt"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY(result.err.contains("找不到檔案"));
+        // A backup file is no load file: the library refuses it, with its report.
+        QVERIFY(fdQN3_DailTXNbackup(kDay, store->path("out/day.txt")));
+        result = store->run({"load", "out/day.txt"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains("LoadCSVtables"), qPrintable(result.err));
+
+        // The day's transactions go; the next day's stay.
+        result = store->run({"clear", "2024/03/05", "--yes"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        for (const QString &table : QStringList{"M_CHECK", "OCHECK", "ORDERH", "ORDERI"})
+            QCOMPARE(db->column("SELECT OPDate FROM " + table).size(), 1);
+        QCOMPARE(db->column("SELECT OrderNo FROM MATORDER ORDER BY OrderNo"), QStringList({"M3"}));
+        QVERIFY(store->runLog().contains("刪除交易資料：2024/03/05"));
+    }
+
+    void repairItemCodes_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void repairItemCodes()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        const Result result = store->run({"repair-item-codes", "2024/03/05", "2024-03-05"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        // The kitchen code's text, 部門 and the code without a row; NI and other days keep theirs.
+        QCOMPARE(db->column("SELECT ItemCode FROM ORDERI ORDER BY RNo"),
+                 QStringList({"部門3", "", "", "", "吧台", ""}));
+    }
+
+    void transfer_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void transfer()
+    {
+        QFETCH(Backend, backend);
+        fixture::TransferStores stores(backend);
+        stores.pos().exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/01/05')");
+        ToolStore tool(stores.pos().connectionText(), reservationSettings(stores));
+
+        // The bookings as the library reads them.
+        Result result = tool.run({"bookings", "business", "--json"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        std::unique_ptr<Connection> rsv;
+        QVERIFY(ConnectADO(stores.rsv().connectionText(), rsv));
+        const QList<Booking> bookings = bookingsOf(rsv, "'", QDate(2024, 1, 5));
+        const QJsonArray listed = json(result).toArray();
+        QCOMPARE(listed.size(), bookings.size());
+        for (qsizetype i = 0; i < bookings.size(); ++i) {
+            QCOMPARE(listed[i]["code"].toString(), bookings[i].code);
+            QCOMPARE(listed[i]["name"].toString(), bookings[i].waiter);
+            QCOMPARE(listed[i]["tables"].toDouble(), bookings[i].tables);
+            QStringList dishes;
+            for (const Dish &dish : dishesOf(rsv, bookings[i].code))
+                dishes << dish.name;
+            QStringList shown;
+            for (const QJsonValue &dish : listed[i]["dishes"].toArray())
+                shown << dish["name"].toString();
+            QCOMPARE(shown, dishes);
+        }
+
+        const QString items = "SELECT ItemName FROM ORDERI WHERE OrderPID = 'P0001' ORDER BY RNo";
+        result = tool.run({"transfer", "2024/01/05", "R0001=P0001", "R0002=P0002"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(result.out, QString("R0001 → P0001\t轉入 3 道菜式，桌數 3\nR0002 → P0002\t轉入 2 道菜式，桌數 2.5\n"));
+        QCOMPARE(stores.pos().column(items), QStringList({"鴻運拼盤", "蒜蓉龍蝦", "壽桃"}));
+        QCOMPARE(stores.pos().scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString("陳美玲"));
+        QVERIFY(tool.runLog().contains("轉入：訂席 R0001 → P0001，菜式 3 道，桌數 3"));
+
+        // The record of transfers, as the library reads it.
+        result = tool.run({"transfers", "2024/01/05", "--json"});
+        QCOMPARE(result.exit, 0);
+        const QList<TransferEntry> record = transfersOf(*gCnn, QDate(2024, 1, 5));
+        QCOMPARE(json(result).toArray().size(), record.size());
+        QCOMPARE(json(result).toArray().at(0)["code"].toString(), record[0].code);
+        QCOMPARE(json(result).toArray().at(0)["order"].toString(), QString("P0001"));
+
+        // A booking carried before is refused, and nothing of the run is written.
+        const QStringList before = stores.pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo");
+        result = tool.run({"transfer", "2024/01/05", "R0004=P0003", "R0001=P0001"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains("下列訂席已轉入過") && result.err.contains("--repeat"), qPrintable(result.err));
+        QCOMPARE(stores.pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"), before);
+        // An order that is settled or of another day, or a booking of another
+        // day: nothing written either.
+        for (const QString &pair :
+             {QStringLiteral("R0003=P0901"), QStringLiteral("R0003=P0004"), QStringLiteral("R0009=P0004")}) {
+            result = tool.run({"transfer", "2024/01/05", "R0004=P0003", pair});
+            QCOMPARE(result.exit, 1);
+            QVERIFY2(result.err.contains("未轉入任何訂席"), qPrintable(result.err));
+            QCOMPARE(stores.pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"), before);
+        }
+        // With --repeat it is carried again.
+        result = tool.run({"transfer", "2024/01/05", "R0001=P0001", "--repeat"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(stores.pos().column(items),
+                 QStringList({"鴻運拼盤", "蒜蓉龍蝦", "壽桃", "鴻運拼盤", "蒜蓉龍蝦", "壽桃"}));
+        QVERIFY(tool.runLog().contains("再轉入"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAutozelTool)
+#include "tst_autozelTool.moc"
