@@ -217,6 +217,16 @@ Progress::~Progress()
 qint64 workFileSize(const QString &path)
 {
     const QFileInfo target(path);
+    // The unnamed work file this process holds open in the path's folder.
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[4096];
+        const ssize_t size = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), link, sizeof link);
+        const QString name = size > 0 ? QFile::decodeName(QByteArray(link, size)) : QString();
+        if (name.startsWith(target.absolutePath() + "/#") && name.endsWith(" (deleted)"))
+            return QFileInfo(fds.filePath(fd)).size();
+    }
+    // Else its hidden work file beside the path.
     qint64 size = 0;
     for (const QFileInfo &work :
          QDir(target.absolutePath()).entryInfoList({"." + target.fileName() + ".*.part"}, QDir::Files | QDir::Hidden))

@@ -105,8 +105,9 @@ private:
     bool shown = false;
     std::thread ticker;
 };
-// The size of the file being written whole at path (its hidden work file
-// beside it), in bytes; 0 when there is none.
+// The size of the file this process writes whole at path (its unnamed work
+// file in the path's folder, or the hidden one beside it), in bytes; 0 when
+// there is none.
 qint64 workFileSize(const QString &path);
 
 // Standard output and standard error, in UTF-8.
