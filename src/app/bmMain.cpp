@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -81,8 +80,9 @@ void Main()
 {
     guarded("sub_Main", [&] {
         if (!platform::claimSingleInstance(programBaseName())) {
+            // Ends through the program's normal way out: no main window.
             sayAlreadyRunning();
-            std::exit(0);
+            return;
         }
         QDir::setCurrent(programFolder());
         // After the single-copy check, which comes before any file is read.

@@ -523,11 +523,11 @@ private slots:
         second.setProcessEnvironment(store.environment());
         second.start(program, {});
         QVERIFY(second.waitForFinished(30000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
+        const QString errors = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, qPrintable(errors));
         QVERIFY(second.readAllStandardOutput().isEmpty());
         // Its first lines; the offscreen platform may add notes of its own.
-        const QStringList lines = QString::fromLocal8Bit(second.readAllStandardError()).split(u'\n');
+        const QStringList lines = errors.split(u'\n');
         QCOMPARE(lines.mid(0, said.size()), said);
         QVERIFY(!lines.mid(said.size()).contains("已把執行中的視窗帶到最前面。"));
         ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
