@@ -12,18 +12,14 @@
 #include "store/fdQN3.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QThread>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTest>
-#include <csignal>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 using fixture::Backend;
 using fixture::TestDatabase;
@@ -873,13 +869,34 @@ private slots:
         QCOMPARE(fixture::readFile(path).count("TABLECSV_OCHECK"), 1);
     }
 
-    // A backup killed in its middle leaves the path as it was and nothing
-    // beside it; run again, the day replaces the earlier file, whole, once.
-    void backupKilledThenRetried_data() { fixture::addBackendRows(); }
-    void backupKilledThenRetried()
+    // A backup killed in its middle, or whose server stops (as in a crash,
+    // here while a section of a table a store may lack is read), leaves the
+    // path as it was and nothing beside it; run again, the day replaces the
+    // earlier file, whole, once.
+    void backupCutThenRetried_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<bool>("serverStops"); // else the program is killed
+        QTest::newRow("sqlite: killed") << Backend::SQLite << false;
+        QTest::newRow("postgresql: killed") << Backend::PostgreSQL << false;
+        QTest::newRow("postgresql: server stops") << Backend::PostgreSQL << true;
+    }
+    void backupCutThenRetried()
     {
         QFETCH(Backend, backend);
-        openPos(backend);
+        QFETCH(bool, serverStops);
+        std::unique_ptr<fixture::PgCluster> cluster;
+        if (serverStops) {
+            const QString unavailable = fixture::PgCluster::unavailableReason();
+            if (!unavailable.isEmpty())
+                QSKIP(qPrintable("no PostgreSQL server of the test's own: " + unavailable));
+            cluster = std::make_unique<fixture::PgCluster>();
+            db = std::make_unique<TestDatabase>(backend, cluster->server());
+            fixture::createPosSchema(*db);
+            QVERIFY(fixture::openPosConnection(*db));
+        } else {
+            openPos(backend);
+        }
         db->exec(kCheckOfDay);
         for (int i = 0; i < 60; ++i)
             db->exec(bill(QString("B%1").arg(i, 3, 10, QChar('0')), kDay, "100"));
@@ -891,21 +908,25 @@ private slots:
         fixture::writeCp950File(path, {"TABLECSV_M_CHECK", "earlier"});
         const QByteArray earlier = fixture::readFile(path);
 
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {"--backup", db->connectionText(), kDay, path});
-        QVERIFY(child.waitForStarted());
-        // In the middle: the bills are written, the card section is being read.
-        QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired() && fixture::fileBeingWritten(child.processId(), station->folder()) <= 0)
-            QThread::msleep(20);
-        QVERIFY2(!deadline.hasExpired(), child.readAllStandardError().constData());
-        QThread::msleep(200);
-        QCOMPARE(child.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished(5000));
-
+        if (serverStops) {
+            std::thread stopper([&] {
+                QThread::msleep(1500);
+                cluster->stopNow();
+            });
+            const bool written = fdQN3_DailTXNbackup(kDay, path);
+            stopper.join();
+            QVERIFY(!written);
+            QCOMPARE(fixture::reportedTags(), QStringList{"fdQN3_DailTXNbackup"});
+            cluster->start();
+            db->reopen();
+            QVERIFY(fixture::openPosConnection(*db));
+        } else {
+            const QString killed =
+                fixture::killWhileWriting({"--backup", db->connectionText(), kDay, path}, station->folder());
+            QVERIFY2(killed.isEmpty(), qPrintable(killed));
+        }
         QCOMPARE(fixture::readFile(path), earlier);
-        QCOMPARE(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"txn.txt"});
+        QCOMPARE(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden).filter("txn"), QStringList{"txn.txt"});
 
         fixture::quickTable(*db, "VCardLog");
         QVERIFY(fdQN3_DailTXNbackup(kDay, path));
@@ -914,53 +935,9 @@ private slots:
         QVERIFY(fdQN3_DailTXNbackup(kDay, once));
         QCOMPARE(fixture::readFile(path), fixture::readFile(once));
         QCOMPARE(fixture::readFile(path).count("TABLECSV_OCHECK"), 1);
-        QVERIFY(fixture::reportedTags().isEmpty());
-    }
-
-    // The server stops in the middle of a backup, as in a crash (here while
-    // a section of a table a store may lack is read): the backup fails and
-    // leaves the path as it was; with the server back,
-    // the retry writes the day whole.
-    void backupServerStopsThenRetried()
-    {
-        const QString unavailable = fixture::PgCluster::unavailableReason();
-        if (!unavailable.isEmpty())
-            QSKIP(qPrintable("no PostgreSQL server of the test's own: " + unavailable));
-        fixture::PgCluster cluster;
-        db = std::make_unique<TestDatabase>(Backend::PostgreSQL, cluster.server());
-        fixture::createPosSchema(*db);
-        QVERIFY(fixture::openPosConnection(*db));
-        db->exec(kCheckOfDay);
-        for (int i = 0; i < 60; ++i)
-            db->exec(bill(QString("B%1").arg(i, 3, 10, QChar('0')), kDay, "100"));
-        // The card section takes seconds to read: the backup is caught there,
-        // with the day's bills written.
-        fixture::slowTable(*db, "VCardLog",
-                           "INSERT INTO VCardLog (RNo, CardNo, TxnDate) VALUES (1, 'C1', " + kDayLiteral + ")");
-        const QString path = station->path("txn.txt");
-        fixture::writeCp950File(path, {"TABLECSV_M_CHECK", "earlier"});
-        const QByteArray earlier = fixture::readFile(path);
-
-        std::thread stopper([&] {
-            QThread::msleep(1500);
-            cluster.stopNow();
-        });
-        const bool written = fdQN3_DailTXNbackup(kDay, path);
-        stopper.join();
-        QVERIFY(!written);
-        QCOMPARE(fixture::reportedTags(), QStringList{"fdQN3_DailTXNbackup"});
-        QCOMPARE(fixture::readFile(path), earlier);
-        QCOMPARE(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden).filter("txn"), QStringList{"txn.txt"});
-
-        cluster.start();
-        db->reopen();
-        fixture::quickTable(*db, "VCardLog");
-        QVERIFY(fixture::openPosConnection(*db));
-        QVERIFY(fdQN3_DailTXNbackup(kDay, path));
-        const QString once = station->path("once.txt");
-        QVERIFY(fdQN3_DailTXNbackup(kDay, once));
-        QCOMPARE(fixture::readFile(path), fixture::readFile(once));
         QCOMPARE(fixture::readFile(path).count("B059"), 1);
+        if (!serverStops)
+            QVERIFY(fixture::reportedTags().isEmpty());
     }
 
     // The connection drops just as the section of a table a store may lack

@@ -10,13 +10,10 @@
 #include "settings/InitGlobal.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 #include <QThread>
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -496,17 +493,9 @@ private slots:
             db->reopen();
             QVERIFY(fixture::openPosConnection(*db));
         } else {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {"--menu-backup", db->connectionText(), path});
-            QVERIFY(child.waitForStarted());
-            QDeadlineTimer deadline(30000);
-            while (!deadline.hasExpired() && fixture::fileBeingWritten(child.processId(), station->folder()) <= 0)
-                QThread::msleep(20);
-            QVERIFY2(!deadline.hasExpired(), child.readAllStandardError().constData());
-            QThread::msleep(200);
-            QCOMPARE(child.state(), QProcess::Running);
-            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-            QVERIFY(child.waitForFinished(5000));
+            const QString killed =
+                fixture::killWhileWriting({"--menu-backup", db->connectionText(), path}, station->folder());
+            QVERIFY2(killed.isEmpty(), qPrintable(killed));
         }
         QCOMPARE(fixture::readFile(path), earlier);
         QCOMPARE(QDir(station->folder()).entryList(QDir::Files | QDir::Hidden).filter("MENU"), QStringList{"MENU.TXT"});
