@@ -11,20 +11,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <memory>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,7 +46,14 @@ const char *const kEndAtOnceVar = "AZ_TST_END_AT_ONCE";
 
 int claimingCopy()
 {
-    const bool claimed = platform::claimSingleInstance(qEnvironmentVariable(kClaimVar));
+    bool claimed = false;
+    try {
+        claimed = platform::claimSingleInstance(qEnvironmentVariable(kClaimVar));
+    } catch (const Failure &failure) {
+        // A folder for the lock that is refused: said, and no copy runs.
+        std::fprintf(stderr, "%s\n", qPrintable(failure.description));
+        return 2;
+    }
     if (qEnvironmentVariableIsSet(kHoldVar)) {
         std::fputs(claimed ? "held\n" : "refused\n", stdout);
         std::fflush(stdout);
@@ -50,6 +63,117 @@ int claimingCopy()
     if (qEnvironmentVariableIsSet(kEndAtOnceVar))
         platform::seam().endProgram();
     return claimed ? 0 : 1;
+}
+
+// Set instead of the above: the copy answers second starts of the name in
+// this variable until its input ends, and says "listening" once it does.
+// Told "f" on its input it uses up every open file it may have ("full"),
+// told "r" it gives them back ("freed").
+const char *const kAnswerVar = "AZ_TST_ANSWER";
+// The open files an answering copy may have, few enough for a test to use
+// them all up with connections.
+constexpr rlim_t kAnsweringFiles = 64;
+
+int answeringCopy()
+{
+    if (!platform::answerSecondStarts(qEnvironmentVariable(kAnswerVar), [] {}))
+        return 1;
+    std::fputs("listening\n", stdout);
+    std::fflush(stdout);
+    std::vector<int> filler;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char command = 0;
+        if (::read(STDIN_FILENO, &command, 1) != 1) {
+            QCoreApplication::quit();
+            return;
+        }
+        if (command == 'f') {
+            for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+                filler.push_back(fd);
+            std::fputs("full\n", stdout);
+        } else if (command == 'r') {
+            for (int fd : filler)
+                ::close(fd);
+            filler.clear();
+            std::fputs("freed\n", stdout);
+        }
+        std::fflush(stdout);
+    });
+    return QCoreApplication::exec();
+}
+
+// The highest resident memory a process has had, in kB (-1 when unknown).
+qint64 peakMemoryKb(qint64 pid)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Sets a variable of this process's environment (unsets it for a null value)
+// for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QString &value) : name(name), saved(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnv()
+    {
+        if (saved.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, saved);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *name;
+    QByteArray saved;
+};
+
+// Reads lines of a started process until one is expected; false when it ends first.
+bool waitForLine(QProcess &process, const QByteArray &expected)
+{
+    for (;;) {
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(10000))
+                return false;
+        if (process.readLine() == expected)
+            return true;
+    }
+}
+
+// A folder made for the account, entered by no other.
+bool makeOwnedFolder(const QString &path, uid_t uid, gid_t gid)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return QDir().mkpath(path) && ::chown(name.constData(), uid, gid) == 0 && ::chmod(name.constData(), 0700) == 0;
+}
+
+// A copy of this program that answers second starts of name, with few open
+// files allowed, in this process's environment; false unless it listens.
+bool startAnswering(QProcess &copy, const QString &name)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kAnswerVar, name);
+    copy.setProcessEnvironment(env);
+    copy.setChildProcessModifier([] {
+        const rlimit files{kAnsweringFiles, kAnsweringFiles};
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
+            ::_exit(126);
+    });
+    copy.start(QCoreApplication::applicationFilePath(), {});
+    return copy.waitForStarted() && waitForLine(copy, "listening\n");
 }
 
 // The files in a folder, hidden ones too.
@@ -152,6 +276,9 @@ private slots:
     void singleInstanceOtherAccount_data();
     void singleInstanceOtherAccount();
     void singleInstancePlantedByAnother();
+    void secondStartFlood_data();
+    void secondStartFlood();
+    void secondStartSocketComesBack();
     void systemNames();
 
 private:
@@ -659,58 +786,116 @@ void TestPlatform::singleInstanceWaysOut()
 
 void TestPlatform::singleInstanceLockFolder_data()
 {
-    QTest::addColumn<QString>("runtime"); // "usable", "unset", "missing", "a file", "relative", "nowhere"
-    QTest::newRow("runtime folder") << "usable";
-    QTest::newRow("no runtime folder") << "unset";
-    QTest::newRow("runtime folder missing") << "missing";
-    QTest::newRow("runtime folder is a file") << "a file";
-    QTest::newRow("runtime folder relative") << "relative";
-    QTest::newRow("no folder to lock in") << "nowhere";
+    QTest::addColumn<QString>("runtime"); // "usable", "unset", "missing", "a file", "relative", "open to others"
+    QTest::addColumn<QString>("state");   // $XDG_STATE_HOME: "set", "relative", "unset"; or "no home" at all
+    QTest::addColumn<QString>("found");   // the lock's own folder before the start: "", "open to others",
+                                          // "another account's", "a link"
+    QTest::addColumn<QString>("place");   // where the lock goes: "runtime", "state", "home", "none", "refused"
+    QTest::newRow("runtime folder") << "usable" << "set" << "" << "runtime";
+    QTest::newRow("no runtime folder") << "unset" << "set" << "" << "state";
+    QTest::newRow("runtime folder missing") << "missing" << "set" << "" << "state";
+    QTest::newRow("runtime folder is a file") << "a file" << "set" << "" << "state";
+    QTest::newRow("runtime folder relative") << "relative" << "set" << "" << "state";
+    QTest::newRow("runtime folder open to others") << "open to others" << "set" << "" << "state";
+    QTest::newRow("state folder in the home") << "unset" << "unset" << "" << "home";
+    QTest::newRow("state folder relative") << "unset" << "relative" << "" << "home";
+    QTest::newRow("no folder to lock in") << "unset" << "no home" << "" << "none";
+    QTest::newRow("lock folder open to others") << "unset" << "set" << "open to others" << "refused";
+    QTest::newRow("lock folder of another account") << "unset" << "set" << "another account's" << "refused";
+    QTest::newRow("lock folder is a link") << "unset" << "set" << "a link" << "refused";
 }
 // The lock lies in the account's runtime folder when it has a usable one,
-// else in the temporary folder under a name that carries the account's id;
-// where no lock can be made at all the copy runs without one.
+// else in a folder of the account's own in its state folder, made closed to
+// others; a folder there that another account could have made or may write
+// in is refused, and no copy runs. Where no lock can be made at all the copy
+// runs without one. Nothing goes to the shared temporary folder.
 void TestPlatform::singleInstanceLockFolder()
 {
     QFETCH(QString, runtime);
+    QFETCH(QString, state);
+    QFETCH(QString, found);
+    QFETCH(QString, place);
+    const passwd *nobody = ::getpwnam("nobody");
+    if (found == "another account's" && (::geteuid() != 0 || !nobody))
+        QSKIP("a folder of another account needs root");
     const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString account = name + "-" + QString::number(::geteuid());
     QTemporaryDir folder;
     const QString runtimeFolder = folder.filePath("run");
+    const QString stateFolder = folder.filePath("state");
+    const QString home = folder.filePath("home");
     const QString temp = folder.filePath("tmp");
-    QVERIFY(QDir().mkpath(runtimeFolder) && QDir().mkpath(temp));
+    QVERIFY(QDir().mkpath(runtimeFolder) && QDir().mkpath(temp) && QDir().mkpath(home));
+    QFile file(folder.filePath("file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TMPDIR", runtime == "nowhere" ? folder.filePath("gone") : temp);
+    env.insert("TMPDIR", temp);
+    env.insert("HOME", home);
     env.remove("XDG_RUNTIME_DIR");
+    env.remove("XDG_STATE_HOME");
     if (runtime == "usable") {
         env.insert("XDG_RUNTIME_DIR", runtimeFolder);
     } else if (runtime == "missing") {
         env.insert("XDG_RUNTIME_DIR", folder.filePath("gone"));
     } else if (runtime == "a file") {
-        QFile file(folder.filePath("file"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
         env.insert("XDG_RUNTIME_DIR", file.fileName());
     } else if (runtime == "relative") {
         env.insert("XDG_RUNTIME_DIR", "run");
+    } else if (runtime == "open to others") {
+        QVERIFY(::chmod(QFile::encodeName(runtimeFolder).constData(), 0777) == 0);
+        env.insert("XDG_RUNTIME_DIR", runtimeFolder);
+    }
+    if (state == "set")
+        env.insert("XDG_STATE_HOME", stateFolder);
+    else if (state == "relative")
+        env.insert("XDG_STATE_HOME", "state");
+    else if (state == "no home")
+        env.insert("HOME", file.fileName() + "/home");
+
+    const QString lockFolder = place == "runtime" ? runtimeFolder
+                               : place == "home"  ? home + "/.local/state/" + account
+                                                  : QDir(stateFolder).filePath(account);
+    if (!found.isEmpty()) {
+        const QByteArray path = QFile::encodeName(lockFolder);
+        if (found == "a link") {
+            const QString elsewhere = folder.filePath("elsewhere");
+            QVERIFY(QDir().mkpath(elsewhere) && QDir().mkpath(stateFolder));
+            QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0700) == 0);
+            QVERIFY(QFile::link(elsewhere, lockFolder));
+        } else {
+            QVERIFY(QDir().mkpath(lockFolder));
+            QVERIFY(::chmod(path.constData(), found == "open to others" ? 0777 : 0700) == 0);
+            if (found == "another account's")
+                QVERIFY(::chown(path.constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+        }
     }
 
+    if (place == "refused") {
+        QCOMPARE(claimInCopy(env, name), 2);
+        QVERIFY(filesIn(lockFolder).isEmpty());
+        return;
+    }
     QProcess holder;
     holder.setWorkingDirectory(folder.path());
     QVERIFY(startCopy(holder, env, name, true));
     const QStringList inRuntime = filesIn(runtimeFolder);
-    const QStringList inTemp = filesIn(temp);
-    const QStringList inOwnTemp = filesIn(QDir(temp).filePath(name + "-" + QString::number(::geteuid())));
+    const QStringList inLockFolder = filesIn(lockFolder);
+    // Held: a second copy is kept out, unless there is no lock at all.
+    QCOMPARE(claimInCopy(env, name), place == "none" ? 0 : 1);
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished());
-    const QString account = name + "-" + QString::number(::geteuid());
-    QCOMPARE(inRuntime, runtime == "usable" ? QStringList{account + ".lock"} : QStringList());
-    // In the temporary folder, inside a folder of the account's own.
-    QVERIFY(inTemp.isEmpty());
-    const bool inOwnFolder = runtime != "usable" && runtime != "nowhere";
-    QCOMPARE(QFileInfo(QDir(temp).filePath(account)).isDir(), inOwnFolder);
-    if (inOwnFolder) {
-        QCOMPARE(inOwnTemp, QStringList{name + ".lock"});
-        QCOMPARE(QFile::permissions(QDir(temp).filePath(account)) & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(holder.exitCode(), 0);
+    QCOMPARE(inRuntime, place == "runtime" ? QStringList{account + ".lock"} : QStringList());
+    QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    if (place == "state" || place == "home") {
+        QCOMPARE(inLockFolder, QStringList{name + "-" + QSysInfo::machineHostName() + ".lock"});
+        QCOMPARE(QFile::permissions(lockFolder) & 0x0077, QFileDevice::Permissions());
     }
+    if (place == "none")
+        QVERIFY(!QFileInfo::exists(QDir(stateFolder).filePath(account)));
 }
 
 void TestPlatform::singleInstanceOtherAccount_data()
@@ -721,7 +906,7 @@ void TestPlatform::singleInstanceOtherAccount_data()
 }
 // Accounts that share a sticky temporary folder and have no runtime folder
 // never keep each other out, neither by a running copy nor by a dead one's
-// lock (which the other account may not remove there).
+// lock.
 void TestPlatform::singleInstanceOtherAccount()
 {
     QFETCH(bool, otherRunning);
@@ -732,26 +917,31 @@ void TestPlatform::singleInstanceOtherAccount()
     const uid_t nobodyUid = nobody->pw_uid;
     const gid_t nobodyGid = nobody->pw_gid;
 
-    // A copy of this program and a shared folder that nobody can reach.
+    // A copy of this program, a shared folder and a home for each account
+    // that nobody can reach.
     QTemporaryDir folder;
     QString program;
     QString shared;
     prepareSharedTemp(folder, program, shared);
     if (QTest::currentTestFailed())
         return;
+    const QString rootHome = folder.filePath("home-root");
+    const QString nobodyHome = folder.filePath("home-nobody");
+    QVERIFY(makeOwnedFolder(rootHome, 0, 0) && makeOwnedFolder(nobodyHome, nobodyUid, nobodyGid));
 
     const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("XDG_RUNTIME_DIR");
+    env.remove("XDG_STATE_HOME");
     env.insert("TMPDIR", shared);
     env.insert(kClaimVar, name);
     const std::function<void()> asNobody = asAccount(nobodyUid, nobodyGid);
 
-    // The other account is nobody while it runs; a dead copy is root's, whose
-    // lock nobody may not remove from the sticky folder.
+    // The other account is nobody while it runs; a dead copy is root's.
     QProcess other;
     QProcessEnvironment otherEnv = env;
     otherEnv.insert(kHoldVar, "1");
+    otherEnv.insert("HOME", otherRunning ? nobodyHome : rootHome);
     other.setProcessEnvironment(otherEnv);
     if (otherRunning)
         other.setChildProcessModifier(asNobody);
@@ -766,7 +956,9 @@ void TestPlatform::singleInstanceOtherAccount()
     }
 
     QProcess mine;
-    mine.setProcessEnvironment(env);
+    QProcessEnvironment mineEnv = env;
+    mineEnv.insert("HOME", otherRunning ? rootHome : nobodyHome);
+    mine.setProcessEnvironment(mineEnv);
     if (!otherRunning)
         mine.setChildProcessModifier(asNobody);
     mine.start(program, {});
@@ -781,10 +973,10 @@ void TestPlatform::singleInstanceOtherAccount()
     }
 }
 
-// Another account plants, in the shared temporary folder, a lock file that
-// names a live process, a file and an open folder where this account's
-// folder would go: the account's copy starts all the same, in a folder of
-// its own.
+// Another account plants, in the shared temporary folder, every name under
+// which an account's lock could be looked for there: a lock file that names
+// a live process, files and open folders. The account has no runtime folder;
+// its copies keep each other out all the same, from a folder in its home.
 void TestPlatform::singleInstancePlantedByAnother()
 {
     if (::geteuid() != 0)
@@ -797,32 +989,144 @@ void TestPlatform::singleInstancePlantedByAnother()
     prepareSharedTemp(folder, program, shared);
     if (QTest::currentTestFailed())
         return;
+    const QString home = folder.filePath("home");
+    QVERIFY(makeOwnedFolder(home, nobody->pw_uid, nobody->pw_gid));
 
-    // Root is the other account here; nobody starts the copy.
+    // Root is the other account here; nobody starts the copies.
     const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
     const QString account = name + "-" + QString::number(nobody->pw_uid);
     QFile planted(QDir(shared).filePath(account + ".lock"));
     QVERIFY(planted.open(QIODevice::WriteOnly));
     planted.write("1\ntst_platform\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     planted.close();
-    QFile blocker(QDir(shared).filePath(account));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    QVERIFY(QDir().mkpath(QDir(shared).filePath(account + "-1")));
-    QVERIFY(::chmod(QFile::encodeName(QDir(shared).filePath(account + "-1")).constData(), 0777) == 0);
+    for (int n = 0; n < 10; ++n) {
+        const QString path = QDir(shared).filePath(n == 0 ? account : account + "-" + QString::number(n));
+        if (n % 2 == 0) {
+            QFile blocker(path);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+        }
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("XDG_RUNTIME_DIR");
+    env.remove("XDG_STATE_HOME");
     env.insert("TMPDIR", shared);
+    env.insert("HOME", home);
     env.insert(kClaimVar, name);
-    QProcess mine;
-    mine.setProcessEnvironment(env);
-    mine.setChildProcessModifier(asAccount(nobody->pw_uid, nobody->pw_gid));
-    mine.start(program, {});
-    QVERIFY(mine.waitForFinished());
-    QCOMPARE(mine.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(mine.exitCode(), 0);
-    QVERIFY(QFileInfo(QDir(shared).filePath(account + "-2")).isDir());
+    const std::function<void()> asNobody = asAccount(nobody->pw_uid, nobody->pw_gid);
+    QProcess first;
+    QProcessEnvironment firstEnv = env;
+    firstEnv.insert(kHoldVar, "1");
+    first.setProcessEnvironment(firstEnv);
+    first.setChildProcessModifier(asNobody);
+    first.start(program, {});
+    QVERIFY(first.waitForStarted());
+    QVERIFY(waitForLine(first, "held\n"));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setChildProcessModifier(asNobody);
+    second.start(program, {});
+    QVERIFY(second.waitForFinished());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+
+    first.closeWriteChannel();
+    QVERIFY(first.waitForFinished());
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY(QFileInfo(home + "/.local/state/" + account).isDir());
+}
+
+void TestPlatform::secondStartFlood_data()
+{
+    QTest::addColumn<QString>("caller"); // "endless line" or "silent callers"
+    QTest::newRow("a line that never ends") << "endless line";
+    QTest::newRow("many callers that say nothing") << "silent callers";
+}
+// A caller on the second-start socket that sends more than a short line, or
+// nothing at all, is dropped; the running copy keeps its memory and its open
+// files, and answers a real second start once the flood is over.
+void TestPlatform::secondStartFlood()
+{
+    QFETCH(QString, caller);
+    const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
+    QTemporaryDir runtime;
+    const ScopedEnv runtimeVar("XDG_RUNTIME_DIR", runtime.path());
+    QProcess copy;
+    QVERIFY(startAnswering(copy, name));
+    const QString socket = runtime.filePath(name + "-" + QString::number(::geteuid()) + ".sock");
+    QVERIFY(platform::callRunningCopy(name));
+    const qint64 peakBefore = peakMemoryKb(copy.processId());
+    QVERIFY(peakBefore > 0);
+
+    if (caller == "endless line") {
+        constexpr qint64 total = qint64(64) << 20;
+        QLocalSocket flood;
+        flood.connectToServer(socket);
+        QVERIFY(flood.waitForConnected());
+        qint64 sent = 0;
+        connect(&flood, &QLocalSocket::bytesWritten, this, [&](qint64 bytes) { sent += bytes; });
+        const QByteArray chunk(1 << 20, 'x');
+        while (sent < total && flood.state() == QLocalSocket::ConnectedState) {
+            if (flood.bytesToWrite() == 0)
+                flood.write(chunk);
+            if (!flood.waitForBytesWritten(5000))
+                break;
+        }
+        // Dropped long before the end.
+        QVERIFY(flood.state() == QLocalSocket::UnconnectedState || flood.waitForDisconnected(5000));
+        QVERIFY2(sent < total / 4, qPrintable(QString("%1 bytes taken").arg(sent)));
+    } else {
+        // More than the copy may have open files.
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int n = 0; n < 300; ++n) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            silent.back()->connectToServer(socket);
+            silent.back()->waitForConnected(1000);
+        }
+        // All dropped within a few seconds.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::all_of(silent.begin(), silent.end(), [](const std::unique_ptr<QLocalSocket> &one) {
+                    return one->state() == QLocalSocket::UnconnectedState;
+                });
+            },
+            15000));
+    }
+    const qint64 grown = peakMemoryKb(copy.processId()) - peakBefore;
+    QVERIFY2(grown < 8 * 1024, qPrintable(QString("grew by %1 kB").arg(grown)));
+    QVERIFY(QTest::qWaitFor([&] { return platform::callRunningCopy(name, 1000); }, 10000));
+    QCOMPARE(copy.state(), QProcess::Running);
+    copy.closeWriteChannel();
+    QVERIFY(copy.waitForFinished());
+}
+
+// A copy that loses its listening socket (no open file left when a caller
+// came, so it could not be accepted) listens again once it has files again.
+void TestPlatform::secondStartSocketComesBack()
+{
+    const QString name = "tst_platform_" + QUuid::createUuid().toString(QUuid::Id128);
+    QTemporaryDir runtime;
+    const ScopedEnv runtimeVar("XDG_RUNTIME_DIR", runtime.path());
+    QProcess copy;
+    QVERIFY(startAnswering(copy, name));
+    const QString socket = runtime.filePath(name + "-" + QString::number(::geteuid()) + ".sock");
+
+    copy.write("f");
+    QVERIFY(waitForLine(copy, "full\n"));
+    QLocalSocket caller;
+    caller.connectToServer(socket);
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(socket); }, 5000));
+    QVERIFY(!platform::callRunningCopy(name, 1000));
+
+    copy.write("r");
+    QVERIFY(waitForLine(copy, "freed\n"));
+    QVERIFY(QTest::qWaitFor([&] { return platform::callRunningCopy(name, 1000); }, 10000));
+    copy.closeWriteChannel();
+    QVERIFY(copy.waitForFinished());
 }
 
 void TestPlatform::systemNames()
@@ -843,6 +1147,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(kClaimVar))
         return claimingCopy();
+    if (qEnvironmentVariableIsSet(kAnswerVar))
+        return answeringCopy();
     TestPlatform test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
