@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+#include <utility>
 
 using platform::twips;
 
@@ -342,6 +343,16 @@ void fmAutoZEL::DispElaMsg(ElasticPanel *panel, const QString &text, int beeps)
 
 void fmAutoZEL::cmdExit_Click()
 {
+    // A run is ended between two bookings, never inside one's transaction.
+    if (running) {
+        tolerant([&] {
+            if (platform::messageBox("轉檔進行中。要在這筆訂席轉完後停止轉檔並結束嗎?", platform::Icon::Question,
+                                     platform::Buttons::YesNo)
+                == platform::Answer::Yes)
+                endAfterRun = true;
+        });
+        return;
+    }
     tolerant([&] { elaMsg->setCaption(QString()); });
     tolerant([&] {
         if (platform::messageBox("確定要離開嗎?", platform::Icon::Information, platform::Buttons::YesNo)
@@ -606,12 +617,16 @@ QSet<int> fmAutoZEL::rowsToSkip(QList<Booking> &bookings, const QDate &day)
 void fmAutoZEL::setRunning(bool on)
 {
     running = on;
-    // The commands that change the list or its orders wait for the run's end.
-    for (QWidget *command :
-         {static_cast<QWidget *>(txtBookDate), static_cast<QWidget *>(cmdQry), static_cast<QWidget *>(cmdSetCheckNo),
-          static_cast<QWidget *>(cmdUpdTblCount), static_cast<QWidget *>(cmdExec)})
+    // The commands that change the list or its orders wait for the run's end,
+    // and so do those that read a database: the run's statements may be
+    // waiting on its connection whenever the window takes a click.
+    const QList<QWidget *> commands{txtBookDate, cmdQry,       cmdSetCheckNo,   cmdUpdTblCount,
+                                    cmdExec,     cmdDishSheet, cmdTransferSheet};
+    for (QWidget *command : commands)
         command->setEnabled(!on && (command != cmdQry || queryAllowed));
     fgList->setEditable(!on);
+    // The dish page reads the reservation database when it is shown.
+    tabPage->setTabEnabled(1, !on);
 }
 
 void fmAutoZEL::cmdExec_Click()
@@ -619,6 +634,7 @@ void fmAutoZEL::cmdExec_Click()
     // A press while a run is still going (between its rows) is ignored.
     if (running)
         return;
+    endAfterRun = false;
     guarded("fmAutoZEL_cmdExec_Click", [&] {
         elaMsg->setCaption(QString());
         if (fgList->rows() <= 1)
@@ -657,15 +673,17 @@ void fmAutoZEL::cmdExec_Click()
             const Booking &booking = bookings[r - 1];
             return !booking.orderId.isEmpty() && booking.tables > 0 && !skipped.contains(r);
         };
-        int total = 0;
-        for (int r = 1; r <= bookings.size(); ++r)
-            total += runs(r) ? 1 : 0;
+        // The bookings to carry from row first on.
+        const auto runsFrom = [&](int first) {
+            int count = 0;
+            for (int r = first; r <= bookings.size(); ++r)
+                count += runs(r) ? 1 : 0;
+            return count;
+        };
+        const int total = runsFrom(1);
         // A run that ends early closes as every run does, with its counts.
         const auto stop = [&](int r, const QString &message) {
-            int later = 0;
-            for (int next = r + 1; next <= bookings.size(); ++next)
-                later += runs(next) ? 1 : 0;
-            run.notReached(later);
+            run.notReached(runsFrom(r + 1));
             run.finish();
             gMsg = message;
             DispElaMsg(elaMsg, run.countsText() + "，" + gMsg + logNotice(run));
@@ -677,6 +695,12 @@ void fmAutoZEL::cmdExec_Click()
         for (int r = 1; r <= bookings.size(); ++r) {
             if (skipped.contains(r))
                 run.decline();
+            // The operator chose to end: the booking before this row is over
+            // (committed or rolled back), the rest is not reached.
+            if (endAfterRun) {
+                run.notReached(runsFrom(r));
+                break;
+            }
             if (!runs(r))
                 continue;
             ++done;
@@ -712,6 +736,9 @@ void fmAutoZEL::cmdExec_Click()
         gMsg = run.countsText();
         DispElaMsg(elaMsg, gMsg + logNotice(run));
     });
+    // Asked for during the run, which is over now however it ended.
+    if (std::exchange(endAfterRun, false))
+        platform::seam().endProgram();
 }
 
 void fmAutoZEL::cmdDishSheet_Click()

@@ -93,8 +93,8 @@ private:
     // that the operator chose not to carry over again; the others of them
     // are marked as repeats.
     QSet<int> rowsToSkip(QList<Booking> &bookings, const QDate &day);
-    // Turns the commands that change the list or its orders off for a run,
-    // and on again.
+    // Turns the commands that change the list or its orders or read a
+    // database off for a run, and on again.
     void setRunning(bool on);
     void cmdDishSheet_Click();
     void cmdTransferSheet_Click();
@@ -113,6 +113,8 @@ private:
 
     bool loaded = false;
     bool running = false;
+    // The operator chose to end the program once the run is over.
+    bool endAfterRun = false;
     bool queryAllowed = true; // 查詢 stays off without a reservation database
     // The date of the bookings listed in the grid.
     QDate mListedDate;

@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using fixture::Backend;
 using fixture::kUnreachableServer;
@@ -110,6 +112,30 @@ QStringList texts(const QList<fixture::RecordingSeam::Message> &messages)
 }
 
 const QRegularExpression kVersion("^\\d+\\.\\d+\\.\\d+$");
+
+// The question that 結束 asks while a run is under way.
+const QString kStopQuestion = "轉檔進行中。要在這筆訂席轉完後停止轉檔並結束嗎?";
+
+// A recording seam that hands pending events to the windows where the
+// program lets them in, as the desktop does, and runs a test's step there;
+// it records the end of the program as its base does, after the test's look.
+class DeliveringSeam : public fixture::RecordingSeam {
+public:
+    std::function<void()> onProcessEvents;
+    std::function<void()> onEnd;
+    void processEvents() override
+    {
+        QCoreApplication::processEvents();
+        if (onProcessEvents)
+            onProcessEvents();
+    }
+    void endProgram() override
+    {
+        if (onEnd)
+            onEnd();
+        RecordingSeam::endProgram();
+    }
+};
 
 } // namespace
 
@@ -287,6 +313,47 @@ class TestFmAutoZEL : public QObject {
         query("2024/01/05");
         w().fgList->setTextMatrix(1, 3, "P0001");
         w().fgList->setTextMatrix(2, 3, "P0003");
+    }
+
+    // Presses 確定 on the two prepared bookings while another workstation (the
+    // test's own connection) holds a lock that the first booking's statement
+    // waits for: the whole file on SQLite, the order items on PostgreSQL, so
+    // the wait falls inside the booking's transaction there. whileWaiting runs
+    // once, where the window's notice of the wait lets events in; then the
+    // lock is let go and the run goes on. desk stands for the desktop meanwhile.
+    void runWaitingForLock(DeliveringSeam &desk, const std::function<void()> &whileWaiting)
+    {
+        desk.fixedNow = kNow;
+        platform::installSeam(&desk);
+        const auto seamBack = qScopeGuard([this] { platform::installSeam(&seam()); });
+        bool locked = false;
+        bool waited = false;
+        const auto release = [&] {
+            if (std::exchange(locked, false))
+                pos().exec("ROLLBACK");
+        };
+        const auto releaseAtEnd = qScopeGuard(release);
+        desk.onProcessEvents = [&] {
+            const QString caption = w().elaMsg->caption();
+            if (!waited && !locked && caption.startsWith("轉檔中：1／")) {
+                if (pos().backend() == Backend::SQLite) {
+                    pos().exec("BEGIN IMMEDIATE");
+                } else {
+                    pos().exec("BEGIN");
+                    pos().exec("LOCK TABLE ORDERI IN SHARE MODE");
+                }
+                locked = true;
+            } else if (locked && !waited && caption.startsWith("等候 ")) {
+                waited = true;
+                whileWaiting();
+                release();
+            }
+        };
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        desk.onProcessEvents = nullptr;
+        QVERIFY2(waited, "the run's statement never waited for the lock");
     }
 
     // The window still takes the operator's clicks: the exit question comes, and No keeps it.
@@ -1020,23 +1087,27 @@ private slots:
         }
     }
 
-    // While a run lasts, the commands that change the list or its orders are
-    // off (a press on 指定桌次 between two bookings ties nothing), and the
-    // status line says which booking is being carried; afterwards all are on.
+    // While a run lasts, the commands that change the list or its orders or
+    // read a database are off (a press on 指定桌次 between two bookings ties
+    // nothing), and the status line says which booking is being carried;
+    // afterwards all are on.
     void commandsOffDuringRun()
     {
         openWindow(Backend::SQLite);
         prepareTwoBookings();
-        QList<QWidget *> commands{w().txtBookDate, w().cmdQry, w().cmdSetCheckNo, w().cmdUpdTblCount, w().cmdExec};
+        QList<QWidget *> commands{w().txtBookDate, w().cmdQry,       w().cmdSetCheckNo,   w().cmdUpdTblCount,
+                                  w().cmdExec,     w().cmdDishSheet, w().cmdTransferSheet};
         QStringList seen;
         seam().onPause = [&](int ms) {
             if (ms != 1000)
                 return;
             for (QWidget *command : commands)
                 if (command->isEnabled())
-                    seen << "on: " + command->objectName() + command->metaObject()->className();
+                    seen << "on: " + command->property("text").toString();
             if (w().fgList->isEditable())
                 seen << "grid editable";
+            if (w().tabPage->isTabEnabled(1))
+                seen << "dish page on";
             seen << w().elaMsg->caption();
             w().fgList->setRow(4);
             QTest::mouseClick(w().cmdSetCheckNo, Qt::LeftButton);
@@ -1050,7 +1121,60 @@ private slots:
         for (QWidget *command : commands)
             QVERIFY(command->isEnabled());
         QVERIFY(w().fgList->isEditable());
+        QVERIFY(w().tabPage->isTabEnabled(1));
         QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
+    }
+
+    void commandsOffWhileWaiting_data() { fixture::addBackendRows(); }
+    // A statement of the run waits for another workstation's lock and lets
+    // the operator's clicks in meanwhile: the dish page, 轉入記錄 and 菜式統計
+    // send nothing on either connection in the middle of it.
+    void commandsOffWhileWaiting()
+    {
+        QFETCH(Backend, backend);
+        openWindow(backend);
+        prepareTwoBookings();
+        auto *bar = w().tabPage->findChild<QTabBar *>();
+        QVERIFY(bar);
+        DeliveringSeam desk;
+        QStringList shown;
+        // A sheet that opens is closed again at once, so the run can go on.
+        QTimer closer;
+        closer.callOnTimeout([&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                shown << modal->windowTitle();
+                modal->close();
+            }
+        });
+        closer.start(50);
+
+        runWaitingForLock(desk, [&] {
+            const QStringList posSent = gCnn->trace();
+            const QStringList rsvSent = w().mRsvCnn->trace();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+            QTest::keyClick(w().tabPage, Qt::Key_PageDown, Qt::ControlModifier);
+            const int page = w().tabPage->currentPage();
+            QStringList enabled;
+            for (QPushButton *sheet : {w().cmdTransferSheet, w().cmdDishSheet}) {
+                if (sheet->isEnabled())
+                    enabled << sheet->text();
+                sheet->click();
+            }
+            QCOMPARE(gCnn->trace(), posSent);
+            QCOMPARE(w().mRsvCnn->trace(), rsvSent);
+            QCOMPARE(enabled, QStringList());
+            QCOMPARE(page, 0);
+        });
+
+        QCOMPARE(shown, QStringList());
+        QVERIFY2(desk.messages.isEmpty(), qPrintable(texts(desk.messages).join("\n")));
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
+        QCOMPARE(pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"),
+                 (QStringList{"P0001", "P0001", "P0001", "P0003", "P0003"}));
+        QCOMPARE(w().tabPage->currentPage(), 0);
+        QVERIFY(w().tabPage->isTabEnabled(1));
+        QVERIFY(w().cmdTransferSheet->isEnabled());
+        QVERIFY(w().cmdDishSheet->isEnabled());
     }
 
     // Nothing to run over: only the status line is emptied.
@@ -1732,6 +1856,75 @@ private slots:
         QCOMPARE(seam().programEnds, answer == platform::Answer::Yes ? 1 : 0);
         QVERIFY(w().isVisible());
         QCOMPARE(w().txtBookDate->text(), QString("abc"));
+    }
+
+    void exitWhileWaiting_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<platform::Answer>("answer");
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QByteArray name = fixture::backendName(backend).toLatin1();
+            QTest::newRow(name + ": button, Yes") << backend << "button" << platform::Answer::Yes;
+            QTest::newRow(name + ": button, No") << backend << "button" << platform::Answer::No;
+            QTest::newRow(name + ": close box, Yes") << backend << "close box" << platform::Answer::Yes;
+            QTest::newRow(name + ": Alt+Z, Yes") << backend << "Alt+Z" << platform::Answer::Yes;
+        }
+    }
+    // 結束 while a statement of the run waits for a lock: the program never
+    // ends inside the booking's transaction. Yes stops the run once that
+    // booking is committed, counts the rest as not reached, closes the run log
+    // and only then ends the program; No lets the run go on.
+    void exitWhileWaiting()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, how);
+        QFETCH(platform::Answer, answer);
+        openWindow(backend);
+        prepareTwoBookings();
+        DeliveringSeam desk;
+        QString logAtEnd;
+        QString itemsAtEnd;
+        desk.onEnd = [&] {
+            logAtEnd = logLines().value(logLines().size() - 1);
+            itemsAtEnd = pos().scalar("SELECT count(*) FROM ORDERI");
+        };
+
+        runWaitingForLock(desk, [&] {
+            desk.answers = {answer};
+            if (how == "close box") {
+                QVERIFY(!w().close());
+            } else if (how == "button") {
+                QTest::mouseClick(w().cmdExit, Qt::LeftButton);
+            } else {
+                // The shortcut presses the button a moment later.
+                QTest::keyClick(&w(), Qt::Key_Z, Qt::AltModifier);
+                QTRY_COMPARE(desk.messages.size(), 1);
+            }
+            QCOMPARE(desk.messages.size(), 1);
+            QCOMPARE(desk.messages[0].text, kStopQuestion);
+            QCOMPARE(desk.messages[0].icon, platform::Icon::Question);
+            QCOMPARE(desk.messages[0].buttons, platform::Buttons::YesNo);
+            QCOMPARE(desk.programEnds, 0);
+            QVERIFY(w().isVisible());
+        });
+
+        QCOMPARE(desk.messages.size(), 1);
+        QCOMPARE(rowColour(*w().fgList, 1), kRed);
+        if (answer == platform::Answer::No) {
+            QCOMPARE(desk.programEnds, 0);
+            QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
+            QCOMPARE(logLines().last(), QString("轉檔結束：轉入資料筆數：2"));
+            QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString("5"));
+            return;
+        }
+        QCOMPARE(desk.programEnds, 1);
+        QCOMPARE(logAtEnd, QString("轉檔結束：轉入資料筆數：1，未轉入：1"));
+        QCOMPARE(itemsAtEnd, QString("3"));
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：1，未轉入：1"));
+        QCOMPARE(rowColour(*w().fgList, 2), plainText(*w().fgList));
+        QCOMPARE(servId("P0003"), QString(""));
+        QCOMPARE(pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"), (QStringList{"P0001", "P0001", "P0001"}));
     }
 };
 
