@@ -1,5 +1,6 @@
 #include "db/Client.h"
 
+#include "db/AnswerDeadline.h"
 #include "db/PgStream.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -30,6 +32,19 @@ const QString kObjectClosed = clientMessage(FailureCode::ObjectClosed);
 const QString kNoCurrentRecord = clientMessage(FailureCode::NoCurrentRecord);
 const QString kItemNotFound = clientMessage(FailureCode::ItemNotFound);
 const QString kProviderNotFound = clientMessage(FailureCode::ProviderNotFound);
+// A write whose answer did not come may or may not have been done.
+const QString kOutcomeUnknown = QStringLiteral("結果不明：");
+const QString kLostBeforeAnswer = QStringLiteral("連線在伺服器回覆前中斷");
+
+// TCP keepalives and a user time-out on every PostgreSQL connection, so that a
+// server or network gone dead is found within half a minute, also in the
+// middle of a statement: idle 15 s, then 3 probes 5 s apart; data unacknowledged
+// for 30 s ends the connection.
+const QString kPgKeepalives =
+    "keepalives=1;keepalives_idle=15;keepalives_interval=5;keepalives_count=3;tcp_user_timeout=30000";
+// The same through psqlODBC: its own keys, the rest handed to libpq.
+const QString kPsqlOdbcKeepalives = "KeepaliveTime=15;KeepaliveInterval=5;pqopt={keepalives_count=3 tcp_user_timeout=30000}";
+
 const QString kNulInStatement =
     "The statement holds a NUL character, which no text column can store; it was not sent to the database.";
 
@@ -329,6 +344,10 @@ ConnectionTarget mapConnectionText(const QString &text, const QString &baseFolde
         target.provider = "MSDASQL";
         target.databaseName = withoutProvider(text, clauses);
         target.dataSource = clauseValue(clauses, {"SERVER", "DBQ", "DSN", "DATA SOURCE"});
+        // psqlODBC finds a dead peer only with keepalives, which are off unless asked for.
+        if (clauseValue(clauses, {"DRIVER"}).contains("PostgreSQL", Qt::CaseInsensitive)
+            && clauseValue(clauses, {"KEEPALIVETIME"}).isEmpty() && clauseValue(clauses, {"PQOPT"}).isEmpty())
+            target.databaseName += (target.databaseName.endsWith(u';') ? "" : ";") + kPsqlOdbcKeepalives;
     } else {
         throw Failure{FailureCode::ProviderNotFound, kProviderNotFound};
     }
@@ -704,7 +723,7 @@ void Connection::connect()
         db.setPassword(target.password);
         // Set from the start, so that the driver, which looks once at open
         // whether a backslash escapes, never doubles backslashes in values.
-        QString options = "options='-c standard_conforming_strings=on'";
+        QString options = "options='-c standard_conforming_strings=on';" + kPgKeepalives;
         if (connectionTimeout > 0)
             options += QString(";connect_timeout=%1").arg(connectionTimeout);
         db.setConnectOptions(options);
@@ -730,26 +749,37 @@ void Connection::connect()
         db.close();
         throw Failure{FailureCode::DatabaseError, "Unrecognized database format '" + target.dataSource + "'."};
     }
-    if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
-        // A backslash in a text literal must never escape its closing quote.
-        QStringList settings{"SET standard_conforming_strings = on"};
-        if (commandTimeout > 0)
-            settings << QString("SET statement_timeout = %1").arg(commandTimeout * 1000);
-        if (lockTimeout > 0)
-            settings << QString("SET lock_timeout = %1").arg(lockTimeout * 1000);
-        for (const QString &sql : settings) {
-            QSqlQuery setting(db);
-            if (!setting.exec(sql)) {
-                const Failure failure{FailureCode::DatabaseError, maskPasswords(setting.lastError().text().trimmed())};
-                setting.finish();
-                db.close();
-                throw failure;
-            }
+    const QString provider = db.driver()->dbmsType() == QSqlDriver::PostgreSQL ? QStringLiteral("PostgreSQL")
+                                                                                : target.provider;
+    for (const QString &sql : sessionSettings(provider, commandTimeout, lockTimeout)) {
+        QSqlQuery setting(db);
+        if (!setting.exec(sql)) {
+            const Failure failure{FailureCode::DatabaseError, maskPasswords(setting.lastError().text().trimmed())};
+            setting.finish();
+            db.close();
+            throw failure;
         }
     }
     if (target.driver == "QSQLITE")
         watchWaits();
     everOpened = true;
+}
+
+QStringList sessionSettings(const QString &provider, int commandTimeout, int lockTimeout)
+{
+    QStringList settings;
+    if (provider == "PostgreSQL") {
+        // A backslash in a text literal must never escape its closing quote.
+        settings << "SET standard_conforming_strings = on";
+        if (commandTimeout > 0)
+            settings << QString("SET statement_timeout = %1").arg(commandTimeout * 1000);
+        if (lockTimeout > 0)
+            settings << QString("SET lock_timeout = %1").arg(lockTimeout * 1000);
+    } else if (provider == "SQLOLEDB" && lockTimeout > 0) {
+        // SQL Server waits for a lock without end unless told.
+        settings << QString("SET LOCK_TIMEOUT %1").arg(lockTimeout * 1000);
+    }
+    return settings;
 }
 
 namespace {
@@ -789,6 +819,8 @@ bool Connection::waitedForLock(int attempts)
 void Connection::setLockTimeout(int seconds) { lockTimeout = seconds; }
 
 void Connection::setWaitWatcher(std::function<void(int seconds)> watcher) { waitWatcher = std::move(watcher); }
+
+void Connection::setAnswerLimit(int seconds) { answerLimit = seconds; }
 
 bool Connection::isOpen() const { return QSqlDatabase::contains(name) && database().isOpen(); }
 
@@ -862,6 +894,18 @@ void Connection::reviveDropped()
     }
 }
 
+void Connection::reviveEnded()
+{
+    pg_conn *connection = libpqConnection();
+    QString reason;
+    if (!connection || !PgStream::sessionEnded(connection, &reason))
+        return;
+    if (inTransaction)
+        throw Failure{FailureCode::DatabaseError, reason};
+    // Nothing was sent on the ended connection: the statement goes out once, on the new one.
+    open();
+}
+
 void Connection::startStatement(const QString &sql)
 {
     reviveDropped();
@@ -871,6 +915,7 @@ void Connection::startStatement(const QString &sql)
     if (sql.contains(QChar(u'\0')))
         throw Failure{FailureCode::DatabaseError, kNulInStatement};
     endStream();
+    reviveEnded();
     if (tracing)
         sentStatements.append(sql);
 }
@@ -891,37 +936,86 @@ QString Connection::dialectText(const QString &sql) const
 
 Recordset Connection::execute(const QString &statement, long *rowsAffected)
 {
+    static const QRegularExpression query("^\\s*select\\b", QRegularExpression::CaseInsensitiveOption);
+    return send(statement, rowsAffected, !query.match(statement).hasMatch());
+}
+
+Recordset Connection::executeWrite(const QString &statement) { return send(statement, nullptr, true); }
+
+int Connection::answerSocket() const
+{
+    pg_conn *connection = libpqConnection();
+    return connection ? PgStream::socketOf(connection) : -1;
+}
+
+Recordset Connection::send(const QString &statement, long *rowsAffected, bool writes)
+{
     const QString sql = dialectText(statement);
     // A write on PostgreSQL that someone watches waits in steps, so a wait
     // for another connection's lock can be told while it lasts.
-    static const QRegularExpression query("^\\s*select\\b", QRegularExpression::CaseInsensitiveOption);
-    if (waitWatcher && !query.match(sql).hasMatch()) {
-        if (pg_conn *connection = libpqConnection()) {
-            startStatement(sql);
-            const long rows = PgStream::runWatched(connection, sql, waitWatcher);
-            if (rowsAffected)
-                *rowsAffected = rows;
-            return {};
-        }
-    }
+    const bool watched = waitWatcher && writes && libpqConnection();
     std::optional<Recordset> result;
     QString failure;
+    bool timedOut = false;
     const auto attempt = [&] {
+        failure.clear();
+        if (watched) {
+            startStatement(sql); // may open the connection anew: its handle is taken after
+            pg_conn *connection = libpqConnection();
+            const AnswerDeadline deadline(PgStream::socketOf(connection), answerLimit);
+            try {
+                const long rows = PgStream::runWatched(connection, sql, waitWatcher);
+                if (rowsAffected)
+                    *rowsAffected = rows;
+                result.emplace();
+            } catch (const Failure &error) {
+                failure = maskPasswords(error.description);
+            }
+            timedOut = deadline.expired();
+            return;
+        }
         QSqlQuery query = newQuery(sql);
-        if (query.exec(sql))
-            result = run(query, rowsAffected);
-        else
-            failure = maskPasswords(query.lastError().text().trimmed());
+        const AnswerDeadline deadline(answerSocket(), answerLimit);
+        try {
+            if (query.exec(sql))
+                result = run(query, rowsAffected);
+            else
+                failure = maskPasswords(query.lastError().text().trimmed());
+        } catch (const Failure &error) {
+            failure = error.description;
+        }
+        timedOut = deadline.expired();
     };
     attempt();
-    // A connection the server dropped (a restart) is opened again once and
-    // the statement sent again, before anything is reported.
-    if (!result && reopenAfterLoss(failure))
+    // A connection lost under a query is opened again and the query sent
+    // once more; a write only when the server never got it.
+    static const QRegularExpression neverSent("no connection to the server|connection not open|could not send data|"
+                                              "\\b08003\\b",
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!result && !timedOut && (!writes || neverSent.match(failure).hasMatch()) && reopenAfterLoss(failure))
         attempt();
     if (!result)
-        throw Failure{FailureCode::DatabaseError, failure};
+        throw unanswered(failure, writes, timedOut);
     return std::move(*result);
 }
+
+Failure Connection::unanswered(const QString &reason, bool writes, bool timedOut) const
+{
+    QString cause;
+    if (timedOut)
+        cause = QString("伺服器在 %1 秒內沒有回應").arg(answerLimit);
+    else if (isConnectionLost(reason))
+        cause = kLostBeforeAnswer + "（" + reason.simplified() + "）";
+    else
+        return Failure{FailureCode::DatabaseError, reason};
+    // Inside a transaction the server undoes everything with the connection;
+    // outside one a write may have been done.
+    if (writes && !inTransaction)
+        cause = kOutcomeUnknown + cause;
+    return Failure{FailureCode::DatabaseError, cause};
+}
+
+bool isOutcomeUnknown(const Failure &failure) { return failure.description.startsWith(kOutcomeUnknown); }
 
 bool isConnectionLost(const QString &reason)
 {
@@ -959,8 +1053,9 @@ pg_conn *Connection::libpqConnection() const
 
 Recordset Connection::executeStreaming(const QString &sql)
 {
-    if (pg_conn *connection = libpqConnection()) {
-        startStatement(sql);
+    if (libpqConnection()) {
+        startStatement(sql); // may open the connection anew: its handle is taken after
+        pg_conn *connection = libpqConnection();
         auto pg = std::make_shared<PgStream>(connection, sql);
         if (!pg->isQuery())
             return {};
@@ -1022,8 +1117,11 @@ void Connection::beginTrans()
         return;
     }
     startStatement("BEGIN");
+    const AnswerDeadline deadline(answerSocket(), answerLimit);
     if (!database().transaction()) {
         const Failure failure = driverFailure("The transaction could not be started.");
+        if (deadline.expired())
+            throw unanswered(failure.description, false, true);
         if (!reopenAfterLoss(failure.description) || !database().transaction())
             throw failure;
     }
@@ -1033,8 +1131,9 @@ void Connection::beginTrans()
 void Connection::endTrans(bool commit)
 {
     // Whatever the answer, the transaction is over: a failed end of it is
-    // undone by the database.
-    inTransaction = false;
+    // undone by the database. Until the end is sent, a connection found
+    // ended has lost the transaction, and is not opened anew under it.
+    const auto over = qScopeGuard([this] { inTransaction = false; });
     requireOpen();
     const QString statement = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
     // Qt's SQLite driver would send the same statement; sending it here keeps
@@ -1044,9 +1143,14 @@ void Connection::endTrans(bool commit)
         return;
     }
     startStatement(statement);
-    if (!(commit ? database().commit() : database().rollback()))
-        throw driverFailure(commit ? "The transaction could not be committed."
-                                   : "The transaction could not be rolled back.");
+    inTransaction = false;
+    const AnswerDeadline deadline(answerSocket(), answerLimit);
+    if (commit ? database().commit() : database().rollback())
+        return;
+    const Failure failure =
+        driverFailure(commit ? "The transaction could not be committed." : "The transaction could not be rolled back.");
+    // A COMMIT that went out and got no answer may have been done.
+    throw unanswered(failure.description, commit, deadline.expired());
 }
 
 void Connection::commitTrans() { endTrans(true); }

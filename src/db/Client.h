@@ -125,6 +125,10 @@ public:
     // waiting for another connection's lock (SQLite), or for the server's
     // answer to a write (PostgreSQL).
     void setWaitWatcher(std::function<void(int seconds)> watcher);
+    // Seconds a statement waits for its server's answer before the
+    // connection is cut and the statement fails with "伺服器在 N 秒內沒有
+    // 回應" (0: no limit). Only PostgreSQL's own client can be bounded so.
+    void setAnswerLimit(int seconds);
     // One step of a wait for a lock: false once the limit is reached.
     bool waitedForLock(int attempts);
     // The ADO connection text; read back unchanged after opening.
@@ -157,7 +161,16 @@ public:
     // character fails without being sent (so do the two below). On SQLite a
     // call left(x, n) is sent as substr(x, 1, n), and columns declared DATE,
     // DATETIME or TIMESTAMP are read as dates.
+    // A connection that its server or the network ended while it was idle
+    // is opened again before the statement goes out (outside a transaction).
+    // When the connection is lost after the statement went out, a query
+    // (SELECT) is sent once more on a new connection; any other statement
+    // is never sent twice: it fails with "結果不明：連線在伺服器回覆前中斷",
+    // as its effect is unknown (see isOutcomeUnknown).
     Recordset execute(const QString &sql, long *rowsAffected = nullptr);
+    // Executes a query that changes the database all the same (a SELECT of
+    // a function that draws a document number): never sent twice.
+    Recordset executeWrite(const QString &sql);
     // Executes an SQL text whose rows are fetched one by one as the record
     // set moves, for results too large to hold. The record set is valid
     // only until the next statement on this connection, which drops the
@@ -173,6 +186,8 @@ public:
     // own transaction on other databases. Traced as "BEGIN IMMEDIATE" or "BEGIN".
     void beginTrans();
     // Makes the changes of the transaction permanent; traced as "COMMIT".
+    // When its answer is lost, the failure says 結果不明 (isOutcomeUnknown):
+    // the server may have committed.
     void commitTrans();
     // Undoes the changes of the transaction; traced as "ROLLBACK".
     void rollbackTrans();
@@ -200,6 +215,17 @@ private:
     // A forward-only query for sql on this connection, traced when asked.
     QSqlQuery newQuery(const QString &sql);
     Recordset run(QSqlQuery &query, long *rowsAffected);
+    // Sends a statement under the rules of execute; writes says whether it
+    // may change the database.
+    Recordset send(const QString &sql, long *rowsAffected, bool writes);
+    // Opens anew a PostgreSQL connection that its server or the network
+    // ended while idle; inside a transaction, which is lost with it, fails.
+    void reviveEnded();
+    // The failure of a statement whose answer did not come: the cause in
+    // the operator's words, 結果不明 for a write that may have been done.
+    Failure unanswered(const QString &reason, bool writes, bool timedOut) const;
+    // The socket a statement's answer comes through, when it can be bounded.
+    int answerSocket() const;
     // Ends the transaction through the driver, or by statement on SQLite.
     void endTrans(bool commit);
     // Opens the connection again when a statement failed for the reason that
@@ -220,6 +246,7 @@ private:
     int connectionTimeout = 15;
     int commandTimeout = 30;
     int lockTimeout = 0;
+    int answerLimit = 0;
     std::function<void(int)> waitWatcher;
     QElapsedTimer waiting;
     bool tracing = false;
@@ -244,6 +271,14 @@ struct Command {
 // Whether a database's reason says that the connection itself is gone (the
 // server restarted or the network dropped it).
 bool isConnectionLost(const QString &reason);
+// Whether a failure leaves it unknown whether the database did the write:
+// its answer was lost after it went out (the text starts with "結果不明：").
+bool isOutcomeUnknown(const Failure &failure);
+
+// The statements that set up a new session of the provider: PostgreSQL's
+// literal rules and limits, SQL Server's lock wait; seconds as set on the
+// connection (0: none).
+QStringList sessionSettings(const QString &provider, int commandTimeout, int lockTimeout);
 
 // A connection reference that fails like an unset object when missing.
 Connection &useConnection(const std::unique_ptr<Connection> &connection);

@@ -62,6 +62,7 @@ struct LibPq {
     decltype(&::PQisBusy) PQisBusy = nullptr;
     decltype(&::PQsocket) PQsocket = nullptr;
     decltype(&::PQcmdTuples) PQcmdTuples = nullptr;
+    decltype(&::PQstatus) PQstatus = nullptr;
 };
 
 const LibPq *loadLibPq()
@@ -95,6 +96,7 @@ const LibPq *loadLibPq()
         take(functions.PQisBusy, "PQisBusy");
         take(functions.PQsocket, "PQsocket");
         take(functions.PQcmdTuples, "PQcmdTuples");
+        take(functions.PQstatus, "PQstatus");
         return complete ? std::optional(functions) : std::nullopt;
     }();
     return table ? &*table : nullptr;
@@ -146,6 +148,29 @@ long PgStream::runWatched(pg_conn *connection, const QString &sql, const std::fu
     if (!failure.isEmpty())
         throw Failure{FailureCode::DatabaseError, failure};
     return rows;
+}
+
+int PgStream::socketOf(pg_conn *connection) { return pq().PQsocket(connection); }
+
+bool PgStream::sessionEnded(pg_conn *connection, QString *reason)
+{
+    if (pq().PQstatus(connection) != CONNECTION_OK) {
+        *reason = errorText(nullptr, connection);
+        return true;
+    }
+    // An idle connection has nothing to read unless its end was sent: the
+    // server's last words before it quits, or the end of the stream.
+    // The last words come first; the end of the stream is seen by the next read.
+    pollfd socket{pq().PQsocket(connection), POLLIN, 0};
+    for (int reads = 0; reads < 8; ++reads) {
+        if (socket.fd < 0 || ::poll(&socket, 1, 0) <= 0)
+            return false;
+        if (!pq().PQconsumeInput(connection) || pq().PQstatus(connection) != CONNECTION_OK) {
+            *reason = errorText(nullptr, connection);
+            return true;
+        }
+    }
+    return false;
 }
 
 PgStream::PgStream(pg_conn *conn, const QString &sql) : connection(conn)

@@ -25,6 +25,12 @@ public:
     // the server has not answered; the number of rows changed. Throws
     // Failure when the statement fails.
     static long runWatched(pg_conn *connection, const QString &sql, const std::function<void(int seconds)> &watch);
+    // The socket of a connection, for bounding a wait on it; -1 when none.
+    static int socketOf(pg_conn *connection);
+    // Whether an idle connection was ended by its server or the network (a
+    // restart, a dropped link): what the server sent meanwhile is read
+    // without waiting. The reason is libpq's.
+    static bool sessionEnded(pg_conn *connection, QString *reason);
     // Sends sql on the connection of a QPSQL handle (the driver's PGconn*)
     // and reads the first row. Throws Failure when the statement fails.
     PgStream(pg_conn *connection, const QString &sql);

@@ -146,6 +146,8 @@ QString QuotText(const QVariant &value)
     return "'" + trimSpaces(text).toString() + "'";
 }
 
+QString storedTextLiteral(const QString &text) { return "'" + QString(text).replace("'", "''") + "'"; }
+
 QString QuotDate(const QVariant &value, const QString &providerCode)
 {
     QString result;

@@ -25,6 +25,9 @@ QStringView trimSpaces(QStringView text);
 // A quoted SQL text literal: the value as text, quotes doubled, spaces at
 // both ends removed. A null value gives ''.
 QString QuotText(const QVariant &value);
+// A quoted SQL text literal of a key as a database stores it: quotes
+// doubled, nothing trimmed, so a code stored with spaces at its end is found.
+QString storedTextLiteral(const QString &text);
 // A date literal of the POS dialect ('...', #...# or TO_DATE(...)), or NULL
 // when the value is no date; providerCode "MSDAORA" asks for the Oracle form.
 QString QuotDate(const QVariant &value, const QString &providerCode = QString());

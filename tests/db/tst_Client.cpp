@@ -1,3 +1,4 @@
+#include "FaultProxy.h"
 #include "Fixture.h"
 #include "db/Client.h"
 #include "db/ColumnTypes.h"
@@ -6,10 +7,14 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QTest>
+#include <QThread>
 #include <arpa/inet.h>
 #include <ctime>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -19,6 +24,7 @@ using fixture::Backend;
 using fixture::TestDatabase;
 
 Q_DECLARE_METATYPE(Backend)
+Q_DECLARE_METATYPE(std::optional<fixture::FaultProxy::Fault>)
 
 namespace {
 
@@ -209,6 +215,15 @@ private slots:
     void failsClearlyOnAFileThatIsNoAccessDatabase_data();
     void failsClearlyOnAFileThatIsNoAccessDatabase();
 
+    void neverSendsAWriteTwice_data();
+    void neverSendsAWriteTwice();
+    void boundsAStalledAnswer_data();
+    void boundsAStalledAnswer();
+    void findsADeadPeer_data();
+    void findsADeadPeer();
+    void setsUpEachSession_data();
+    void setsUpEachSession();
+
     void looksUpAMessageThroughACommand_data() { addBackendRowsWithEscapingServers(); }
     void looksUpAMessageThroughACommand();
 };
@@ -249,14 +264,20 @@ void tst_Client::mapsConnectionTexts_data()
         << "Microsoft.Jet.OLEDB.4.0"
         << "/opt/a;b/VXMSG.MDB";
 
+    // psqlODBC is given keepalives unless the text sets its own.
     const QString odbc = "DRIVER={PostgreSQL Unicode};SERVER=db1;PORT=5432;DATABASE=pos;UID=u;PWD={p;w};";
-    QTest::newRow("odbc driver") << odbc << "QODBC" << odbc << "MSDASQL"
+    const QString keepalives = "KeepaliveTime=15;KeepaliveInterval=5;pqopt={keepalives_count=3 tcp_user_timeout=30000}";
+    QTest::newRow("odbc driver") << odbc << "QODBC" << odbc + keepalives << "MSDASQL"
                                  << "db1";
-    QTest::newRow("odbc driver, provider first") << "Provider=MSDASQL.1;" + odbc << "QODBC" << odbc << "MSDASQL"
-                                                 << "db1";
+    QTest::newRow("odbc driver, provider first")
+        << "Provider=MSDASQL.1;" + odbc << "QODBC" << odbc + keepalives << "MSDASQL"
+        << "db1";
     QTest::newRow("odbc driver, provider inside")
         << "DRIVER={PostgreSQL Unicode};provider=msdasql;SERVER=db1;PORT=5432;DATABASE=pos;UID=u;PWD={p;w};"
-        << "QODBC" << odbc << "MSDASQL"
+        << "QODBC" << odbc + keepalives << "MSDASQL"
+        << "db1";
+    QTest::newRow("odbc driver, keepalives of its own")
+        << odbc + "KeepaliveTime=60" << "QODBC" << odbc + "KeepaliveTime=60" << "MSDASQL"
         << "db1";
     QTest::newRow("odbc data source name") << "DSN=POS;UID=u;PWD=p"
                                            << "QODBC"
@@ -271,7 +292,7 @@ void tst_Client::mapsConnectionTexts_data()
     QTest::newRow("odbc, provider look-alike inside braces")
         << "DRIVER={PostgreSQL Unicode};PWD={x;Provider=y};Provider=MSDASQL"
         << "QODBC"
-        << "DRIVER={PostgreSQL Unicode};PWD={x;Provider=y};"
+        << "DRIVER={PostgreSQL Unicode};PWD={x;Provider=y};" + keepalives
         << "MSDASQL"
         << "";
 
@@ -469,6 +490,211 @@ void tst_Client::keepsReadingWhileOtherStatementsRun()
         rows.moveNext();
     }
     QCOMPARE(read, QStringList({"1", "2", "3", "4"}));
+}
+
+using Fault = fixture::FaultProxy::Fault;
+
+// What a statement does when the network loses or holds its answer: a
+// query is read again, a write is never sent twice.
+void tst_Client::neverSendsAWriteTwice_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("drawsANumber"); // a query that writes
+    QTest::addColumn<std::optional<Fault>>("fault"); // none: the connection drops before the statement
+    QTest::addColumn<QString>("failure");           // how the statement fails; empty: it succeeds
+    QTest::addColumn<QString>("rows");              // in T afterwards
+    const QString unknown = "結果不明：連線在伺服器回覆前中斷";
+    for (const Backend backend : {Backend::PostgreSQL, Backend::PostgreSQLOdbc}) {
+        const QByteArray name = fixture::backendName(backend).toLatin1();
+        QTest::newRow(name + ": insert, answer lost")
+            << backend << "INSERT INTO T VALUES (1)" << false << std::optional(Fault::DropAnswer) << unknown << "1";
+        QTest::newRow(name + ": insert never arrived")
+            << backend << "INSERT INTO T VALUES (1)" << false << std::optional(Fault::DropBefore) << unknown << "0";
+        QTest::newRow(name + ": query, answer lost")
+            << backend << "SELECT count(*) FROM T" << false << std::optional(Fault::DropAnswer) << "" << "0";
+    }
+    QTest::newRow("postgresql: number drawn, answer lost")
+        << Backend::PostgreSQL << "SELECT * FROM draw()" << true << std::optional(Fault::DropAnswer) << unknown << "1";
+    QTest::newRow("postgresql: insert on a connection dropped before")
+        << Backend::PostgreSQL << "INSERT INTO T VALUES (1)" << false << std::optional<Fault>() << "" << "1";
+}
+
+void tst_Client::neverSendsAWriteTwice()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, statement);
+    QFETCH(bool, drawsANumber);
+    QFETCH(std::optional<Fault>, fault);
+    QFETCH(QString, failure);
+    QFETCH(QString, rows);
+    TestDatabase db(backend);
+    db.exec("CREATE TABLE T (K INTEGER)");
+    db.exec("CREATE FUNCTION draw() RETURNS integer AS $$ INSERT INTO T VALUES (1) RETURNING 1 $$ LANGUAGE sql");
+    fixture::FaultProxy proxy(fixture::pgServer());
+    const auto connection = openConnection(proxy.route(db.connectionText()));
+    run(*connection, "SELECT 1");
+    if (fault)
+        proxy.arm(statement.toUtf8(), *fault);
+    else
+        proxy.dropAll();
+
+    const auto failed = failureOf([&] {
+        if (drawsANumber)
+            connection->executeWrite(statement);
+        else
+            connection->execute(statement);
+    });
+    QCOMPARE(proxy.fired(), fault.has_value());
+    QVERIFY2(failure.isEmpty() ? !failed : failed && failed->description.startsWith(failure),
+             qPrintable(failed ? failed->description : "no failure"));
+    QCOMPARE(failed && isOutcomeUnknown(*failed), !failure.isEmpty());
+    QCOMPARE(db.scalar("SELECT count(*) FROM T"), rows);
+    // The next statement goes out on a new connection.
+    QCOMPARE(run(*connection, "SELECT count(*) FROM T").field(0), rows);
+}
+
+// A server that does not answer, the network up: the statement fails at the
+// limit, and the server, which sees the connection end, keeps nothing.
+void tst_Client::boundsAStalledAnswer_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<bool>("inTransaction");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("insert") << "INSERT INTO T" << false << "結果不明：伺服器在 2 秒內沒有回應"
+                            << "1";
+    QTest::newRow("insert in a transaction") << "INSERT INTO T" << true << "伺服器在 2 秒內沒有回應"
+                                             << "0";
+    QTest::newRow("commit") << "COMMIT" << true << "結果不明：伺服器在 2 秒內沒有回應"
+                            << "1";
+    QTest::newRow("query") << "SELECT count(*)" << false << "伺服器在 2 秒內沒有回應"
+                           << "0";
+}
+
+void tst_Client::boundsAStalledAnswer()
+{
+    QFETCH(QString, held);
+    QFETCH(bool, inTransaction);
+    QFETCH(QString, failure);
+    QFETCH(QString, rows);
+    TestDatabase db(Backend::PostgreSQL);
+    db.exec("CREATE TABLE T (K INTEGER)");
+    fixture::FaultProxy proxy(fixture::pgServer());
+    const auto connection = openConnection(proxy.route(db.connectionText()));
+    connection->setAnswerLimit(2);
+    proxy.arm(held.toUtf8(), Fault::HoldAnswer);
+
+    const auto failed = failureOf([&] {
+        if (inTransaction)
+            connection->beginTrans();
+        if (held != "SELECT count(*)")
+            connection->execute("INSERT INTO T VALUES (1)");
+        else
+            connection->execute("SELECT count(*) FROM T");
+        if (inTransaction)
+            connection->commitTrans();
+    });
+    if (inTransaction && held != "COMMIT")
+        failureOf([&] { connection->rollbackTrans(); });
+    QVERIFY(proxy.fired());
+    QVERIFY2(failed && failed->description == failure, qPrintable(failed ? failed->description : "no failure"));
+
+    // The server's session ends with the connection, its locks with it.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()
+           && db.scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                        "AND pid <> pg_backend_pid()")
+                  != "0")
+        QThread::msleep(50);
+    QCOMPARE(db.scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                       "AND pid <> pg_backend_pid()"),
+             QString("0"));
+    QCOMPARE(db.scalar("SELECT count(*) FROM T"), rows);
+    QCOMPARE(run(*connection, "SELECT count(*) FROM T").field(0), rows);
+}
+
+namespace {
+
+// The TCP connections of this process to a port of 127.0.0.1, by socket.
+QList<int> socketsTo(int port)
+{
+    QList<int> sockets;
+    for (const QString &entry : QDir("/proc/self/fd").entryList(QDir::Files | QDir::System)) {
+        const int fd = entry.toInt();
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        int type = 0;
+        socklen_t typeLength = sizeof type;
+        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_STREAM
+            && ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) == 0 && peer.sin_family == AF_INET
+            && ntohs(peer.sin_port) == port)
+            sockets << fd;
+    }
+    return sockets;
+}
+
+int socketOption(int fd, int level, int option)
+{
+    int value = -1;
+    socklen_t length = sizeof value;
+    ::getsockopt(fd, level, option, &value, &length);
+    return value;
+}
+
+} // namespace
+
+// Every connection to a PostgreSQL server finds a dead peer within a
+// minute, also while a statement waits: keepalives and a user time-out.
+void tst_Client::findsADeadPeer_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::newRow("postgresql") << Backend::PostgreSQL;
+    QTest::newRow("postgresql-odbc") << Backend::PostgreSQLOdbc;
+}
+
+void tst_Client::findsADeadPeer()
+{
+    QFETCH(Backend, backend);
+    TestDatabase db(backend);
+    const int port = fixture::pgServer().port;
+    const QList<int> before = socketsTo(port);
+    const auto connection = openConnection(db.connectionText());
+    QList<int> ours = socketsTo(port);
+    for (const int fd : before)
+        ours.removeAll(fd);
+    QCOMPARE(ours.size(), 1);
+    const int fd = ours.first();
+    QCOMPARE(socketOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+    const int idle = socketOption(fd, IPPROTO_TCP, TCP_KEEPIDLE);
+    const int interval = socketOption(fd, IPPROTO_TCP, TCP_KEEPINTVL);
+    const int probes = socketOption(fd, IPPROTO_TCP, TCP_KEEPCNT);
+    QVERIFY2(idle > 0 && interval > 0 && probes > 0 && idle + interval * probes <= 60,
+             qPrintable(QString("idle %1 s, %2 probes %3 s apart").arg(idle).arg(probes).arg(interval)));
+    const int unacknowledged = socketOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT);
+    QVERIFY2(unacknowledged > 0 && unacknowledged <= 60000, qPrintable(QString::number(unacknowledged)));
+}
+
+// The statements that set up a new session: the lock limit reaches SQL
+// Server as its own statement (no SQL Server runs here: the texts are shown).
+void tst_Client::setsUpEachSession_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<int>("lockWait");
+    QTest::addColumn<QStringList>("statements");
+    QTest::newRow("sql server") << "SQLOLEDB" << 5 << QStringList{"SET LOCK_TIMEOUT 5000"};
+    QTest::newRow("sql server, no limit") << "SQLOLEDB" << 0 << QStringList{};
+    QTest::newRow("postgresql") << "PostgreSQL" << 5
+                                << QStringList{"SET standard_conforming_strings = on", "SET lock_timeout = 5000"};
+    QTest::newRow("sqlite (its busy time-out)") << "SQLite" << 5 << QStringList{};
+}
+
+void tst_Client::setsUpEachSession()
+{
+    QFETCH(QString, provider);
+    QFETCH(int, lockWait);
+    QFETCH(QStringList, statements);
+    QCOMPARE(sessionSettings(provider, 0, lockWait), statements);
 }
 
 void tst_Client::countsChangedRows_data()

@@ -114,9 +114,14 @@ bool drawFromRow(const QString &tag, const QString *noType, const QString &noCod
             gSQL = sql;
         Connection &cnn = useConnection(gCnn);
         // The row stays locked until the transaction ends: by the transaction
-        // itself on SQLite, by FOR UPDATE where the database has it.
+        // itself on SQLite, by FOR UPDATE where the database has it, by lock
+        // hints on SQL Server, whose HOLDLOCK also holds the place of a
+        // series without a row, so its first draws queue as well.
         const bool forUpdate = gDBType == "PG_SQL" || gDBType == "ORACLE";
-        const QString read = forUpdate ? QString(sql + " FOR UPDATE") : sql;
+        const bool sqlServer = gDBType == "MS_SQL" || gDBType == "SQL_DB";
+        const QString read = forUpdate   ? QString(sql + " FOR UPDATE")
+                             : sqlServer ? "Select * From xxNO WITH (UPDLOCK, HOLDLOCK)" + where
+                                         : sql;
         long drawn = 0;
         cnn.beginTrans();
         try {
@@ -190,7 +195,8 @@ bool basADODB_getXXNo(const QString &noCode, const QString &noBy, long &noNext, 
         } else {
             action = "getNo_PGSQL";
             gSQL = "Select * From getnonext( " + QuotText(noCode) + ", " + QuotText(noBy) + " )";
-            Recordset rs = useConnection(gCnn).execute(gSQL);
+            // A query that draws a number: sent once, even when its answer is lost.
+            Recordset rs = useConnection(gCnn).executeWrite(gSQL);
             if (!rs.eof()) {
                 noNext = static_cast<long>(leadingNumber(rs.field("pnonext")));
                 noNextStr = rs.field("pnonextstr");
