@@ -235,14 +235,11 @@ int runTransfer(const QStringList &words)
         if (found == listed.end())
             throw ToolFailure{"訂席 " + code + " 不是 " + dayText(day) + " 的訂席，未轉入任何訂席"};
         Booking booking = *found;
-        // An open order of the booking date, as the run will look for it.
-        gSQL = "Select OrderPID , CheckNo from OrderH " + QStringLiteral("  Where opdate is null ")
-               + "   And OrderPID = " + QuotText(order) + "   And OrderDate = " + posDayLiteral(day);
-        Recordset header = useConnection(gCnn).execute(gSQL);
-        if (header.eof())
-            throw ToolFailure{"找不到 " + dayText(day) + " 未結帳的桌次點單 " + order + "，未轉入任何訂席"};
-        booking.orderId = header.field("OrderPID");
-        booking.checkNo = header.field("CheckNo");
+        // An open order of the booking date, as the run will require.
+        // "點單 P0001 已結帳，未轉入任何訂席": nothing of the run is carried.
+        if (const QString refusal = orderRefusal(gCnn, day, order, &booking.checkNo); !refusal.isEmpty())
+            throw ToolFailure{refusal + (refusal.endsWith("未轉入") ? "任何訂席" : "，未轉入任何訂席")};
+        booking.orderId = order;
         bookings.append(booking);
     }
 
@@ -293,6 +290,11 @@ int runTransfer(const QStringList &words)
                                                                    : result.reason);
             allCarried = allCarried && result.skip == CarryResult::Skip::NoDishes;
             break;
+        case CarryResult::Outcome::Unknown:
+            outcome = "unknown";
+            text = QString(maskPasswords(result.reason)).replace("\r\n", " ") + " " + kUnknownOutcomeAdvice;
+            allCarried = false;
+            break;
         case CarryResult::Outcome::Failed:
         case CarryResult::Outcome::Stopped:
         case CarryResult::Outcome::OrderMissing:
@@ -310,8 +312,9 @@ int runTransfer(const QStringList &words)
                                     {"reason", result.reason}});
         else
             out(line + "\t" + text);
-        // A missing order, a lost connection or a full disk ends the run.
-        if (result.outcome == CarryResult::Outcome::Stopped || result.outcome == CarryResult::Outcome::OrderMissing) {
+        // A missing order, a lost connection, an unknown outcome or a full disk ends the run.
+        if (result.outcome == CarryResult::Outcome::Stopped || result.outcome == CarryResult::Outcome::OrderMissing
+            || result.outcome == CarryResult::Outcome::Unknown) {
             run.notReached(static_cast<int>(bookings.size() - i - 1));
             break;
         }

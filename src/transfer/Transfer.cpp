@@ -70,6 +70,33 @@ void fillFromDish(OrderIRec &record, const Dish &dish)
     record.ListNo = record.ListNo.toInt() + 1;
 }
 
+// The header of the order of that id and booking date; no row when there is none.
+Recordset orderHeader(Connection &pos, const QDate &day, const QString &orderId)
+{
+    gSQL = "Select * from OrderH " + QStringLiteral(" Where OrderPID = ") + QuotText(orderId)
+           + "   And OrderDate = " + posDayLiteral(day);
+    return pos.execute(gSQL);
+}
+
+QString missingOrderText(const QDate &day, const QString &orderId)
+{
+    return "找不到桌次點單 " + orderId + "（" + DBDateDisp(dayText(day)) + "）";
+}
+
+// An order with a settling date is paid: nothing more goes into it.
+QString settledOrderText(const Recordset &header, const QString &orderId)
+{
+    return header.field("OPDate").trimmed().isEmpty() ? QString() : "點單 " + orderId + " 已結帳，未轉入";
+}
+
+// Whether a row of the record is the carry this run wrote: a carry of this
+// run is never another workstation's.
+bool sameCarry(const TransferEntry &row, const TransferEntry &ours)
+{
+    return row.carryNo == ours.carryNo && row.posId == ours.posId && row.userId == ours.userId
+           && row.carriedAt == ours.carriedAt && row.orderId == ours.orderId;
+}
+
 // A database's reason on one line of the run log, passwords masked.
 QString logLine(const QString &reason)
 {
@@ -153,8 +180,9 @@ QList<Booking> bookingsOf(const std::unique_ptr<Connection> &rsv, const QString 
 
 QList<Dish> dishesOf(const std::unique_ptr<Connection> &rsv, const QString &code)
 {
+    // The code as the reservation database stores it, trailing spaces and all.
     gSQL = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem " + QStringLiteral(" Where Rsvcode = ")
-           + QuotText(code) + " Order by ItemNo ";
+           + storedTextLiteral(code) + " Order by ItemNo ";
     Recordset rs = useConnection(rsv).execute(gSQL);
     QList<Dish> dishes;
     for (; !rs.eof(); rs.moveNext())
@@ -180,13 +208,24 @@ bool orderHoldsDishes(const std::unique_ptr<Connection> &pos, const std::unique_
     });
 }
 
+QString orderRefusal(const std::unique_ptr<Connection> &pos, const QDate &day, const QString &orderId, QString *checkNo)
+{
+    Recordset header = orderHeader(useConnection(pos), day, orderId);
+    if (header.eof())
+        return missingOrderText(day, orderId);
+    const QString settled = settledOrderText(header, orderId);
+    if (settled.isEmpty() && checkNo)
+        *checkNo = header.field("CheckNo");
+    return settled;
+}
+
 QString EarlierCarry::text(const Booking &booking) const
 {
     if (heldByOrder)
         return booking.code + " → " + booking.orderId + "（點單已有全部菜式）";
     QStringList lines;
     for (const TransferEntry &entry : carries)
-        lines << carryText(entry);
+        lines << carryText(entry, gPOSID);
     return lines.join("\r\n");
 }
 
@@ -245,21 +284,27 @@ CarryResult TransferRun::carry(const Booking &booking)
             if (seconds >= 2 && waitNotice)
                 waitNotice("等候 " + inFlight.table + " 的鎖定（" + QString::number(seconds) + " 秒）");
         });
+        // A stalled network never holds the run, nor the locks the booking took.
+        cnn->setAnswerLimit(lockWaitSeconds() + 30);
         // On SQLite the write lock is taken here, so two workstations queue.
         inFlight.table = "POS 資料庫";
         cnn->beginTrans();
         result = write(*cnn, booking);
-        if (result.outcome == CarryResult::Outcome::Carried)
+        if (result.outcome == CarryResult::Outcome::Carried) {
+            inFlight.committing = true;
             cnn->commitTrans();
-        else
+        } else {
             cnn->rollbackTrans();
+        }
     } catch (const Failure &failure) {
         if (cnn)
             tolerant([&] { cnn->rollbackTrans(); });
         result = failedCarry(booking, failure);
     }
-    if (cnn)
+    if (cnn) {
         cnn->setWaitWatcher(nullptr);
+        cnn->setAnswerLimit(0);
+    }
     logResult(booking, result);
     return result;
 }
@@ -270,10 +315,34 @@ CarryResult TransferRun::failedCarry(const Booking &booking, const Failure &fail
                                              QRegularExpression::CaseInsensitiveOption);
     CarryResult result;
     result.reason = failure.description;
+    // The record tells what became of the booking, read on a new connection
+    // when this one was lost.
+    QList<TransferEntry> now;
+    QString unread;
+    try {
+        now = transfersOf(useConnection(pos), day, booking.code);
+    } catch (const Failure &lookup) {
+        unread = lookup.description;
+    }
+    if (inFlight.committing && isOutcomeUnknown(failure)) {
+        // The COMMIT went out and its answer did not come back.
+        const QString cause = failure.description.mid(failure.description.indexOf(u'：') + 1);
+        if (!unread.isEmpty()) {
+            result.outcome = CarryResult::Outcome::Unknown;
+            result.reason = failure.description + "；無法讀取轉入記錄（" + unread + "）";
+            ErrLog(inFlight.step, failure);
+            return result;
+        }
+        if (std::any_of(now.begin(), now.end(), [&](const TransferEntry &row) { return sameCarry(row, inFlight.entry); })) {
+            result.outcome = CarryResult::Outcome::Carried;
+            result.dishes = inFlight.entry.dishes;
+            result.reason.clear();
+            return result;
+        }
+        result.reason = cause + "；轉入記錄沒有這次轉入，未轉入";
+    }
     // Two workstations at once: the other one's carry took the record's
     // number first, and this one wrote nothing.
-    QList<TransferEntry> now;
-    tolerant([&] { now = transfersOf(useConnection(pos), day, booking.code); });
     if (now.size() > booking.knownCarries) {
         result.skip = CarryResult::Skip::CarriedElsewhere;
         result.reason = "已轉入：" + carryText(now.last());
@@ -301,6 +370,10 @@ void TransferRun::logResult(const Booking &booking, const CarryResult &result)
         ++carriedCount;
         log("轉入：訂席 " + booking.code + " → " + booking.orderId + "，菜式 " + QString::number(result.dishes)
             + " 道，桌數 " + numberText(booking.tables) + (booking.repeat ? "，再轉入" : ""));
+        break;
+    case CarryResult::Outcome::Unknown:
+        ++unknownCount;
+        log("結果不明：訂席 " + booking.code + " → " + booking.orderId + "：" + logLine(result.reason));
         break;
     case CarryResult::Outcome::Failed:
     case CarryResult::Outcome::Stopped:
@@ -332,12 +405,16 @@ CarryResult TransferRun::write(Connection &cnn, const Booking &booking)
     }
 
     inFlight.table = "OrderH";
-    gSQL = "Select * from OrderH " + QStringLiteral(" Where OrderPID = ") + QuotText(booking.orderId)
-           + "   And OrderDate = " + posDayLiteral(day);
-    Recordset header = cnn.execute(gSQL);
+    Recordset header = orderHeader(cnn, day, booking.orderId);
     if (header.eof()) {
         result.outcome = CarryResult::Outcome::OrderMissing;
-        result.reason = "找不到桌次點單 " + booking.orderId + "（" + DBDateDisp(dayText(day)) + "），轉檔中止";
+        result.reason = missingOrderText(day, booking.orderId) + "，轉檔中止";
+        return result;
+    }
+    // Settled since it was picked, perhaps at the register a minute ago.
+    if (const QString settled = settledOrderText(header, booking.orderId); !settled.isEmpty()) {
+        result.outcome = CarryResult::Outcome::Failed;
+        result.reason = settled;
         return result;
     }
     OrderIRec record;
@@ -368,6 +445,7 @@ CarryResult TransferRun::write(Connection &cnn, const Booking &booking)
     entry.repeat = booking.repeat;
     inFlight.table = kTransferTable;
     recordTransfer(cnn, entry);
+    inFlight.entry = entry;
 
     inFlight.step = "ADD_ORDERI";
     inFlight.table = "ORDERI";
@@ -395,6 +473,8 @@ QString TransferRun::countsText() const
         text += "，失敗：" + QString::number(failedCount);
     if (skippedCount > 0)
         text += "，略過：" + QString::number(skippedCount);
+    if (unknownCount > 0)
+        text += "，結果不明：" + QString::number(unknownCount);
     if (unreached > 0)
         text += "，未轉入：" + QString::number(unreached);
     return text;

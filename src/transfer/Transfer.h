@@ -75,13 +75,21 @@ QList<Dish> dishesOf(const std::unique_ptr<Connection> &rsv, const QString &code
 bool orderHoldsDishes(const std::unique_ptr<Connection> &pos, const std::unique_ptr<Connection> &rsv,
                       const Booking &booking);
 
+// Why nothing may be carried into a booking's order: empty when it is an
+// open order (no settling date, as the picker lists them) of the booking
+// date; else the order missing, or "點單 P0001 已結帳，未轉入". Sets the
+// order's bill number when it is open.
+QString orderRefusal(const std::unique_ptr<Connection> &pos, const QDate &day, const QString &orderId,
+                     QString *checkNo = nullptr);
+
 // A booking of a run that was carried before: by the record of transfers,
 // from any workstation into any order, or by its order holding its dishes.
 struct EarlierCarry {
     int index = 0;                // of the booking in the list given
     QList<TransferEntry> carries; // the record's, oldest first
     bool heldByOrder = false;     // no record, but the order holds the dishes
-    // "R0001 → P0001（工作站 WS01，2024/01/05 18:30:12）", one line per carry.
+    // "R0001 → P0001（工作站 WS01，2024/01/05 18:30:12）", one line per carry;
+    // a carry of this workstation says 本工作站.
     QString text(const Booking &booking) const;
 };
 // The bookings with an order and tables that were carried before; fills in
@@ -97,15 +105,20 @@ struct CarryResult {
         Skipped,      // nothing written: skip says why
         OrderMissing, // the order is no order of the booking date: the run ends
         Stopped,      // nothing written, and every booking after it would fail too
+        Unknown,      // the answer to its COMMIT was lost and the record cannot be read: the run ends
     };
     enum class Skip { None, NoOrder, NoTables, NoDishes, CarriedElsewhere };
     Outcome outcome = Outcome::Skipped;
     Skip skip = Skip::None;
     int dishes = 0; // written
-    // Failed and Stopped: the database's reason; CarriedElsewhere: where and
-    // when; OrderMissing: the message that ends the run.
+    // Failed, Stopped and Unknown: the database's reason; CarriedElsewhere:
+    // where and when; OrderMissing: the message that ends the run.
     QString reason;
 };
+
+// What the operator is asked to do about a booking whose outcome is unknown.
+inline const QString kUnknownOutcomeAdvice =
+    QStringLiteral("請在連線恢復後查看轉入記錄：有這次轉入就是已轉入；沒有就是未轉入，可以再轉入。");
 
 // One transfer run of a booking date into the POS: carries bookings one by
 // one, each in a transaction of its own, keeps the counts and writes the
@@ -119,7 +132,12 @@ public:
     // Carries the booking's dishes into its order as items at price 0 (its
     // tables as quantity), writes its waiter into the order's header and
     // records the carry, all in one transaction: all of it or nothing. A
-    // booking without order or tables is passed over uncounted.
+    // booking without order or tables is passed over uncounted. The order
+    // must be an open order of the booking date. No statement waits for its
+    // answer longer than the lock limit and 30 seconds. When the answer to
+    // the COMMIT is lost, the record of transfers, read on a new connection,
+    // tells whether the booking was carried; when it cannot be read, the
+    // outcome is Unknown.
     CarryResult carry(const Booking &booking);
     // Counts a booking the operator chose not to carry again.
     void decline() { ++skippedCount; }
@@ -136,6 +154,7 @@ public:
     int carried() const { return carriedCount; }
     int failed() const { return failedCount; }
     int skipped() const { return skippedCount; }
+    int unknown() const { return unknownCount; }
 
     // Told what a statement of the run waits for, once the wait passes two
     // seconds (SQLite), to show it while it lasts.
@@ -150,6 +169,8 @@ private:
         QString dish;
         QString table;
         bool reservations = false; // reading the reservation database
+        TransferEntry entry;       // the carry being recorded, once its row is written
+        bool committing = false;   // the COMMIT was sent
     };
 
     void log(const QString &line);
@@ -168,6 +189,7 @@ private:
     int carriedCount = 0;
     int failedCount = 0;
     int skippedCount = 0;
+    int unknownCount = 0;
     int unreached = 0;
     bool logWritten = true;
 };

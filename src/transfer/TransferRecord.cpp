@@ -81,7 +81,8 @@ void recordTransfer(Connection &pos, const TransferEntry &entry)
                 + QuotText(entry.repeat ? "Y" : "N") + ")");
 }
 
-QString carryText(const TransferEntry &entry)
+QString carryText(const TransferEntry &entry, const QString &thisStation)
 {
-    return entry.code + " → " + entry.orderId + "（工作站 " + entry.posId + "，" + entry.carriedAt + "）";
+    const QString station = !thisStation.isEmpty() && entry.posId == thisStation ? "本工作站 " : "工作站 ";
+    return entry.code + " → " + entry.orderId + "（" + station + entry.posId + "，" + entry.carriedAt + "）";
 }

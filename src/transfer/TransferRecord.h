@@ -40,5 +40,6 @@ bool ensureTransferRecord(Connection &pos, QString *reason);
 QList<TransferEntry> transfersOf(Connection &pos, const QDate &day, const QString &code = QString());
 // Adds a row; fails when the booking's carry number is taken already.
 void recordTransfer(Connection &pos, const TransferEntry &entry);
-// "R0001 → P0001（工作站 WS01，2024/01/05 18:30:12）": where and when.
-QString carryText(const TransferEntry &entry);
+// "R0001 → P0001（工作站 WS01，2024/01/05 18:30:12）": where and when; a
+// carry of the workstation thisStation says 本工作站 WS01.
+QString carryText(const TransferEntry &entry, const QString &thisStation = QString());

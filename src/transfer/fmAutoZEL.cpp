@@ -720,6 +720,11 @@ void fmAutoZEL::cmdExec_Click()
                 fgList->setRowToolTip(r, result.reason);
                 stop(r, "轉檔中止：" + result.reason);
                 return;
+            case CarryResult::Outcome::Unknown:
+                fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kFailed);
+                fgList->setRowToolTip(r, result.reason);
+                stop(r, "轉檔中止：" + result.reason + kCrLf + kUnknownOutcomeAdvice);
+                return;
             case CarryResult::Outcome::Failed:
                 fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kFailed);
                 fgList->setRowToolTip(r, result.reason);

@@ -2,6 +2,7 @@
 // folder of its own (BIN, DAT, LOG), with no display, against real SQLite and
 // PostgreSQL databases; what it prints and writes is compared with what the
 // library routine it calls gives on the same database.
+#include "FaultProxy.h"
 #include "Fixture.h"
 #include "TransferStores.h"
 #include "Workstation.h"
@@ -544,6 +545,23 @@ private slots:
         for (const QString &file : files)
             QCOMPARE(fixture::readFile(store->path("out/vx/" + file)),
                      fixture::readFile(store->path("library-vx/" + file)));
+    }
+
+    // The network loses the server's answer to a row's INSERT: the row is
+    // there once, and the load says it cannot tell whether it went in.
+    void loadTableAnswerLost()
+    {
+        openStore(Backend::PostgreSQL);
+        fixture::FaultProxy proxy(fixture::pgServer());
+        const ToolStore through(proxy.route(db->connectionText()));
+        fixture::writeCp950File(through.path("out/orders.txt"),
+                                {"OrderDate,OrderNo,MatName,Qty", "#2024/03/05#,'M1','麵粉',2"});
+        proxy.arm("INSERT INTO MATORDER", fixture::FaultProxy::Fault::DropAnswer);
+        const Result result = through.run({"load-table", "out/orders.txt", "MATORDER"});
+        QVERIFY(proxy.fired());
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains("結果不明：連線在伺服器回覆前中斷"), qPrintable(result.err));
+        QCOMPARE(db->column("SELECT MatName FROM MATORDER"), QStringList{"麵粉"});
     }
 
     void loadAndClear_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }

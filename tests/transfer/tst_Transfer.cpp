@@ -2,6 +2,7 @@
 // settings file, the reservation link it leads to, and bookings carried
 // into table orders, on real SQLite and PostgreSQL databases, in a program
 // that has no display at all.
+#include "FaultProxy.h"
 #include "Fixture.h"
 #include "TransferStores.h"
 #include "Workstation.h"
@@ -34,6 +35,7 @@ using fixture::TestDatabase;
 Q_DECLARE_METATYPE(fixture::Backend)
 Q_DECLARE_METATYPE(CarryResult::Outcome)
 Q_DECLARE_METATYPE(CarryResult::Skip)
+Q_DECLARE_METATYPE(fixture::FaultProxy::Fault)
 
 namespace {
 
@@ -85,15 +87,18 @@ class TestTransfer : public QObject {
 
     // The workstation's settings file and the store's databases, as a store
     // keeps them; then the store session opened from them, and the
-    // reservation link that the POS parameter names.
-    void openStore(Backend backend, const fixture::PgServer *server = nullptr, const QStringList &more = {})
+    // reservation link that the POS parameter names. With a proxy, the
+    // workstation reaches its POS database through it.
+    void openStore(Backend backend, const fixture::PgServer *server = nullptr, const QStringList &more = {},
+                   const fixture::FaultProxy *proxy = nullptr)
     {
         stores = server ? std::make_unique<fixture::TransferStores>(backend, *server)
                         : std::make_unique<fixture::TransferStores>(backend);
         messages = std::make_unique<TestDatabase>(Backend::SQLite);
         messages->exec("CREATE TABLE Msg (MsgID VARCHAR(30) PRIMARY KEY, MsgText TEXT)");
 
-        QStringList settings{"[PARAM]", "GCNT=" + pos().connectionText(), "Calendar=YYYY/MM/DD", "DateSep=/",
+        const QString posText = proxy ? proxy->route(pos().connectionText()) : pos().connectionText();
+        QStringList settings{"[PARAM]", "GCNT=" + posText, "Calendar=YYYY/MM/DD", "DateSep=/",
                              "VXMSG=" + QDir(programFolder()).relativeFilePath(messages->filePath())};
         QString source = rsv().filePath();
         if (backend != Backend::SQLite) {
@@ -226,12 +231,14 @@ private slots:
                               "轉入：訂席 R0002 → P0001，菜式 2 道，桌數 2.5", "轉檔結束：轉入資料筆數：1"}));
         QVERIFY(seam().messages.isEmpty());
 
-        // Asked again, the record names it, whatever order it is tied to now.
+        // Asked again, the record names it, whatever order it is tied to now,
+        // as this workstation's.
         bookings = {booking("R0002", "P0002", 2)};
         const QList<EarlierCarry> earlier = earlierCarries(gCnn, rsvCnn, kDay, bookings);
         QCOMPARE(earlier.size(), 1);
         QCOMPARE(bookings[0].knownCarries, 1);
-        QCOMPARE(earlier[0].text(bookings[0]), carryText(record[0]));
+        QCOMPARE(earlier[0].text(bookings[0]), carryText(record[0], gPOSID));
+        QVERIFY(earlier[0].text(bookings[0]).contains("（本工作站 " + gPOSID + "，"));
     }
 
     // A run log that cannot be written (a full or missing LOG folder) is
@@ -487,6 +494,136 @@ private slots:
         QCOMPARE(result.outcome, CarryResult::Outcome::Carried);
         QCOMPARE(pos().column("SELECT ListNo || ' ' || ItemCode FROM ORDERI ORDER BY ListNo"), kR0001Items);
         QCOMPARE(transfersOf(*gCnn, kDay).size(), 1);
+    }
+
+    // The answer to the booking's COMMIT is lost on the way back. The run
+    // reads the record of transfers on a new connection and says what
+    // happened; with no server to ask, it says the outcome is unknown, and
+    // the next run's question names the carry as this workstation's.
+    void lostCommitAnswer_data()
+    {
+        QTest::addColumn<fixture::FaultProxy::Fault>("fault");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<CarryResult::Outcome>("outcome");
+        QTest::addColumn<QString>("dishes");
+        QTest::newRow("committed, record read") << fixture::FaultProxy::Fault::DropAnswer << true
+                                                << CarryResult::Outcome::Carried << "3";
+        QTest::newRow("never committed, record read") << fixture::FaultProxy::Fault::DropBefore << true
+                                                      << CarryResult::Outcome::Stopped << "0";
+        QTest::newRow("committed, server unreachable") << fixture::FaultProxy::Fault::DropAnswer << false
+                                                       << CarryResult::Outcome::Unknown << "3";
+    }
+    void lostCommitAnswer()
+    {
+        QFETCH(fixture::FaultProxy::Fault, fault);
+        QFETCH(bool, reachable);
+        QFETCH(CarryResult::Outcome, outcome);
+        QFETCH(QString, dishes);
+        fixture::FaultProxy proxy(fixture::pgServer());
+        openStore(Backend::PostgreSQL, nullptr, {}, &proxy);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        proxy.arm("COMMIT", fault);
+        proxy.setRefusing(!reachable);
+
+        TransferRun run(gCnn, rsvCnn, kDay);
+        const CarryResult result = run.carry(booking("R0001", "P0001", 3));
+        QVERIFY(proxy.fired());
+        QVERIFY2(result.outcome == outcome, qPrintable(result.reason));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), dishes);
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString(dishes == "0" ? "0" : "1"));
+        const QString lastLine = logLines(gLogFile).value(logLines(gLogFile).size() - 1);
+        switch (outcome) {
+        case CarryResult::Outcome::Carried:
+            QCOMPARE(result.dishes, 3);
+            QCOMPARE(lastLine, QString("轉入：訂席 R0001 → P0001，菜式 3 道，桌數 3"));
+            break;
+        case CarryResult::Outcome::Stopped:
+            QVERIFY2(result.reason.endsWith("轉入記錄沒有這次轉入，未轉入"), qPrintable(result.reason));
+            break;
+        default:
+            QVERIFY2(result.reason.startsWith("結果不明：連線在伺服器回覆前中斷"), qPrintable(result.reason));
+            QCOMPARE(run.countsText(), QString("轉入資料筆數：0，結果不明：1"));
+            QVERIFY2(lastLine.startsWith("結果不明：訂席 R0001 → P0001："), qPrintable(lastLine));
+        }
+
+        // The next run asks before carrying it again, naming this workstation.
+        proxy.setRefusing(false);
+        QList<Booking> again{booking("R0001", "P0001", 3)};
+        const QList<EarlierCarry> earlier = earlierCarries(gCnn, rsvCnn, kDay, again);
+        QCOMPARE(earlier.size(), dishes == "0" ? 0 : 1);
+        if (!earlier.isEmpty())
+            QCOMPARE(earlier[0].text(again[0]), QString("R0001 → P0001（本工作站 " + gPOSID + "，2024/01/05 18:30:12）"));
+    }
+
+    // The network holds the answer to the booking's record: the run waits
+    // no longer than its lock limit and 30 seconds, and the booking fails,
+    // undone on the server, which no longer holds its locks.
+    void stalledAnswer()
+    {
+        fixture::FaultProxy proxy(fixture::pgServer());
+        openStore(Backend::PostgreSQL, nullptr, {"LockWait=1"}, &proxy);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        proxy.arm("INSERT INTO AutoZEL_Transfer", fixture::FaultProxy::Fault::HoldAnswer);
+
+        TransferRun run(gCnn, rsvCnn, kDay);
+        CarryResult result = run.carry(booking("R0001", "P0001", 3));
+        QVERIFY(proxy.fired());
+        QCOMPARE(result.outcome, CarryResult::Outcome::Failed);
+        QCOMPARE(result.reason, QString("伺服器在 31 秒內沒有回應"));
+        QDeadlineTimer deadline(10000);
+        const QString sessions = "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                 "AND state LIKE 'idle in transaction%'";
+        while (!deadline.hasExpired() && pos().scalar(sessions) != "0")
+            QThread::msleep(50);
+        QCOMPARE(pos().scalar(sessions), QString("0"));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
+
+        // The network back, the next booking goes in on a new connection.
+        proxy.releaseHeld();
+        result = run.carry(booking("R0002", "P0002", 2));
+        QVERIFY2(result.outcome == CarryResult::Outcome::Carried, qPrintable(result.reason));
+    }
+
+    // An order settled at the register after it was picked takes nothing
+    // more: the booking fails inside its transaction, nothing written.
+    void settledOrderRefused_data() { fixture::addBackendRows(); }
+    void settledOrderRefused()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        const Booking picked = booking("R0001", "P0001", 3);
+        QCOMPARE(orderRefusal(gCnn, kDay, "P0001"), QString());
+        pos().exec("UPDATE OrderH SET OPDate = '2024/01/05 21:40:00' WHERE OrderPID = 'P0001'");
+        QCOMPARE(orderRefusal(gCnn, kDay, "P0001"), QString("點單 P0001 已結帳，未轉入"));
+
+        TransferRun run(gCnn, rsvCnn, kDay);
+        const CarryResult result = run.carry(picked);
+        QCOMPARE(result.outcome, CarryResult::Outcome::Failed);
+        QCOMPARE(result.reason, QString("點單 P0001 已結帳，未轉入"));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
+        QCOMPARE(pos().scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString(""));
+    }
+
+    // A booking code stored with spaces at its end keeps its dishes.
+    void codeStoredWithSpaces_data() { fixture::addBackendRows(); }
+    void codeStoredWithSpaces()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        rsv().exec("INSERT INTO RsvBook (RsvCode, RsvName, TblName, RsvCount, BookDate) VALUES "
+                   "('R0005 ', '王小明', '芙蓉廳', 2, '2024/01/05')");
+        rsv().exec("INSERT INTO RsvTRItem (Rsvcode, ItemNo, ItemName, ItemType, ItemCode, KPType) VALUES "
+                   "('R0005 ', 1, '紅燒蹄膀', 'S1', 'B220', '1'), ('R0005 ', 2, '炒米粉', 'S1', 'B230', '2')");
+
+        TransferRun run(gCnn, rsvCnn, kDay);
+        const CarryResult result = run.carry(booking("R0005 ", "P0002", 2));
+        QVERIFY2(result.outcome == CarryResult::Outcome::Carried, qPrintable(result.reason));
+        QCOMPARE(result.dishes, 2);
+        QCOMPARE(pos().column("SELECT ItemCode FROM ORDERI ORDER BY ListNo"), (QStringList{"B220", "B230"}));
     }
 
     // A lock that another workstation holds longer than the set limit fails

@@ -1068,8 +1068,8 @@ private slots:
         QTest::mouseClick(w().cmdExec, Qt::LeftButton);
 
         QCOMPARE(texts(seam().messages),
-                 QStringList{"下列訂席已轉入過：\r\nR0001 → P0001（工作站 WS07，2024/01/05 18:30:12）\r\n"
-                             "R0002 → P0003（工作站 WS07，2024/01/05 18:30:12）\r\n仍要再轉入一次嗎?"});
+                 QStringList{"下列訂席已轉入過：\r\nR0001 → P0001（本工作站 WS07，2024/01/05 18:30:12）\r\n"
+                             "R0002 → P0003（本工作站 WS07，2024/01/05 18:30:12）\r\n仍要再轉入一次嗎?"});
         QCOMPARE(seam().messages.first().buttons, platform::Buttons::YesNoDefaultNo);
         const bool yes = answer == platform::Answer::Yes;
         QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString(yes ? "10" : "5"));
