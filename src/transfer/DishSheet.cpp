@@ -84,11 +84,12 @@ void showDishSheet(Connection &rsv, const QList<DishSheetBooking> &bookings, con
     QStringList literals;
     QSet<QString> asked;
     for (const DishSheetBooking &booking : bookings) {
-        const QString code = booking.code.trimmed();
-        if (code.isEmpty() || asked.contains(code))
+        // Looked up as the reservation database stores it, spaces and all.
+        const QString code = booking.code;
+        if (code.trimmed().isEmpty() || asked.contains(code))
             continue;
         asked.insert(code);
-        literals.append(QuotText(code));
+        literals.append(storedTextLiteral(code));
     }
     QHash<QString, QList<DishRow>> dishesOf;
     if (!literals.isEmpty()) {

@@ -547,6 +547,21 @@ private slots:
         QCOMPARE(logRows(), log);
     }
 
+    // On SQL Server the series' row is read with lock hints that hold it,
+    // or the place of a series without a row, to the end of the draw, so
+    // two workstations never draw the same number. No SQL Server runs here:
+    // SQLite receives the statement and refuses the hints.
+    void getNextNoLocksTheSeriesOnSqlServer()
+    {
+        openPos(Backend::SQLite);
+        applyDialect("SQLOLED");
+        long noNext = -1;
+        QVERIFY(!::getNextNo("T", "SO", "C", noNext));
+        QCOMPARE(gCnn->trace().value(1),
+                 QString("Select * From xxNO WITH (UPDLOCK, HOLDLOCK) Where NoCode = 'SO'   And NoBy = 'C'   And NoType = 'T'"));
+        QCOMPARE(gCnn->trace().last(), QString("ROLLBACK"));
+    }
+
     // ------------------------------------------------- stored procedure
 
     // The call that SQL Server would receive, built from the parameter list
