@@ -1,5 +1,6 @@
 // The main window and the transfer run, driven through the window's own
 // events on real POS and reservation databases (SQLite and PostgreSQL).
+#include "FaultProxy.h"
 #include "Fixture.h"
 #include "TransferStores.h"
 #include "Workstation.h"
@@ -15,6 +16,7 @@
 #include "platform/Cp950.h"
 #include "settings/InitGlobal.h"
 #include "store/fdQN3.h"
+#include "transfer/Transfer.h"
 #include "transfer/TransferRecord.h"
 #include "transfer/fmAutoZEL.h"
 
@@ -937,6 +939,33 @@ private slots:
         QCOMPARE(seam().pauses, (QList<int>{200, 1000, 200}));
     }
 
+    void settledOrderRefused_data() { fixture::addBackendRows(); }
+    // An order settled at the register after it was tied takes nothing: its
+    // booking fails with the reason on its row, and the run goes on.
+    void settledOrderRefused()
+    {
+        QFETCH(Backend, backend);
+        openWindow(backend);
+        query("2024/01/05");
+        selectRow(1);
+        assignOrder("P0001");
+        selectRow(2);
+        assignOrder("P0003");
+        pos().exec("UPDATE OrderH SET OPDate = '2024/01/05 21:40:00' WHERE OrderPID = 'P0001'");
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：1，失敗：1"));
+        QCOMPARE(rowColour(*w().fgList, 1), kMagenta);
+        QCOMPARE(w().fgList->rowToolTip(1), QString("點單 P0001 已結帳，未轉入"));
+        QCOMPARE(rowColour(*w().fgList, 2), kRed);
+        QCOMPARE(pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"), (QStringList{"P0003", "P0003"}));
+        QCOMPARE(servId("P0001"), QString(""));
+        QCOMPARE(pos().column("SELECT RsvCode FROM AutoZEL_Transfer"), QStringList{"R0002"});
+        QVERIFY(logLines().contains("轉入失敗：訂席 R0001 → P0001：點單 P0001 已結帳，未轉入"));
+    }
+
     void refusedDish_data() { fixture::addBackendRows(); }
     // One dish the POS refuses: reported once, and the whole booking taken
     // back (no dish, no waiter); the row is painted as failed with the
@@ -1655,6 +1684,67 @@ private slots:
     }
 
     // ------------------------------------------------------------ faults
+
+    void lostCommitAnswer_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("server reachable") << true;
+        QTest::newRow("server unreachable") << false;
+    }
+    // The answer to the first booking's COMMIT is lost on the way back. A
+    // server still reachable shows from the record of transfers that the
+    // booking went in, and the run goes on; an unreachable one leaves the
+    // outcome unknown: the run stops and says what to look for. Once the
+    // server is back, the next run finds the carry and asks before repeating it.
+    void lostCommitAnswer()
+    {
+        QFETCH(bool, reachable);
+        fixture::FaultProxy proxy(fixture::pgServer());
+        stores = std::make_unique<fixture::TransferStores>(Backend::PostgreSQL);
+        QVERIFY(ConnectADO(proxy.route(pos().connectionText()), gCnn));
+        openWindow(Backend::PostgreSQL);
+        prepareTwoBookings();
+        proxy.arm("COMMIT", fixture::FaultProxy::Fault::DropAnswer);
+        proxy.setRefusing(!reachable);
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QVERIFY(proxy.fired());
+        QCOMPARE(pos().column("SELECT RsvCode FROM AutoZEL_Transfer ORDER BY RsvCode"),
+                 (reachable ? QStringList{"R0001", "R0002"} : QStringList{"R0001"}));
+        if (reachable) {
+            QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
+            QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
+            QCOMPARE(rowColour(*w().fgList, 1), kRed);
+            QCOMPARE(w().fgList->rowToolTip(1), QString());
+            QCOMPARE(rowColour(*w().fgList, 2), kRed);
+            QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString("5"));
+            return;
+        }
+        QCOMPARE(seam().messages.size(), 1);
+        const QString box = seam().messages[0].text;
+        QVERIFY2(box.startsWith("訂席 R0001：轉檔中止：結果不明：連線在伺服器回覆前中斷")
+                     && box.contains("；無法讀取轉入記錄（")
+                     && box.endsWith("\r\n" + kUnknownOutcomeAdvice + "\r\n轉入資料筆數：0，結果不明：1，未轉入：1"),
+                 qPrintable(box));
+        QCOMPARE(seam().messages[0].icon, platform::Icon::Warning);
+        QCOMPARE(rowColour(*w().fgList, 1), kMagenta);
+        QVERIFY2(w().fgList->rowToolTip(1).startsWith("結果不明："), qPrintable(w().fgList->rowToolTip(1)));
+        QCOMPARE(rowColour(*w().fgList, 2), plainText(*w().fgList));
+        QCOMPARE(logLines().last(), QString("轉檔結束：轉入資料筆數：0，結果不明：1，未轉入：1"));
+        QCOMPARE(pos().column("SELECT DISTINCT OrderPID FROM ORDERI"), QStringList{"P0001"});
+
+        proxy.setRefusing(false);
+        seam().messages.clear();
+        seam().answers = {platform::Answer::No};
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+        QCOMPARE(texts(seam().messages),
+                 QStringList{"下列訂席已轉入過：\r\nR0001 → P0001（本工作站 WS07，2024/01/05 18:30:12）\r\n"
+                             "仍要再轉入一次嗎?"});
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：1，略過：1"));
+        QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString("5"));
+        QCOMPARE(rowColour(*w().fgList, 2), kRed);
+    }
 
     void posServerStopsMidRun_data()
     {
