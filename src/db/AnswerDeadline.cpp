@@ -37,13 +37,10 @@ public:
         return id;
     }
 
-    bool remove(std::uint64_t id)
+    void remove(std::uint64_t id)
     {
         std::lock_guard lock(mutex);
-        const auto found = watches.find(id);
-        const bool expired = found != watches.end() && found->second.expired;
         watches.erase(id);
-        return expired;
     }
 
     bool expired(std::uint64_t id)

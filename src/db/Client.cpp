@@ -43,7 +43,8 @@ const QString kLostBeforeAnswer = QStringLiteral("連線在伺服器回覆前中
 const QString kPgKeepalives =
     "keepalives=1;keepalives_idle=15;keepalives_interval=5;keepalives_count=3;tcp_user_timeout=30000";
 // The same through psqlODBC: its own keys, the rest handed to libpq.
-const QString kPsqlOdbcKeepalives = "KeepaliveTime=15;KeepaliveInterval=5;pqopt={keepalives_count=3 tcp_user_timeout=30000}";
+const QString kPsqlOdbcKeepalives =
+    "KeepaliveTime=15;KeepaliveInterval=5;pqopt={keepalives_count=3 tcp_user_timeout=30000}";
 
 const QString kNulInStatement =
     "The statement holds a NUL character, which no text column can store; it was not sent to the database.";
@@ -629,7 +630,8 @@ QString Connection::problemOf(const Failure &failure) const
     }
     // The server as the settings name it: host and port, or the ODBC text's server.
     const QList<Clause> clauses = platform::parseConnectionClauses(target.databaseName);
-    QString server = target.host.isEmpty() ? clauseValue(clauses, {"SERVER", "HOST", "SERVERNAME", "DSN"}) : target.host;
+    QString server = target.host.isEmpty() ? clauseValue(clauses, {"SERVER", "HOST", "SERVERNAME", "DSN"})
+                                           : target.host;
     QString port = target.port > 0 ? QString::number(target.port) : clauseValue(clauses, {"PORT"});
     if (server.isEmpty())
         server = target.dataSource;
@@ -690,7 +692,8 @@ QString Connection::writeProblem(const QStringList &tables)
                                 + " AND NOT has_table_privilege(oid, 'INSERT, UPDATE') ORDER BY relname");
     if (refused.eof())
         return {};
-    return "帳號 " + login + " 在資料庫 " + name + "（伺服器 " + where + "）只能讀取，不能寫入 " + refused.field("Name");
+    return "帳號 " + login + " 在資料庫 " + name + "（伺服器 " + where + "）只能讀取，不能寫入 "
+           + refused.field("Name");
 }
 
 void Connection::connect()
@@ -750,7 +753,7 @@ void Connection::connect()
         throw Failure{FailureCode::DatabaseError, "Unrecognized database format '" + target.dataSource + "'."};
     }
     const QString provider = db.driver()->dbmsType() == QSqlDriver::PostgreSQL ? QStringLiteral("PostgreSQL")
-                                                                                : target.provider;
+                                                                               : target.provider;
     for (const QString &sql : sessionSettings(provider, commandTimeout, lockTimeout)) {
         QSqlQuery setting(db);
         if (!setting.exec(sql)) {
@@ -1147,8 +1150,8 @@ void Connection::endTrans(bool commit)
     const AnswerDeadline deadline(answerSocket(), answerLimit);
     if (commit ? database().commit() : database().rollback())
         return;
-    const Failure failure =
-        driverFailure(commit ? "The transaction could not be committed." : "The transaction could not be rolled back.");
+    const Failure failure = driverFailure(commit ? "The transaction could not be committed."
+                                                 : "The transaction could not be rolled back.");
     // A COMMIT that went out and got no answer may have been done.
     throw unanswered(failure.description, commit, deadline.expired());
 }

@@ -333,7 +333,8 @@ CarryResult TransferRun::failedCarry(const Booking &booking, const Failure &fail
             ErrLog(inFlight.step, failure);
             return result;
         }
-        if (std::any_of(now.begin(), now.end(), [&](const TransferEntry &row) { return sameCarry(row, inFlight.entry); })) {
+        if (std::any_of(now.begin(), now.end(),
+                        [&](const TransferEntry &row) { return sameCarry(row, inFlight.entry); })) {
             result.outcome = CarryResult::Outcome::Carried;
             result.dishes = inFlight.entry.dishes;
             result.reason.clear();

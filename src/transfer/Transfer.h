@@ -117,8 +117,8 @@ struct CarryResult {
 };
 
 // What the operator is asked to do about a booking whose outcome is unknown.
-inline const QString kUnknownOutcomeAdvice =
-    QStringLiteral("請在連線恢復後查看轉入記錄：有這次轉入就是已轉入；沒有就是未轉入，可以再轉入。");
+inline const QString kUnknownOutcomeAdvice = QStringLiteral(
+    "請在連線恢復後查看轉入記錄：有這次轉入就是已轉入；沒有就是未轉入，可以再轉入。");
 
 // One transfer run of a booking date into the POS: carries bookings one by
 // one, each in a transaction of its own, keeps the counts and writes the

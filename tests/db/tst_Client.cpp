@@ -4,11 +4,11 @@
 #include "db/ColumnTypes.h"
 #include "db/SqlLiterals.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QTest>
 #include <QThread>
 #include <arpa/inet.h>
@@ -276,9 +276,10 @@ void tst_Client::mapsConnectionTexts_data()
         << "DRIVER={PostgreSQL Unicode};provider=msdasql;SERVER=db1;PORT=5432;DATABASE=pos;UID=u;PWD={p;w};"
         << "QODBC" << odbc + keepalives << "MSDASQL"
         << "db1";
-    QTest::newRow("odbc driver, keepalives of its own")
-        << odbc + "KeepaliveTime=60" << "QODBC" << odbc + "KeepaliveTime=60" << "MSDASQL"
-        << "db1";
+    QTest::newRow("odbc driver, keepalives of its own") << odbc + "KeepaliveTime=60"
+                                                        << "QODBC" << odbc + "KeepaliveTime=60"
+                                                        << "MSDASQL"
+                                                        << "db1";
     QTest::newRow("odbc data source name") << "DSN=POS;UID=u;PWD=p"
                                            << "QODBC"
                                            << "DSN=POS;UID=u;PWD=p"
@@ -292,8 +293,7 @@ void tst_Client::mapsConnectionTexts_data()
     QTest::newRow("odbc, provider look-alike inside braces")
         << "DRIVER={PostgreSQL Unicode};PWD={x;Provider=y};Provider=MSDASQL"
         << "QODBC"
-        << "DRIVER={PostgreSQL Unicode};PWD={x;Provider=y};" + keepalives
-        << "MSDASQL"
+        << "DRIVER={PostgreSQL Unicode};PWD={x;Provider=y};" + keepalives << "MSDASQL"
         << "";
 
     QTest::newRow("sqlite, relative") << "Provider=SQLite;Data Source=../DAT/POS.db"
@@ -500,10 +500,10 @@ void tst_Client::neverSendsAWriteTwice_data()
 {
     QTest::addColumn<Backend>("backend");
     QTest::addColumn<QString>("statement");
-    QTest::addColumn<bool>("drawsANumber"); // a query that writes
+    QTest::addColumn<bool>("drawsANumber");          // a query that writes
     QTest::addColumn<std::optional<Fault>>("fault"); // none: the connection drops before the statement
-    QTest::addColumn<QString>("failure");           // how the statement fails; empty: it succeeds
-    QTest::addColumn<QString>("rows");              // in T afterwards
+    QTest::addColumn<QString>("failure");            // how the statement fails; empty: it succeeds
+    QTest::addColumn<QString>("rows");               // in T afterwards
     const QString unknown = "結果不明：連線在伺服器回覆前中斷";
     for (const Backend backend : {Backend::PostgreSQL, Backend::PostgreSQLOdbc}) {
         const QByteArray name = fixture::backendName(backend).toLatin1();
@@ -512,12 +512,14 @@ void tst_Client::neverSendsAWriteTwice_data()
         QTest::newRow(name + ": insert never arrived")
             << backend << "INSERT INTO T VALUES (1)" << false << std::optional(Fault::DropBefore) << unknown << "0";
         QTest::newRow(name + ": query, answer lost")
-            << backend << "SELECT count(*) FROM T" << false << std::optional(Fault::DropAnswer) << "" << "0";
+            << backend << "SELECT count(*) FROM T" << false << std::optional(Fault::DropAnswer) << ""
+            << "0";
     }
     QTest::newRow("postgresql: number drawn, answer lost")
         << Backend::PostgreSQL << "SELECT * FROM draw()" << true << std::optional(Fault::DropAnswer) << unknown << "1";
     QTest::newRow("postgresql: insert on a connection dropped before")
-        << Backend::PostgreSQL << "INSERT INTO T VALUES (1)" << false << std::optional<Fault>() << "" << "1";
+        << Backend::PostgreSQL << "INSERT INTO T VALUES (1)" << false << std::optional<Fault>() << ""
+        << "1";
 }
 
 void tst_Client::neverSendsAWriteTwice()

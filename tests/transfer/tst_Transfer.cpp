@@ -506,12 +506,12 @@ private slots:
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<CarryResult::Outcome>("outcome");
         QTest::addColumn<QString>("dishes");
-        QTest::newRow("committed, record read") << fixture::FaultProxy::Fault::DropAnswer << true
-                                                << CarryResult::Outcome::Carried << "3";
-        QTest::newRow("never committed, record read") << fixture::FaultProxy::Fault::DropBefore << true
-                                                      << CarryResult::Outcome::Stopped << "0";
-        QTest::newRow("committed, server unreachable") << fixture::FaultProxy::Fault::DropAnswer << false
-                                                       << CarryResult::Outcome::Unknown << "3";
+        QTest::newRow("committed, record read")
+            << fixture::FaultProxy::Fault::DropAnswer << true << CarryResult::Outcome::Carried << "3";
+        QTest::newRow("never committed, record read")
+            << fixture::FaultProxy::Fault::DropBefore << true << CarryResult::Outcome::Stopped << "0";
+        QTest::newRow("committed, server unreachable")
+            << fixture::FaultProxy::Fault::DropAnswer << false << CarryResult::Outcome::Unknown << "3";
     }
     void lostCommitAnswer()
     {
@@ -552,7 +552,8 @@ private slots:
         const QList<EarlierCarry> earlier = earlierCarries(gCnn, rsvCnn, kDay, again);
         QCOMPARE(earlier.size(), dishes == "0" ? 0 : 1);
         if (!earlier.isEmpty())
-            QCOMPARE(earlier[0].text(again[0]), QString("R0001 → P0001（本工作站 " + gPOSID + "，2024/01/05 18:30:12）"));
+            QCOMPARE(earlier[0].text(again[0]),
+                     QString("R0001 → P0001（本工作站 " + gPOSID + "，2024/01/05 18:30:12）"));
     }
 
     // The network holds the answer to the booking's record: the run waits
