@@ -490,8 +490,6 @@ private slots:
         running.waitForFinished();
     }
 
-    // A second copy says so (on the terminal and in a box that closes
-    // itself) and ends; the first goes on.
     // A second start of the same account brings the running window to the
     // front and says so; when the running copy cannot answer (here: stopped),
     // it says only that a copy runs, in a box that closes itself.
