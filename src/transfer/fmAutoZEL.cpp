@@ -723,7 +723,7 @@ void fmAutoZEL::cmdExec_Click()
             case CarryResult::Outcome::Unknown:
                 fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kFailed);
                 fgList->setRowToolTip(r, result.reason);
-                stop(r, "轉檔中止：" + result.reason + kCrLf + kUnknownOutcomeAdvice);
+                stop(r, "轉檔中止：" + result.reason + " " + kUnknownOutcomeAdvice);
                 return;
             case CarryResult::Outcome::Failed:
                 fgList->setCellForeColor(r, 0, r, fgList->cols() - 1, kFailed);

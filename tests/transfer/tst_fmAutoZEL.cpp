@@ -1725,7 +1725,7 @@ private slots:
         const QString box = seam().messages[0].text;
         QVERIFY2(box.startsWith("訂席 R0001：轉檔中止：結果不明：連線在伺服器回覆前中斷")
                      && box.contains("；無法讀取轉入記錄（")
-                     && box.endsWith("\r\n" + kUnknownOutcomeAdvice + "\r\n轉入資料筆數：0，結果不明：1，未轉入：1"),
+                     && box.endsWith(" " + kUnknownOutcomeAdvice + "\r\n轉入資料筆數：0，結果不明：1，未轉入：1"),
                  qPrintable(box));
         QCOMPARE(seam().messages[0].icon, platform::Icon::Warning);
         QCOMPARE(rowColour(*w().fgList, 1), kMagenta);
