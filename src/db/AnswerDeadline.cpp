@@ -33,7 +33,10 @@ public:
         std::lock_guard lock(mutex);
         const std::uint64_t id = ++lastId;
         watches.emplace(id, Watch{socket, deadline});
-        changed.notify_one();
+        // The thread is woken only when it would sleep past this deadline:
+        // one statement after another, it sleeps on.
+        if (deadline < wakeAt)
+            changed.notify_one();
         return id;
     }
 
@@ -73,6 +76,7 @@ private:
                     next = watch.deadline;
                 }
             }
+            wakeAt = next;
             if (next == Clock::time_point::max())
                 changed.wait(lock);
             else
@@ -84,6 +88,7 @@ private:
     std::condition_variable changed;
     std::map<std::uint64_t, Watch> watches;
     std::uint64_t lastId = 0;
+    Clock::time_point wakeAt = Clock::time_point::min(); // when the thread wakes next; min until it first sleeps
 };
 
 } // namespace
