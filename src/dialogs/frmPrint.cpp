@@ -58,10 +58,6 @@ QString controlText(QWidget *control)
 void saveListCsv(const QTableWidget &list, const QString &path)
 {
     QString text;
-    QStringList names;
-    for (int c = 0; c < list.columnCount(); ++c)
-        names.append(list.item(0, c) ? list.item(0, c)->text() : QString());
-    platform::Cp950LeftOut leftOut;
     for (int r = 0; r < list.rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < list.columnCount(); ++c) {
@@ -71,21 +67,19 @@ void saveListCsv(const QTableWidget &list, const QString &path)
                 cell = u'"' + cell.replace(u'"', QStringLiteral("\"\"")) + u'"';
             cells.append(cell);
         }
-        if (!leftOut.leaves(r, cells, names))
-            text += cells.join(u',') + QStringLiteral("\r\n");
+        text += cells.join(u',') + QStringLiteral("\r\n");
     }
     // Whole or not at all: a save cut short leaves an earlier file as it was.
     platform::WholeFile whole(path);
     QFile file(whole.workPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw fileFailure(file, FileUse::Write);
-    const QByteArray bytes = platform::toCp950(text);
+    // A character CP950 lacks goes in as its character reference.
+    const QByteArray bytes = platform::toCp950(platform::cp950References(text));
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw fileFailure(file, FileUse::Write);
     file.close();
     whole.commit();
-    if (!leftOut.isEmpty())
-        throw Failure{FailureCode::InvalidCall, leftOut.report(path)};
 }
 
 frmPrint::frmPrint(QWidget *parent) : SuiteWindow(parent, "frmPrint")

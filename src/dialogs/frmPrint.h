@@ -40,7 +40,8 @@ void guardedAsk(const QString &tag, Body &&body)
 QString controlText(QWidget *control);
 
 // Writes the rows of a list as comma-separated text (a cell holding a comma,
-// a quote or a line break in double quotes), in CP950 with CR LF line ends,
+// a quote or a line break in double quotes), in CP950 with CR LF line ends
+// (a character CP950 lacks as its character reference, "&#128512;"),
 // replacing the file. Throws Failure when the file cannot be written.
 void saveListCsv(const QTableWidget &list, const QString &path);
 

@@ -3,6 +3,7 @@
 #include "platform/Failure.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -112,10 +113,12 @@ QString fromCp950(const QByteArray &bytes)
     return QString::fromUtf8(utf8);
 }
 
-bool cp950Carries(QStringView text)
+namespace {
+
+// Which characters of the basic plane CP950 carries there and back, found
+// once; a character outside that plane it never carries.
+const std::vector<bool> &carriedTable()
 {
-    // Which characters of the basic plane CP950 carries there and back,
-    // found once; a character outside that plane it never carries.
     static const std::vector<bool> carried = [] {
         std::vector<bool> table(0x10000, false);
         iconv_t to = iconv_open("CP950", "UCS-4LE");
@@ -146,12 +149,68 @@ bool cp950Carries(QStringView text)
         iconv_close(from);
         return table;
     }();
+    return carried;
+}
+
+bool carriesCodePoint(char32_t code) { return code < 0x80 || (code < 0x10000 && carriedTable()[code]); }
+
+} // namespace
+
+bool cp950Carries(QStringView text)
+{
+    const std::vector<bool> &carried = carriedTable();
     for (const QChar c : text) {
         const char16_t code = c.unicode();
         if (code >= 0x80 && !carried[code])
             return false;
     }
     return true;
+}
+
+QString cp950References(QStringView text)
+{
+    const std::vector<bool> &carried = carriedTable();
+    QString out;
+    qsizetype done = 0; // text before this is in out already
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80 || carried[unit])
+            continue;
+        char32_t code = unit;
+        qsizetype end = i + 1;
+        if (QChar::isHighSurrogate(unit) && end < text.size() && text[end].isLowSurrogate())
+            code = QChar::surrogateToUcs4(unit, text[end++].unicode());
+        out += text.sliced(done, i - done);
+        out += QStringLiteral("&#") + QString::number(code) + u';';
+        done = end;
+        i = end - 1;
+    }
+    if (done == 0)
+        return text.toString();
+    out += text.sliced(done);
+    return out;
+}
+
+QString resolveCp950References(const QString &text)
+{
+    if (!text.contains(u"&#"))
+        return text;
+    static const QRegularExpression reference("&#([0-9]{1,7});");
+    QString out;
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const char32_t code = match.capturedView(1).toUInt();
+        if (carriesCodePoint(code) || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+            continue;
+        out += QStringView(text).sliced(done, match.capturedStart() - done);
+        out += QString::fromUcs4(&code, 1);
+        done = match.capturedEnd();
+    }
+    if (done == 0)
+        return text;
+    out += QStringView(text).sliced(done);
+    return out;
 }
 
 qsizetype cp950Length(const QString &text) { return toCp950(text).size(); }
@@ -240,7 +299,7 @@ Cp950Writer::~Cp950Writer()
 
 void Cp950Writer::writeLine(QStringView line)
 {
-    pending += line;
+    pending += cp950References(line);
     pending += u"\r\n";
     if (pending.size() >= kBlock)
         flush();
@@ -274,34 +333,6 @@ QString readCp950Line(QFile &file)
     if (bytes.endsWith('\r'))
         bytes.chop(1);
     return fromCp950(bytes);
-}
-
-} // namespace platform
-
-namespace platform {
-
-bool Cp950LeftOut::leaves(int row, const QStringList &cells, const QStringList &names)
-{
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        if (cp950Carries(cells[i]))
-            continue;
-        // The first rows are named; the report says how many there are.
-        constexpr int kRowsNamed = 10;
-        if (++count <= kRowsNamed)
-            named << QString("第 %1 列，欄位 %2：%3").arg(row).arg(names.value(i), cells[i].left(40));
-        return true;
-    }
-    return false;
-}
-
-QString Cp950LeftOut::report(const QString &path) const
-{
-    QString text = QString("%1 列沒有寫入 %2：這些列有字碼頁 950（Big5）沒有的字，檔案無法存放。").arg(count).arg(path);
-    for (const QString &row : named)
-        text += "\r\n" + row;
-    if (count > named.size())
-        text += "\r\n...";
-    return text;
 }
 
 } // namespace platform

@@ -14,21 +14,12 @@ QByteArray toCp950(const QString &text);
 // Whether CP950 carries every character of text there and back (an emoji,
 // 𩸽 or a character of another script it lacks would become "?").
 bool cp950Carries(QStringView text);
-// The rows of a text file for a person that CP950 cannot carry: each is left
-// out of the file and named in a report, never written with "?".
-class Cp950LeftOut {
-public:
-    // True, and the row noted, when a cell of the row holds a character that
-    // CP950 lacks; names are the column names of the cells.
-    bool leaves(int row, const QStringList &cells, const QStringList &names);
-    bool isEmpty() const { return count == 0; }
-    // What the operator reads: how many rows path lacks, and the first of them.
-    QString report(const QString &path) const;
-
-private:
-    int count = 0;
-    QStringList named;
-};
+// Text with every character that CP950 lacks written as a numeric character
+// reference ("😀" as "&#128512;"), so that a file in CP950 keeps it.
+QString cp950References(QStringView text);
+// The characters of the numeric character references in text that CP950
+// lacks; a reference of a character CP950 holds ("&#65;") stays as it is.
+QString resolveCp950References(const QString &text);
 // Decodes CP950 bytes; a byte sequence that is not CP950 becomes U+FFFD.
 QString fromCp950(const QByteArray &bytes);
 // The length of text in CP950 bytes.
@@ -45,7 +36,9 @@ QString cp950Left(const QString &text, qsizetype maxBytes);
 void appendToFile(const QString &path, const QByteArray &bytes);
 
 // A text file written line by line in CP950 with CR LF through one open
-// file; lines are converted in blocks, so that large files cost little.
+// file; a character CP950 lacks is written as its character reference
+// (cp950References). Lines are converted in blocks, so that large files
+// cost little.
 // Failures to open or write throw Failure (see fileFailure).
 class Cp950Writer {
 public:

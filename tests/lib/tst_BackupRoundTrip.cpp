@@ -119,7 +119,7 @@ const QList<Table> kMasterTables{
 };
 
 // One day in every section, with the values that are hard to carry:
-// quotes, a character code page 950 lacks (é), spaces at the ends of a
+// quotes, spaces at the ends of a
 // text, nulls, the largest and smallest integers, large and negative
 // decimals, date-times at midnight and a text that reads like a date.
 // Every row is of this store: the backup writes the workstation's store id
@@ -233,8 +233,7 @@ const QStringList kMasterRows{
 // by its double. carried: the value as the file carries it, which is what
 // comes back from a load. The file writes a null text as '' and a null
 // number as 0, so those come back as '' and 0 (a null date stays null); a
-// text loses the spaces at its ends, and a character that code page 950
-// lacks comes back as "?".
+// text loses the spaces at its ends.
 QString valueText(QChar kind, const QVariant &value, bool carried)
 {
     if (value.isNull()) {
@@ -259,7 +258,6 @@ QString valueText(QChar kind, const QVariant &value, bool carried)
             text.remove(0, 1);
         while (text.endsWith(u' '))
             text.chop(1);
-        text.replace(u'é', u'?');
     }
     return text;
 }
@@ -453,6 +451,37 @@ private slots:
             QCOMPARE(tableRows(other, table, false), tableRows(source, table, true));
         }
         QCOMPARE(fixture::reportedTags(), QStringList());
+    }
+
+    // A character that code page 950 lacks goes into the file as its numeric
+    // character reference and comes back from it; a reference in the data of
+    // a character the code page holds stays as it was.
+    void charactersCp950LacksComeBack_data() { backupClearLoad_data(); }
+    void charactersCp950LacksComeBack()
+    {
+        QFETCH(Backend, backend);
+        openPos(backend);
+        const QStringList remarks{"生日快樂😀", "𩸽定食 ต้มยำ", "A&#65;", "碁許功"};
+        db->exec("INSERT INTO M_CHECK (StoreID, OPDate, UserID) VALUES ('S001', '2024/03/05 00:00:00', 'U1')");
+        for (int i = 0; i < remarks.size(); ++i)
+            db->exec(QString("INSERT INTO ORDERI (OPDate, OrderPID, Remark) VALUES ('2024/03/05 00:00:00', 'P%1', %2)")
+                         .arg(i)
+                         .arg(QuotText(remarks[i])));
+        const QString path = station->path("TXN.TXT");
+
+        QVERIFY(fdQN3_DailTXNbackup(kDay, path));
+        QCOMPARE(fixture::reportedTags(), QStringList());
+        QVERIFY(fixture::readFile(path).contains(platform::toCp950("'生日快樂&#128512;'")));
+        QVERIFY(fdQN3_ClearTxnData(kDay));
+        QVERIFY(LoadCSVtables(loadFileOf(path), *gCnn));
+        QCOMPARE(fixture::reportedTags(), QStringList());
+        QCOMPARE(db->column("SELECT Remark FROM ORDERI ORDER BY OrderPID"), remarks);
+
+        // A file of one table's lines the same.
+        fixture::writeCp950File(station->path("lines.txt"), {"OrderPID,Remark", "'Q1','&#128512;&#65;'"});
+        long count = 0;
+        QVERIFY(LoadTextToDB(station->path("lines.txt"), "ORDERI", *gCnn, count));
+        QCOMPARE(db->column("SELECT Remark FROM ORDERI WHERE OrderPID = 'Q1'"), QStringList{"😀&#65;"});
     }
 
     void unloadableTextsAreLeftOut_data() { backupClearLoad_data(); }

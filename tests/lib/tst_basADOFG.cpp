@@ -572,17 +572,20 @@ private slots:
         QVERIFY(seam().messages.isEmpty());
     }
 
-    // A row holding a character that code page 950 lacks is left out of the
-    // file and named, and the save is not called done; the other rows are
-    // written as always.
-    void uncarriedRowsLeftOut_data()
+    // A character that code page 950 lacks is written as its numeric
+    // character reference, in its row with the others.
+    void uncarriedCharactersAsReferences_data()
     {
         QTest::addColumn<QString>("saver");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("SaveFG2File") << "SaveFG2File" << QStringList{"代碼\t品名", "A1\t蘿蔔糕", "D4\t碁許功"};
-        QTest::newRow("SaveFG2CSV") << "SaveFG2CSV" << QStringList{"代碼,品名", "'A1','蘿蔔糕'", "'D4','碁許功'"};
+        QTest::newRow("SaveFG2File") << "SaveFG2File"
+                                     << QStringList{"代碼\t品名", "A1\t蘿蔔糕", "B2\t生日快樂&#128512;",
+                                                    "C3\t&#171581;定食", "D4\t碁許功"};
+        QTest::newRow("SaveFG2CSV") << "SaveFG2CSV"
+                                    << QStringList{"代碼,品名", "'A1','蘿蔔糕'", "'B2','生日快樂&#128512;'",
+                                                   "'C3','&#171581;定食'", "'D4','碁許功'"};
     }
-    void uncarriedRowsLeftOut()
+    void uncarriedCharactersAsReferences()
     {
         QFETCH(QString, saver);
         QFETCH(QStringList, lines);
@@ -596,13 +599,9 @@ private slots:
 
         const bool result = saver == "SaveFG2File" ? SaveFG2File(fg, path) : SaveFG2CSV(fg, path);
 
-        QVERIFY(!result);
+        QVERIFY(result);
         QCOMPARE(fixture::readFile(path), platform::toCp950(lines.join("\r\n") + "\r\n"));
-        QCOMPARE(seam().messages.size(), 1);
-        const QString report = seam().messages.first().text;
-        QVERIFY2(report.startsWith("處理程序: (" + saver + ")") && report.contains("2 列沒有寫入 " + path)
-                     && report.contains("第 2 列，欄位 品名：") && report.contains("第 3 列，欄位 品名："),
-                 qPrintable(report));
+        QVERIFY(seam().messages.isEmpty());
     }
 
     void existingFileRefused_data()

@@ -541,8 +541,9 @@ private slots:
             db->exec("INSERT INTO Mixed VALUES (" + row + ")");
         const QString sql = "SELECT * FROM Mixed ORDER BY K";
 
-        // Both leave out the row with a line break (3), the one with an emoji,
-        // which code page 950 lacks (4), and the one with a comma (6).
+        // Both leave out the row with a line break (3) and the one with a
+        // comma (6); the emoji, which code page 950 lacks (4), goes in as its
+        // character reference.
         Recordset full = gCnn->execute(sql);
         QVERIFY(!SaveRST2CSV(full, station->path("full.txt"), false));
         Recordset streamed = gCnn->executeStreaming(sql);
@@ -551,7 +552,8 @@ private slots:
         QCOMPARE(fixture::reportedTags(), QStringList({"SaveRST2CSV", "SaveRST2CSV"}));
         QCOMPARE(seam().messages.at(1).text, QString(seam().messages.at(0).text).replace("full.txt", "streamed.txt"));
         const QByteArray expected = fixture::readFile(station->path("full.txt"));
-        QCOMPARE(expected.count("\r\n"), rows.size() - 2); // the header and each row but three
+        QCOMPARE(expected.count("\r\n"), rows.size() - 1); // the header and each row but two
+        QVERIFY(expected.contains(" &#128512;"));
         QCOMPARE(QString::fromLatin1(fixture::readFile(station->path("streamed.txt"))).split("\r\n"),
                  QString::fromLatin1(expected).split("\r\n"));
     }
@@ -802,9 +804,10 @@ private slots:
     }
 
     // A value with a line break or a comma would not read back as one
-    // value, and one with a character that code page 950 lacks (an emoji,
-    // 𩸽, a Thai letter) not as itself: its row is left out and named, every
-    // other row is written, as it is (碁, 許 and 功 with their 0x5C second byte).
+    // value: its row is left out and named, every other row is written. A
+    // character that code page 950 lacks (an emoji, 𩸽, a Thai letter) is
+    // written as its numeric character reference, and the rest as it is (碁,
+    // 許 and 功 with their 0x5C second byte).
     void saveRst2CsvLeavesOutRowsItCannotCarry_data() { fixture::addBackendRows(); }
     void saveRst2CsvLeavesOutRowsItCannotCarry()
     {
@@ -824,15 +827,14 @@ private slots:
         QVERIFY(!SaveRST2CSV(rs, path, false));
         QCOMPARE(fixture::reportedTags(), QStringList{"SaveRST2CSV"});
         const QString report = seam().messages.first().text;
-        QVERIFY2(report.contains("5 row(s) left out")
+        QVERIFY2(report.contains("2 row(s) left out")
                      && report.contains("row 2, column " + columnName("Remark", backend))
-                     && report.contains("row 3, column " + columnName("Remark", backend) + ": 'C3','1,5'")
-                     && report.contains("row 5, column " + columnName("Remark", backend) + ": 'C5','生日快樂😀'")
-                     && report.contains("row 6, column ") && report.contains("row 7, column "),
+                     && report.contains("row 3, column " + columnName("Remark", backend) + ": 'C3','1,5'"),
                  qPrintable(report));
         QCOMPARE(fixture::readFile(path),
                  fixture::cp950Lines({columnName("CardNo", backend) + "," + columnName("Remark", backend), "'C1','a'",
-                                      "'C4','１，５'", "'C8','碁許功'"}));
+                                      "'C4','１，５'", "'C5','生日快樂&#128512;'", "'C6','&#171581;定食'",
+                                      "'C7','&#3605;&#3657;&#3617;&#3618;&#3635;'", "'C8','碁許功'"}));
     }
 
     // A section cut off by a full disk or a file-size limit is never a

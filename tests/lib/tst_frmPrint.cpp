@@ -133,7 +133,7 @@ private slots:
     void saveCsv_data();
     void saveCsv();
     void saveCsvCutOff();
-    void saveCsvLeavesOutUncarried();
+    void saveCsvWritesReferences();
     void saveThroughDialog_data();
     void saveThroughDialog();
     void checkSysPrinter_data();
@@ -560,9 +560,9 @@ void TestFrmPrint::saveCsvCutOff()
     QCOMPARE(QDir(station->path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"銷售.CSV"});
 }
 
-// A line holding a character that code page 950 lacks is left out and
-// named; the others are saved.
-void TestFrmPrint::saveCsvLeavesOutUncarried()
+// A character that code page 950 lacks is saved as its numeric character
+// reference, in its line with the others.
+void TestFrmPrint::saveCsvWritesReferences()
 {
     QDir(station->folder()).mkdir("out");
     frmPrint &report = frmPrint::instance();
@@ -573,11 +573,9 @@ void TestFrmPrint::saveCsvLeavesOutUncarried()
 
     report.SaveCSV(station->path("out"), "銷售");
 
-    QCOMPARE(fixture::readFile(station->path("out/銷售.CSV")), platform::toCp950("代碼,品名\r\nA02,紅茶\r\n"));
-    QCOMPARE(station->seam().messages.size(), 1);
-    QVERIFY2(station->seam().messages[0].text.contains("1 列沒有寫入 ")
-                 && station->seam().messages[0].text.contains("第 1 列，欄位 品名：生日快樂😀"),
-             qPrintable(station->seam().messages[0].text));
+    QCOMPARE(fixture::readFile(station->path("out/銷售.CSV")),
+             platform::toCp950("代碼,品名\r\nA01,生日快樂&#128512;\r\nA02,紅茶\r\n"));
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmPrint::saveThroughDialog_data()

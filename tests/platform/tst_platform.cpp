@@ -254,6 +254,8 @@ private slots:
     void cp950Bytes();
     void cp950Left_data();
     void cp950Left();
+    void cp950References_data();
+    void cp950References();
 
     void appendToFileCreatesAndAppends();
     void appendToFileMode_data();
@@ -466,6 +468,31 @@ void TestPlatform::cp950Bytes()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(platform::toCp950(text), bytes);
+}
+
+// A character CP950 lacks is written as its numeric character reference and
+// read back from it; a reference of a character CP950 holds is data.
+void TestPlatform::cp950References_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("emoji") << "生日快樂😀" << "生日快樂&#128512;";
+    QTest::newRow("outside the basic plane") << "𩸽定食" << "&#171581;定食";
+    QTest::newRow("堃 and é") << "堃 café" << "&#22531; caf&#233;";
+    QTest::newRow("Thai") << "ต้ม" << "&#3605;&#3657;&#3617;";
+    QTest::newRow("CP950 only") << "碁許功, O'Neil" << "碁許功, O'Neil";
+    QTest::newRow("a reference in the data") << "A&#65;&#20013;B" << "A&#65;&#20013;B";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPlatform::cp950References()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QCOMPARE(platform::cp950References(text), written);
+    QVERIFY(platform::cp950Carries(written));
+    QCOMPARE(platform::resolveCp950References(written), text);
+    QCOMPARE(platform::fromCp950(platform::toCp950(written)), written);
 }
 
 void TestPlatform::cp950Left_data()

@@ -180,9 +180,8 @@ QVariant dateArgument(const QVariant &date)
 constexpr qsizetype kRowsNamed = 10;
 
 // The first value of a line, given where each value begins, that holds a
-// line break, a comma or a character that code page 950 lacks: a line is
-// read back up to its end and split at every comma, and a character the file
-// cannot hold would come back as "?". -1 when every value can be carried.
+// line break or a comma: a line is read back up to its end and split at
+// every comma. -1 when every value can be carried.
 int uncarriedValue(QStringView line, const QList<qsizetype> &starts)
 {
     qsizetype commas = 0;
@@ -193,12 +192,12 @@ int uncarriedValue(QStringView line, const QList<qsizetype> &starts)
         else if (c == u'\r' || c == u'\n')
             lineBreak = true;
     }
-    if (!lineBreak && commas == starts.size() - 1 && platform::cp950Carries(line))
+    if (!lineBreak && commas == starts.size() - 1)
         return -1;
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const qsizetype end = i + 1 < starts.size() ? starts[i + 1] - 1 : line.size();
         const QStringView value = line.sliced(starts[i], end - starts[i]);
-        if (value.contains(u',') || value.contains(u'\r') || value.contains(u'\n') || !platform::cp950Carries(value))
+        if (value.contains(u',') || value.contains(u'\r') || value.contains(u'\n'))
             return int(i);
     }
     return -1;
@@ -305,8 +304,8 @@ SectionWrite writeSection(Recordset &rs, const QString &path, bool append, const
     // Closing an unclosed writer keeps the lines written before a failure.
     file.reset();
     if (written.rowsLeftOut > 0) {
-        QString text = QString("%1 row(s) left out of %2: a value holds a line break, a comma or a "
-                               "character that code page 950 lacks, which the file cannot carry.")
+        QString text = QString("%1 row(s) left out of %2: a value holds a line break or a comma, "
+                               "which the file cannot carry.")
                            .arg(written.rowsLeftOut)
                            .arg(QDir::toNativeSeparators(shown.isEmpty() ? path : shown));
         for (const QString &row : std::as_const(leftOut))

@@ -112,7 +112,7 @@ bool LoadCSVtables(const QString &path, Connection &cnn)
 
     // Inserts the data line at lineNumber into the current table.
     auto insertRow = [&](const QString &line) {
-        QStringList values = line.split(u',');
+        QStringList values = platform::resolveCp950References(line).split(u',');
         const QString provider = cnn.provider().startsWith("MSDAORA") ? QStringLiteral("MSDAORA") : QString();
         for (qsizetype i = 1; i < values.size(); ++i) {
             if (values[i].isEmpty())
@@ -209,7 +209,7 @@ bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, lo
         requireNames(table, header, path, lineNumber);
         const QList<bool> dates = sqliteDateColumns(cnn, table, header);
         while (!file.atEnd()) {
-            QStringList values = platform::readCp950Line(file).split(u',');
+            QStringList values = platform::resolveCp950References(platform::readCp950Line(file)).split(u',');
             ++lineNumber;
             ++count;
             for (QString &value : values) {

@@ -171,9 +171,10 @@ bool createNewFile(const FlexGrid &grid, const QString &path, std::optional<plat
     return true;
 }
 
+// Writes a line in CP950; a character CP950 lacks goes in as its character reference.
 void writeLine(QFile &file, const QString &line)
 {
-    if (file.write(platform::toCp950(line + kCrLf)) < 0)
+    if (file.write(platform::toCp950(platform::cp950References(line + kCrLf))) < 0)
         throw fileFailure(file, FileUse::Write);
 }
 
@@ -366,20 +367,13 @@ bool SaveFG2File(const FlexGrid &grid, const QString &path)
     guarded("SaveFG2File", [&] {
         if (!createNewFile(grid, path, whole, file))
             return;
-        QStringList names;
-        for (int col = 0; col < grid.cols(); ++col)
-            names.append(grid.textMatrix(0, col));
-        platform::Cp950LeftOut leftOut;
         for (int row = 0; row < grid.rows(); ++row) {
             QStringList cells;
             for (int col = 0; col < grid.cols(); ++col)
                 cells.append(grid.textMatrix(row, col));
-            if (!leftOut.leaves(row, cells, names))
-                writeLine(file, cells.join(u'\t'));
+            writeLine(file, cells.join(u'\t'));
         }
         finishFile(file, *whole);
-        if (!leftOut.isEmpty())
-            throw Failure{FailureCode::InvalidCall, leftOut.report(path)};
         result = true;
     });
     file.close();
@@ -400,7 +394,6 @@ bool SaveFG2CSV(const FlexGrid &grid, const QString &path)
         for (int col = first; col < grid.cols(); ++col)
             headers.append(grid.textMatrix(0, col));
         writeLine(file, headers.join(u','));
-        platform::Cp950LeftOut leftOut;
         for (int row = 1; row < grid.rows(); ++row) {
             QStringList cells;
             for (int col = first; col < grid.cols(); ++col) {
@@ -408,12 +401,9 @@ bool SaveFG2CSV(const FlexGrid &grid, const QString &path)
                 const bool text = type == FGColType::String || type == FGColType::StringC || type == FGColType::StringW;
                 cells.append(text ? QuotText(grid.textMatrix(row, col)) : grid.textMatrix(row, col));
             }
-            if (!leftOut.leaves(row, cells, headers))
-                writeLine(file, cells.join(u','));
+            writeLine(file, cells.join(u','));
         }
         finishFile(file, *whole);
-        if (!leftOut.isEmpty())
-            throw Failure{FailureCode::InvalidCall, leftOut.report(path)};
         result = true;
     });
     file.close();

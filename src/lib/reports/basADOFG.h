@@ -56,7 +56,8 @@ void FGAddItem(FlexGrid &grid, int seqcol);
 // Deleted and hidden; the running numbers in column seqcol are redone.
 void FGDelItem(FlexGrid &grid, int seqcol);
 
-// Writes every row, the header included, as tab-separated cells. An existing
+// Writes every row, the header included, as tab-separated cells in CP950 (a
+// character CP950 lacks as its character reference, "&#128512;"). An existing
 // file is never overwritten: the "FileExist" message is shown instead.
 bool SaveFG2File(const FlexGrid &grid, const QString &path);
 // Writes the grid as comma-separated text, cells of text columns as quoted
