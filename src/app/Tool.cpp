@@ -146,10 +146,16 @@ QDate resolveDay(const Day &day)
     case Day::Kind::Yesterday: return platform::now().date().addDays(-1);
     case Day::Kind::Business: break;
     }
-    const std::optional<QDateTime> business = readAsDate(gOPDate);
-    if (!business)
-        throw ToolFailure{"營業日期 OPDATE 不是日期：" + gOPDate};
-    return business->date();
+    if (const QString problem = businessDateProblem(); !problem.isEmpty())
+        throw ToolFailure{problem};
+    return QDate::fromString(gOPDate8, "yyyyMMdd");
+}
+
+QString businessDateProblem()
+{
+    if (!gOPDate8.isEmpty())
+        return QString();
+    return "營業日期 OPDATE 不是日期：" + (gOPDate.isEmpty() ? QStringLiteral("（未設定）") : gOPDate);
 }
 
 QString dayText(const QDate &date) { return date.toString("yyyy/MM/dd"); }
@@ -163,7 +169,10 @@ QString absolutePath(const QString &path)
 
 StoreSession openSession(bool needPos)
 {
-    StoreSession session = openStoreSession("VXPARAM.INI");
+    // The window program's repair of the business date is left to it: a
+    // command that reads changes nothing, and "business" must not quietly
+    // become today.
+    StoreSession session = openStoreSession("VXPARAM.INI", QString(), false);
     if (needPos && !session.posOpen) {
         QStringList causes = session.problems;
         if (causes.isEmpty())

@@ -64,6 +64,8 @@ Day parseDay(const QString &text);
 // The date of a day; the business date needs the store parameters (read by
 // openSession). A business date that is no date fails.
 QDate resolveDay(const Day &day);
+// Why the store's business date is no date; empty when it is one.
+QString businessDateProblem();
 // "YYYY/MM/DD", as the library takes dates.
 QString dayText(const QDate &date);
 
@@ -73,8 +75,10 @@ void rememberStartFolder();
 QString absolutePath(const QString &path);
 
 // Opens the store session as the window program does (settings, message
-// database, POS connection, store parameters). Without a POS connection the
-// work cannot start: a ToolFailure with the causes.
+// database, POS connection, store parameters), except that a business date
+// that is no date is left as stored: the tool writes only what its command
+// asks for. Without a POS connection the work cannot start: a ToolFailure
+// with the causes.
 StoreSession openSession(bool needPos = true);
 
 // Installs the seam of a program without windows: a box the library would

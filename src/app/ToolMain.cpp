@@ -18,8 +18,9 @@ const QList<Subcommand> &commands()
     static const QList<Subcommand> list{
         {"check", "check [--json]", "checks this workstation's set-up, one line per item",
          "Items: the settings file (found, code page, GCNT), the message database, the POS connection,\n"
-         "the reservation link (ZEL_DBSource), write access to OrderH and OrderI, the record of\n"
-         "transfers, and whether the run log can be written. Exit 1 when an item fails.",
+         "the business date (OPDATE, read as stored: check repairs nothing), the reservation link\n"
+         "(ZEL_DBSource), write access to OrderH and OrderI, the record of transfers, and whether the\n"
+         "run log can be written. Exit 1 when an item fails.",
          runCheck},
         {"bookings", "bookings DATE [--json]", "lists the reservations of a booking date",
          "One line per booking: code, name, table, tables and its dishes.", runBookings},

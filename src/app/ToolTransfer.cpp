@@ -107,11 +107,20 @@ int runCheck(const QStringList &words)
 
     QString posDetail;
     if (session.posOpen)
-        posDetail = gCnn->provider() + " " + gCnn->property("Data Source") + "（" + gDBType + "），營業日期 " + gOPDate
-                    + "，工作站 " + gPOSID;
+        posDetail = gCnn->provider() + " " + gCnn->property("Data Source") + "（" + gDBType + "），工作站 " + gPOSID;
     else
         posDetail = QString(gCnn ? gCnn->openProblem() : QStringLiteral("未連線")).replace("\r\n", " ");
     lines << CheckLine{"pos", session.posOpen, maskPasswords(posDetail)};
+
+    // The business date, read as stored: check repairs nothing.
+    CheckLine business{"business", false, QStringLiteral("POS 資料庫未連線")};
+    if (session.posOpen) {
+        business.detail = businessDateProblem();
+        business.ok = business.detail.isEmpty();
+        if (business.ok)
+            business.detail = "營業日期 " + gOPDate;
+    }
+    lines << business;
 
     CheckLine link{"reservations", false, QString()};
     if (!session.posOpen) {

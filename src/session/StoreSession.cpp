@@ -15,7 +15,7 @@ const QStringList kWrittenTables{"OrderH", "OrderI"};
 
 } // namespace
 
-StoreSession openStoreSession(const QString &settingsFile, const QString &folder)
+StoreSession openStoreSession(const QString &settingsFile, const QString &folder, bool repairBusinessDate)
 {
     StoreSession session;
     InitGlobal(settingsFile, folder);
@@ -53,7 +53,7 @@ StoreSession openStoreSession(const QString &settingsFile, const QString &folder
 
     // The store parameters are read even without a POS connection: their
     // defaults are set, and the cause was told above.
-    session.storeLoaded = fdQN3_InitQN3();
+    session.storeLoaded = fdQN3_InitQN3(repairBusinessDate);
     return session;
 }
 

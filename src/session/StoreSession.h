@@ -23,9 +23,11 @@ struct StoreSession {
 // this account may write it, then the store parameters. A step that fails
 // adds its cause to problems and the next step runs regardless; nothing is
 // shown (see tellStartProblems). The program-wide values the library reads
-// are filled here and nowhere else.
+// are filled here and nowhere else. With repairBusinessDate false the session
+// writes nothing into the store: a business date that is no date is left as
+// stored (gOPDate8 empty) for the caller to report.
 StoreSession openStoreSession(const QString &settingsFile = QStringLiteral("VXPARAM.INI"),
-                              const QString &folder = QString());
+                              const QString &folder = QString(), bool repairBusinessDate = true);
 // Shows the causes of a start-up that went wrong in one box, with what the
 // operator can still do; shows nothing when there are none.
 void tellStartProblems(const QStringList &problems);

@@ -107,7 +107,7 @@ QChar charFromAnsiCode(uint code)
 
 } // namespace
 
-bool fdQN3_InitQN3()
+bool fdQN3_InitQN3(bool repairBusinessDate)
 {
     bool loaded = false;
     const auto body = [&] {
@@ -150,15 +150,17 @@ bool fdQN3_InitQN3()
 
         // 4 Business date
         gOPDate = param("OPDATE").value_or(QString());
+        gOPDate8.clear();
         if (const std::optional<QDate> date = businessDate(gOPDate)) {
             gOPDate = date->toString("yyyy/MM/dd");
-        } else {
+            gOPDate8 = date->toString("yyyyMMdd");
+        } else if (repairBusinessDate) {
             gOPDate = platform::now().date().toString("yyyy/MM/dd");
             SetParamValue("OPDATE", gOPDate);
             gMsg = "營業日期設定錯誤" + QStringLiteral("\r\n") + "重設為: " + gOPDate;
             platform::messageBox(gMsg, platform::Icon::Warning, platform::Buttons::Ok);
+            gOPDate8 = QString(gOPDate).remove(u'/');
         }
-        gOPDate8 = QString(gOPDate).remove(u'/');
 
         // 5
         gStoreID = text("StoreID", gCustName);

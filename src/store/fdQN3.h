@@ -28,9 +28,11 @@ extern QString gDeductCaption; // caption of the customer deduction kind
 extern QString gBatchKey;      // unscrambled batch key of the card reader
 extern QString gNatecPort;     // port of the card reader
 
-// Loads and checks the store parameters; repairs an invalid business date.
-// True when every parameter was read; false after a reported failure.
-bool fdQN3_InitQN3();
+// Loads and checks the store parameters; repairs an invalid business date
+// (today, written back, with a box) unless repairBusinessDate is false, when
+// gOPDate keeps the stored text and gOPDate8 is empty. True when every
+// parameter was read; false after a reported failure.
+bool fdQN3_InitQN3(bool repairBusinessDate = true);
 // True when the device of a COMn or LPTn port can be opened.
 bool PortCanOpen(const QString &port);
 // Resets COM1 to COM6 to 9600 baud, no parity, 8 data bits, 1 stop bit.

@@ -258,6 +258,7 @@ private slots:
     {
         QFETCH(Backend, backend);
         fixture::TransferStores stores(backend);
+        stores.pos().exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/01/05')");
         const QStringList settings = reservationSettings(stores);
         ToolStore good(stores.pos().connectionText(), settings);
         good.addMessageDatabase();
@@ -268,7 +269,7 @@ private slots:
             QVERIFY2(line["ok"].toBool(), qPrintable(line["item"].toString() + ": " + line["detail"].toString()));
             items << line["item"].toString();
         }
-        QCOMPARE(items, QStringList({"settings", "messages", "pos", "reservations", "write", "record", "log"}));
+        QCOMPARE(items, QStringList({"settings", "messages", "pos", "business", "reservations", "write", "record", "log"}));
         // The text form says the same, one line each.
         result = good.run({"check"});
         QCOMPARE(result.exit, 0);
@@ -287,6 +288,57 @@ private slots:
         QVERIFY2(result.out.contains(QRegularExpression("\nFAILED pos ")), qPrintable(result.out));
         QVERIFY(!result.out.contains("secret"));
         QVERIFY(!result.err.contains("secret"));
+    }
+
+    // A business date that is no date: the tool neither repairs it nor takes
+    // today for it; check fails on it and "business" fails with the reason.
+    void businessDateNotDate_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("stored");
+        for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL}) {
+            const QString name = fixture::backendName(backend);
+            QTest::addRow("%s words", qPrintable(name)) << backend << "abc";
+            QTest::addRow("%s 30 February", qPrintable(name)) << backend << "2024/02/30";
+            QTest::addRow("%s empty", qPrintable(name)) << backend << "";
+        }
+    }
+    void businessDateNotDate()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, stored);
+        openStore(backend);
+        db->exec("UPDATE xxPARAM SET ParamValue = " + QuotText(stored) + " WHERE ParamID = 'OPDATE'");
+        const QString opDate = "SELECT ParamValue FROM xxPARAM WHERE ParamID = 'OPDATE'";
+
+        Result result = store->run({"check", "--json"});
+        QCOMPARE(result.exit, 1);
+        QJsonObject business;
+        for (const QJsonValue &line : json(result).toArray())
+            if (line["item"].toString() == "business")
+                business = line.toObject();
+        QVERIFY2(!business.isEmpty(), qPrintable(result.out));
+        QVERIFY(!business["ok"].toBool());
+        QVERIFY2(business["detail"].toString().contains("OPDATE"), qPrintable(business["detail"].toString()));
+        result = store->run({"check"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.out.contains("\nFAILED business "), qPrintable(result.out));
+        QCOMPARE(db->scalar(opDate), stored);
+
+        for (const QStringList &arguments : QList<QStringList>{{"sales", "business"},
+                                                               {"backup", "business", "out/day.txt"},
+                                                               {"clear", "business", "--yes"}}) {
+            result = store->run(arguments);
+            QCOMPARE(result.exit, 1);
+            QVERIFY2(result.err.contains("營業日期 OPDATE 不是日期"), qPrintable(result.err));
+            QCOMPARE(result.out, QString());
+        }
+        // A date given in full works as before; nothing of the store changed.
+        result = store->run({"sales", kDay, "--json"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(json(result).toObject()["date"].toString(), kDay);
+        QCOMPARE(db->scalar(opDate), stored);
+        QCOMPARE(db->column("SELECT CheckNo FROM OCHECK ORDER BY CheckNo"), QStringList({"C01", "C02", "C03"}));
     }
 
     void backup_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }

@@ -252,6 +252,29 @@ private slots:
         QCOMPARE(written, repaired);
     }
 
+    // Without the repair the same dates are read alike, and one that is no
+    // date is kept as stored, with no date of 8 digits, no box and no write.
+    void businessDateLeftAsStored_data() { businessDate_data(); }
+    void businessDateLeftAsStored()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, stored);
+        QFETCH(QString, opDate);
+        QFETCH(bool, repaired);
+        openPos(backend);
+        setParams({{"OPDATE", stored}});
+        QVERIFY(fdQN3_InitQN3(false));
+        QCOMPARE(gOPDate, repaired ? stored : opDate);
+        QCOMPARE(gOPDate8, repaired ? QString() : QString(opDate).remove('/'));
+        QCOMPARE(db->scalar("SELECT ParamValue FROM xxPARAM WHERE ParamID = 'OPDATE'"), stored);
+        QVERIFY(seam().messages.isEmpty());
+        const bool written = std::any_of(gCnn->trace().begin(), gCnn->trace().end(),
+                                         [](const QString &sql) { return sql.startsWith("Update xxPARAM"); });
+        QVERIFY(!written);
+        // The other parameters are read all the same.
+        QCOMPARE(gTakeOutPriceType, QString("1"));
+    }
+
     // Stored values with the rules of their kind.
     void storedValues()
     {
