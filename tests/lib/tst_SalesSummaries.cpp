@@ -1,6 +1,8 @@
-// The sales figures of a small business day worked out by hand, the
-// statements sent, the payment captions and the stored-value card entry, on
-// PostgreSQL; the figures on SQLite and through ODBC too.
+// The sales figures of a small business day worked out by hand, the figures
+// of a day adding up over its shifts, table types, time windows and
+// workstations, the statements sent, the payment captions and the
+// stored-value card entry, on PostgreSQL; the figures on SQLite and through
+// ODBC too.
 #include "Fixture.h"
 #include "Workstation.h"
 #include "db/SqlLiterals.h"
@@ -107,9 +109,12 @@ const QString kTblItemSum = "SELECT Sum(i.Amt) as SumAmt  FROM (ORDERI i inner J
                             "c.CheckNo )        Left Join TblInfo ti    ON i.TblName = ti.TblName ";
 const QString kTblOrders = " From ( Orderh h inner Join Ocheck c on h.CheckNo = c.CheckNo )       Left Join TblInfo "
                            "ti    ON h.TblName = ti.TblName ";
+const QString kNegative = "   AND i.Price < 0 ";
+const QString kNonIncome = "   AND i.Price > 0    AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )";
 const QString kExpense = "  AND left(i.ItemName, 2) = '支出' ";
 const QString kDiscount = "   AND i.Price < 0    AND (i.RefKPType is NULL or i.RefKPType = '' )    AND "
                           "left(i.ItemName, 2) <> '支出' ";
+const QString kGuests = "   , Sum(CASE WHEN CustTotal > 0 THEN CustTotal ELSE 1 END) as Guests";
 const QString kBillSums = "SELECT Sum(OrderAmt) as OrderAmt   , Sum(Service) as ServiceAmt   , Sum(Discount) as "
                           "DiscountAmt   , Sum(Tax) as TaxAmt   , Sum(DeductAmt) as DeductAmt   , Sum(CheckAmt) as "
                           "CheckAmt   , Sum(CustTotal) as CustTotal";
@@ -245,6 +250,108 @@ class TestSalesSummaries : public QObject {
         gCnn->setTracing(true);
     }
 
+    // A small day whose summaries must add up, on kDay (the business date).
+    //
+    //   bill OPDate CheckDate time  shift POS  table(type) CheckAmt Tax Deduct Service CustTotal
+    //   S1   d      d         11:30 1     WS01 T1 (A)      1000     50  10     100     3
+    //   S2   d      d         12:40 1     WS02 B1 (B)      800      40  0      80      0
+    //   S3   d      d         19:10 2     WS01 B1 (B)      1500     75  20     150     4
+    //   S4   d      d+1       00:20 2     WS02 T2 (A)      600      30  0       60     2
+    //   SV   d      d         12:00 1     WS01 T1 (A)      999      50  5       90     5   DelMark 'X'
+    //   S5   d-1    d-1       12:00 1     WS01 T1 (A)      700      35  0       70     2   another day
+    //
+    // Items: S1 牛排 800 (KP 1), 禮券 200 (KP NI), 折扣 -100 (KP null)
+    //        S2 套餐 700 (KP 1), 禮券 100 (ItemType NI, KP 2)
+    //        S3 支出代付 -50 (KP null), 折讓 -30 (KP '')
+    //        S4 酒 560 (KP 2), 支出退回 +40 (KP '')
+    //        SV 牛排 800 (KP 1), 禮券 150 (KP NI), 折扣 -80 (KP null), 支出雜支 -20 (KP null)
+    //        S5 折扣 -70 (KP null)
+    void openSmallDay(Backend backend)
+    {
+        db = std::make_unique<TestDatabase>(backend);
+        createTables(*db);
+        const QString d = kDay;
+        addBill("S1", d, d, "11:30", "1", "WS01", "N", 1000, 50, 10, 100, 3);
+        addBill("S2", d, d, "12:40", "1", "WS02", "N", 800, 40, 0, 80, 0);
+        addBill("S3", d, d, "19:10", "2", "WS01", "N", 1500, 75, 20, 150, 4);
+        addBill("S4", d, kOtherDay, "00:20", "2", "WS02", "N", 600, 30, 0, 60, 2);
+        addBill("SV", d, d, "12:00", "1", "WS01", "X", 999, 50, 5, 90, 5);
+        addBill("S5", "2024/03/04", "2024/03/04", "12:00", "1", "WS01", "N", 700, 35, 0, 70, 2);
+        const QList<QStringList> orders{{"H1", "S1", "T1"}, {"H2", "S2", "B1"}, {"H3", "S3", "B1"},
+                                        {"H4", "S4", "T2"}, {"HV", "SV", "T1"}, {"H5", "S5", "T1"}};
+        for (const QStringList &o : orders)
+            db->exec("INSERT INTO ORDERH VALUES ('" + o.join("', '") + "')");
+        db->exec("INSERT INTO TblInfo VALUES ('T1', 'A')");
+        db->exec("INSERT INTO TblInfo VALUES ('T2', 'A')");
+        db->exec("INSERT INTO TblInfo VALUES ('B1', 'B')");
+        addItem("S1", "T1", "牛排", "S", "1", 800);
+        addItem("S1", "T1", "禮券", "", "NI", 200);
+        addItem("S1", "T1", "折扣", "", "NULL", -100);
+        addItem("S2", "B1", "套餐", "S", "1", 700);
+        addItem("S2", "B1", "禮券", "NI", "2", 100);
+        addItem("S3", "B1", "支出代付", "", "NULL", -50);
+        addItem("S3", "B1", "折讓", "", "", -30);
+        addItem("S4", "T2", "酒", "S", "2", 560);
+        addItem("S4", "T2", "支出退回", "", "", 40);
+        addItem("SV", "T1", "牛排", "S", "1", 800);
+        addItem("SV", "T1", "禮券", "", "NI", 150);
+        addItem("SV", "T1", "折扣", "", "NULL", -80);
+        addItem("SV", "T1", "支出雜支", "", "NULL", -20);
+        addItem("S5", "T1", "折扣", "", "NULL", -70);
+        db->exec("UPDATE ORDERI SET RefKPType = NULL WHERE RefKPType = 'NULL'");
+        QVERIFY(fixture::openPosConnection(*db));
+    }
+
+    // The figures that every summary hands back, as one line.
+    static QString common(const Outputs &o)
+    {
+        return figures({{"bill", o.check},
+                        {"tax", o.tax},
+                        {"deduction", o.deduct},
+                        {"non-income", o.ni},
+                        {"expense", o.expense},
+                        {"discount", o.discount},
+                        {"net", o.net},
+                        {"guests", o.guests}});
+    }
+
+    // The day's common figures, then for each way of splitting the day the
+    // sum of its parts' figures; orders and bills are counted by table type
+    // and by time window.
+    QStringList splitDay()
+    {
+        Outputs day;
+        if (!calculate("CalcDailySales", kDay, "", "", day))
+            return {"no day"};
+        QStringList lines{"day: " + common(day)};
+        const QList<std::pair<QString, QList<QStringList>>> splits{
+            {"CalcDailySales", {{"1", ""}, {"2", ""}}},
+            {"CalcTblSales", {{"", "A"}, {"", "B"}}},
+            {"CalcTimeSales", {{"11:00", "12:59"}, {"13:00", "10:59"}}},
+            {"CalcPOSSales", {{"WS01", ""}, {"WS02", ""}}}};
+        for (const auto &[routine, parts] : splits) {
+            Outputs sum;
+            sum.check = sum.tax = sum.deduct = sum.ni = sum.expense = sum.discount = sum.net = sum.guests = 0;
+            sum.count = 0;
+            for (const QStringList &part : parts) {
+                Outputs o;
+                if (!calculate(routine, kDay, part[0], part[1], o))
+                    return {routine + " " + part.join(' ') + ": no bills"};
+                sum.check += o.check;
+                sum.tax += o.tax;
+                sum.deduct += o.deduct;
+                sum.ni += o.ni;
+                sum.expense += o.expense;
+                sum.discount += o.discount;
+                sum.net += o.net;
+                sum.guests += o.guests;
+                sum.count += routine == "CalcTblSales" || routine == "CalcTimeSales" ? o.count : 0;
+            }
+            lines << routine + ": " + common(sum) + ", count " + QString::number(sum.count);
+        }
+        return lines;
+    }
+
     // Card holders and their log on target (the POS database or a card
     // database of its own), for the business day kDay.
     static void addCards(TestDatabase &target, const QString &name, const QString &lastType, int lastAmt,
@@ -320,115 +427,114 @@ private slots:
                 return QTest::addRow("%s, %s", qPrintable(fixture::backendName(backend)), name) << backend;
             };
 
-            // Settled bills not deleted, by business date: C01 C02 C03 C07. Items
-            // of the day's settled bills, the deleted C04 included; expense items
-            // of negative price only; NI by RefKPType or ItemType.
+            // Every summary takes the settled bills of the business date (OPDate)
+            // that are not voided: C01 C02 C03 C07 (not C04 voided, C05 open,
+            // C06 without OPDate). Expense items of negative price only; NI by
+            // RefKPType or ItemType; a bill without a guest count is one guest.
             row("daily, whole day")
                 << "CalcDailySales" << kDay << ""
                 << ""
                 << kDay
-                // 1000+2000+500+600; NI 100+80+50+70+60; discount 50+20+10; net 4100-205-360+30+80+30; 3675/6
-                << "bill 4100, tax 205, deduction 30, non-income 360, expense 30, discount 80, net 3675, guests 6, "
-                   "per guest 612";
-            row("daily, shift 1, guests from the bill count")
+                // 1000+2000+500+600; NI 100+80+50+60; discount 50+20+10;
+                // net 4100-205-290+30+80+30; guests 1+6+1+1; 3745/9
+                << "bill 4100, tax 205, deduction 30, non-income 290, expense 30, discount 80, net 3745, guests 9, "
+                   "per guest 416";
+            row("daily, shift 1, bills without a guest count")
                 << "CalcDailySales" << kDay << "1"
                 << ""
                 << kDay
-                // C01 C03 (C04 items still count: 禮券 70); 1325 / 2 bills
-                << "bill 1500, tax 75, deduction 30, non-income 220, expense 30, discount 60, net 1325, guests 2, "
-                   "per guest 662";
+                // C01 C03; 1395 / 2 bills
+                << "bill 1500, tax 75, deduction 30, non-income 150, expense 30, discount 60, net 1395, guests 2, "
+                   "per guest 697";
             row("daily, shift 2, positive expense item left out")
                 << "CalcDailySales" << kDay << "2"
                 << ""
                 << kDay
-                // C02 C07; 支出代墊 +40 is no expense here; 2350 / 6
-                << "bill 2600, tax 130, deduction 0, non-income 140, expense 0, discount 20, net 2350, guests 6, "
-                   "per guest 391";
+                // C02 C07; 支出代墊 +40 is no expense; 2350 / (6+1)
+                << "bill 2600, tax 130, deduction 0, non-income 140, expense 0, discount 20, net 2350, guests 7, "
+                   "per guest 335";
             row("daily, 1000 over 3 guests")
                 << "CalcDailySales" << kOtherDay << ""
                 << "" << kDay
                 << "bill 1000, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 1000, guests 3, "
                    "per guest 333";
 
-            // Orders on tables of the type, settled, DelMark not tested; on the
-            // business date also bills without OPDate. C02 sits at two tables.
+            // Orders on tables of the type; items by their own table. C02 sits
+            // at two tables. The business date changes nothing.
             row("tables A on the business date")
                 << "CalcTblSales" << kDay << ""
                 << "A"
                 << kDay
-                // C01 C02 C04 C06; expense -30+40-25; NI by RefKPType only: 100+70
-                << "bill 4100, tax 205, deduction 20, non-income 170, expense 15, discount 70, net 3830, guests 15, "
-                   "orders 5, service 410";
+                // C01 C02; NI 100+80; expense 30 (+40 left out); discount 50+20
+                << "bill 3000, tax 150, deduction 20, non-income 180, expense 30, discount 70, net 2790, guests 7, "
+                   "orders 3, service 300";
             row("tables A on another day")
                 << "CalcTblSales" << kDay << ""
-                << "A"
-                << kOtherDay
-                // C01 C02 C04; expense -30+40 = 10 gives -10
-                << "bill 3700, tax 185, deduction 20, non-income 170, expense -10, discount 70, net 3425, guests 11, "
-                   "orders 4, service 370";
+                << "A" << kOtherDay
+                << "bill 3000, tax 150, deduction 20, non-income 180, expense 30, discount 70, net 2790, guests 7, "
+                   "orders 3, service 300";
             row("tables A, shift 2")
                 << "CalcTblSales" << kDay << "2"
                 << "A"
                 << kDay
-                // C02 C06
-                << "bill 2400, tax 120, deduction 0, non-income 0, expense -15, discount 20, net 2285, guests 10, "
-                   "orders 3, service 240";
-            row("tables B, guests never from the bill count")
+                // C02
+                << "bill 2000, tax 100, deduction 0, non-income 80, expense 0, discount 20, net 1840, guests 6, "
+                   "orders 2, service 200";
+            row("tables B, bills without a guest count")
                 << "CalcTblSales" << kDay << ""
                 << "B"
                 << kDay
                 // C03 C07
-                << "bill 1100, tax 55, deduction 10, non-income 110, expense 0, discount 10, net 955, guests 0, "
+                << "bill 1100, tax 55, deduction 10, non-income 110, expense 0, discount 10, net 955, guests 2, "
                    "orders 2, service 110";
             row("tables A, 1000 over 3 bills")
                 << "CalcTblSales" << kOtherDay << ""
                 << "A" << kDay
-                << "bill 1000, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 1000, guests 0, orders 3, "
+                << "bill 1000, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 1000, guests 3, orders 3, "
                    "service 0";
 
-            // Bills of the calendar date (CheckDate), not deleted, by BillTime.
+            // By BillTime, compared as text.
             row("time 12:00 to 14:00")
                 << "CalcTimeSales" << kDay << "12:00"
                 << "14:00"
                 << kDay
-                // C01 only (C04 deleted)
+                // C01 only (C04 voided)
                 << "bill 1000, tax 50, deduction 20, non-income 100, expense 30, discount 50, net 950, guests 1, bills 1";
             row("time 22:00 to 02:00, across midnight")
                 << "CalcTimeSales" << kDay << "22:00"
                 << "02:00"
                 << kDay
-                // C02 22:30, C06 23:40, C03 01:15, and the open C05: an empty
-                // BillTime sorts before 02:00. C07 (00:30) has another CheckDate.
-                // expense +40-25; discount 20+10+15; NI 80+50
-                << "bill 3200, tax 160, deduction 10, non-income 130, expense -15, discount 45, net 2950, guests 12, "
-                   "bills 4";
-            row("time, only a deleted bill in the window")
+                // C02 22:30, C03 01:15, C07 00:30 (on the next calendar date);
+                // not the open C05 (empty BillTime), nor C06 without OPDate.
+                // NI 80+50+60; discount 20+10
+                << "bill 3100, tax 155, deduction 10, non-income 190, expense 0, discount 30, net 2795, guests 8, "
+                   "bills 3";
+            row("time, only a voided bill in the window")
                 << "CalcTimeSales" << kDay << "12:50"
                 << "13:10" << kDay
                 << "bill 0, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 0, guests 0, bills 0";
             row("time, 1000 over 3 bills")
-                // D1-D3; C07 (00:30 of that date) lies outside the window
+                // D1-D3
                 << "CalcTimeSales" << kOtherDay << "10:00"
                 << "14:00" << kDay
                 << "bill 1000, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 1000, guests 3, bills 3";
 
-            // Settled bills of the workstation by business date; DelMark not tested.
             row("workstation P1")
                 << "CalcPOSSales" << kDay << "P1"
                 << ""
                 << kDay
-                // C01 C03 C04
-                << "bill 2200, tax 110, deduction 30, non-income 220, expense 30, discount 60, net 1990, guests 5";
+                // C01 C03
+                << "bill 1500, tax 75, deduction 30, non-income 150, expense 30, discount 60, net 1395, guests 2";
             row("workstation P2")
                 << "CalcPOSSales" << kDay << "P2"
                 << ""
                 << kDay
-                // C02 C07 (C06 has no OPDate); 酒水 NI only by ItemType: not counted
-                << "bill 2600, tax 130, deduction 0, non-income 60, expense -40, discount 20, net 2390, guests 6";
-            row("workstation P3, guests never from the bill count")
+                // C02 C07; 酒水 NI by ItemType
+                << "bill 2600, tax 130, deduction 0, non-income 140, expense 0, discount 20, net 2350, guests 7";
+            row("workstation P3, bills without a guest count")
                 << "CalcPOSSales" << kOtherDay << "P3"
                 << "" << kDay
-                << "bill 1000, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 1000, guests 0";
+                << "bill 1000, tax 0, deduction 0, non-income 0, expense 0, discount 0, net 1000, guests 3";
         }
     }
     void salesFigures()
@@ -449,6 +555,35 @@ private slots:
         verifyReports({});
     }
 
+    // Each figure of the day is the sum of the figures by shift, by table
+    // type, by complementary time windows and by workstation; a voided bill
+    // (DelMark 'X') counts in none of them.
+    void figuresAddUp_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void figuresAddUp()
+    {
+        QFETCH(Backend, backend);
+        openSmallDay(backend);
+        // S1 to S4: NI 200 + 100; expense items of negative price only: 50;
+        // discount 100 + 30; net 3900 - 195 - 300 + 50 + 130 + 30; guests
+        // 3 + 1 (S2 without a count) + 4 + 2.
+        const QString day = "bill 3900, tax 195, deduction 30, non-income 300, expense 50, discount 130, net 3615, "
+                            "guests 10";
+        const QString expected = QStringList{"day: " + day, "CalcDailySales: " + day + ", count 0",
+                                             // an order each; four bills
+                                             "CalcTblSales: " + day + ", count 4",
+                                             "CalcTimeSales: " + day + ", count 4",
+                                             "CalcPOSSales: " + day + ", count 0"}
+                                     .join('\n');
+        QCOMPARE(splitDay().join('\n'), expected);
+
+        // Without the voided bill every summary is the same.
+        db->exec("DELETE FROM ORDERI WHERE RefCheckNo = 'SV'");
+        db->exec("DELETE FROM ORDERH WHERE CheckNo = 'SV'");
+        db->exec("DELETE FROM OCHECK WHERE CheckNo = 'SV'");
+        QCOMPARE(splitDay().join('\n'), expected);
+        verifyReports({});
+    }
+
     // The optional outputs may be left out; a date value serves as well as its text.
     void optionalOutputs()
     {
@@ -456,13 +591,13 @@ private slots:
         double check = 0, tax = 0, ni = 0, expense = 0, discount = 0, deduct = 0, net = 0, guests = 0, perGuest = 0;
         const QDate date(2024, 3, 5);
         QVERIFY(CalcDailySales(date, "", check, expense, discount, ni, deduct, net, guests, perGuest));
-        QCOMPARE(net, 3675.0);
+        QCOMPARE(net, 3745.0);
         QVERIFY(CalcTblSales(date, "", "A", check, tax, ni, expense, discount, deduct, net));
-        QCOMPARE(net, 3830.0); // the business date: C06 counted
+        QCOMPARE(net, 2790.0);
         QVERIFY(CalcTimeSales(date, "12:00", "14:00", check, tax, ni, expense, discount, deduct, net));
         QCOMPARE(net, 950.0);
         QVERIFY(CalcPOSSales(date, "P1", check, tax, ni, expense, discount, deduct, net));
-        QCOMPARE(net, 1990.0);
+        QCOMPARE(net, 1395.0);
         verifyReports({});
     }
 
@@ -524,7 +659,8 @@ private slots:
         QTest::addColumn<QStringList>("statements");
 
         const QString shift1 = "   AND c.ShiftID = '1'";
-        const QString dailyItems = kItemSum + " Where c.OPDate = '2024/03/05 00:00:00'   AND c.BillTime <> '' ";
+        const QString dailyItems =
+            kItemSum + " Where c.OPDate = '2024/03/05 00:00:00'   AND c.BillTime <> ''  AND c.DelMark <> 'X' ";
         QTest::newRow("daily, shift 1")
             << "CalcDailySales"
             << "1"
@@ -532,8 +668,10 @@ private slots:
             << QStringList{"SELECT OPDate   , Sum(OrderAmt) as OrderAmt   , Sum(Service) as ServiceAmt   , "
                            "Sum(Discount) as DiscountAmt   , Sum(DeductAmt) as DeductAmt   , Sum(Tax) as TaxAmt   , "
                            "Sum(CheckAmt) as CheckAmt   , Sum(CustTotal) as CustTotal    , Count(CheckNo) as "
-                           "CountCheck  From OCHECK Where OPDate = '2024/03/05 00:00:00'   AND BillTime <> ''    AND "
-                           "DelMark <> 'X'    AND ShiftID = '1' GROUP By OPDate",
+                           "CountCheck "
+                               + kGuests
+                               + " From OCHECK Where OPDate = '2024/03/05 00:00:00'   AND BillTime <> ''    AND "
+                                 "DelMark <> 'X'    AND ShiftID = '1' GROUP By OPDate",
                            dailyItems + "   AND i.Price < 0 " + shift1 + kExpense, dailyItems + shift1 + kDiscount,
                            dailyItems + shift1
                                + "   AND i.Price > 0    AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )"};
@@ -544,48 +682,53 @@ private slots:
             << QStringList{"SELECT OPDate   , Sum(OrderAmt) as OrderAmt   , Sum(Service) as ServiceAmt   , "
                            "Sum(Discount) as DiscountAmt   , Sum(DeductAmt) as DeductAmt   , Sum(Tax) as TaxAmt   , "
                            "Sum(CheckAmt) as CheckAmt   , Sum(CustTotal) as CustTotal    , Count(CheckNo) as "
-                           "CountCheck  From OCHECK Where OPDate = '2024/03/05 00:00:00'   AND BillTime <> ''    AND "
-                           "DelMark <> 'X'  GROUP By OPDate",
+                           "CountCheck "
+                               + kGuests
+                               + " From OCHECK Where OPDate = '2024/03/05 00:00:00'   AND BillTime <> ''    AND "
+                                 "DelMark <> 'X'  GROUP By OPDate",
                            dailyItems + "   AND i.Price < 0 " + kExpense, dailyItems + kDiscount,
                            dailyItems + "   AND i.Price > 0    AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )"};
 
-        const QString tblCondition = " Where (c.OPDate = '2024/03/05 00:00:00'        OR c.OPDate is NULL )  AND "
-                                     "c.BillTIme <> ''   AND c.ShiftID = '2' AND ti.TblType =  'A'";
-        QTest::newRow("tables A, shift 2, business date")
+        const QString tblCondition = " Where c.OPDate = '2024/03/05 00:00:00' AND c.BillTIme <> ''   AND c.DelMark "
+                                     "<> 'X'  AND c.ShiftID = '2' AND ti.TblType =  'A'";
+        QTest::newRow("tables A, shift 2")
             << "CalcTblSales"
             << "2"
             << "A"
-            << QStringList{"SELECT distinct c.* " + kTblOrders + tblCondition, kTblItemSum + tblCondition + kExpense,
-                           kTblItemSum + tblCondition + kDiscount,
-                           kTblItemSum + tblCondition + "   AND i.Price > 0    AND i.RefKPType = 'NI' ",
+            << QStringList{"SELECT distinct c.* " + kTblOrders + tblCondition,
+                           kTblItemSum + tblCondition + kNegative + kExpense, kTblItemSum + tblCondition + kDiscount,
+                           kTblItemSum + tblCondition + kNonIncome,
                            "SELECT count(h.orderpid) as CountH " + kTblOrders + tblCondition};
 
-        const QString night = " Where c.CheckDate = '2024/03/05 00:00:00' AND c.DelMark <> 'X'  AND ( c.BillTIme >= "
+        const QString night = " Where c.OPDate = '2024/03/05 00:00:00' AND c.BillTIme <> ''   AND c.DelMark <> 'X'  AND"
+                              " ( c.BillTIme >= "
                               "'22:00'  OR c.BillTime <= '02:00')";
         QTest::newRow("time across midnight")
             << "CalcTimeSales"
             << "22:00"
             << "02:00"
-            << QStringList{kBillSums + "   , Count(CheckNo) as CountCheck  From OCHECK c" + night,
-                           kItemSum + night + kExpense, kItemSum + night + kDiscount,
+            << QStringList{kBillSums + "   , Count(CheckNo) as CountCheck " + kGuests + " From OCHECK c" + night,
+                           kItemSum + night + kNegative + kExpense, kItemSum + night + kDiscount,
                            kItemSum + night + "   AND i.Price > 0    AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' ) "};
-        const QString noon = " Where c.CheckDate = '2024/03/05 00:00:00' AND c.DelMark <> 'X'  AND c.BillTIme >= "
+        const QString noon = " Where c.OPDate = '2024/03/05 00:00:00' AND c.BillTIme <> ''   AND c.DelMark <> 'X'  AND"
+                             " c.BillTIme >= "
                              "'12:00' AND c.BillTime <= '14:00'";
         QTest::newRow("time within a day")
             << "CalcTimeSales"
             << "12:00"
             << "14:00"
-            << QStringList{kBillSums + "   , Count(CheckNo) as CountCheck  From OCHECK c" + noon,
-                           kItemSum + noon + kExpense, kItemSum + noon + kDiscount,
+            << QStringList{kBillSums + "   , Count(CheckNo) as CountCheck " + kGuests + " From OCHECK c" + noon,
+                           kItemSum + noon + kNegative + kExpense, kItemSum + noon + kDiscount,
                            kItemSum + noon + "   AND i.Price > 0    AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' ) "};
 
-        const QString pos = " Where c.OPDate = '2024/03/05 00:00:00' AND c.BillTIme <> ''   AND c.POSID =  'P''1'";
+        const QString pos = " Where c.OPDate = '2024/03/05 00:00:00' AND c.BillTIme <> ''   AND c.DelMark <> 'X'  "
+                            "AND c.POSID =  'P''1'";
         QTest::newRow("workstation, quote doubled")
             << "CalcPOSSales"
             << "P'1 "
             << ""
-            << QStringList{kBillSums + " From OCHECK c" + pos, kItemSum + pos + kExpense, kItemSum + pos + kDiscount,
-                           kItemSum + pos + "   AND i.Price > 0    AND i.RefKPType = 'NI' "};
+            << QStringList{kBillSums + kGuests + " From OCHECK c" + pos, kItemSum + pos + kNegative + kExpense,
+                           kItemSum + pos + kDiscount, kItemSum + pos + kNonIncome};
     }
     void statements()
     {

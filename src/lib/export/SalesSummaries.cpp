@@ -12,7 +12,18 @@ namespace {
 
 const QString kNoDayData = QStringLiteral("沒有當日交易資料");
 
-// The item conditions shared by the calculations.
+// Every summary takes the same bills: those of the business day, settled and
+// not voided; and means the same by each figure, so the summaries by shift,
+// table type, time window and workstation add up to the day's.
+const QString kNotVoided = QStringLiteral(" AND c.DelMark <> 'X' ");
+// A bill without a guest count is one guest; summed per bill so the guests
+// of the parts add up to the day's.
+const QString kGuests = QStringLiteral("   , Sum(CASE WHEN CustTotal > 0 THEN CustTotal ELSE 1 END) as Guests");
+
+// The item conditions shared by the calculations. Expense items are those of
+// negative price; non-income items are marked NI by kitchen routing or type.
+const QString kNegativePrice = QStringLiteral("   AND i.Price < 0 ");
+const QString kNonIncomeItems = QStringLiteral("   AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )");
 const QString kDiscountItems = "   AND i.Price < 0 "
                                + QStringLiteral("   AND (i.RefKPType is NULL or i.RefKPType = '' ) ")
                                + "   AND left(i.ItemName, 2) <> '支出' ";
@@ -33,12 +44,12 @@ double itemSum(Connection &cnn, const QString &sql)
     return sum;
 }
 
-// The expense, discount and NI amounts of the items of a query; each
-// summary tells its NI items apart in its own way (niItems).
+// The expense, discount and NI amounts of the items of a query; niItems is
+// the NI test as the summary writes it.
 void itemAmounts(Connection &cnn, const QString &items, const QString &niItems, double &expenseAmt, double &discountAmt,
                  double &niAmt)
 {
-    expenseAmt = -itemSum(cnn, items + kExpenseItems);
+    expenseAmt = -itemSum(cnn, items + kNegativePrice + kExpenseItems);
     discountAmt = -itemSum(cnn, items + kDiscountItems);
     niAmt = itemSum(cnn, items + "   AND i.Price > 0 " + niItems);
 }
@@ -59,8 +70,8 @@ bool billSales(Connection &cnn, const QString &condition, const QString &columns
 {
     gSQL = "SELECT Sum(OrderAmt) as OrderAmt" + QStringLiteral("   , Sum(Service) as ServiceAmt")
            + "   , Sum(Discount) as DiscountAmt" + "   , Sum(Tax) as TaxAmt" + "   , Sum(DeductAmt) as DeductAmt"
-           + "   , Sum(CheckAmt) as CheckAmt" + "   , Sum(CustTotal) as CustTotal" + columns + " From OCHECK c"
-           + condition;
+           + "   , Sum(CheckAmt) as CheckAmt" + "   , Sum(CustTotal) as CustTotal" + columns + kGuests
+           + " From OCHECK c" + condition;
     Recordset rs = cnn.execute(gSQL);
     if (rs.eof()) {
         gMsg = kNoDayData;
@@ -75,17 +86,6 @@ bool billSales(Connection &cnn, const QString &condition, const QString &columns
     itemAmounts(cnn, kBillItems + condition, niItems, expenseAmt, discountAmt, niAmt);
     netSales = netOf(checkAmt, taxAmt, niAmt, expenseAmt, discountAmt, deductAmt);
     return true;
-}
-
-// A caller may hand the date as a date value or as text; either is compared
-// as the day and time it stands for, anything else as text.
-bool isBusinessDate(const QVariant &date)
-{
-    const auto day = readAsDate(date);
-    const auto business = readAsDate(gOPDate);
-    if (day && business)
-        return *day == *business;
-    return date.toString() == gOPDate;
 }
 
 } // namespace
@@ -103,7 +103,7 @@ bool CalcDailySales(const QVariant &date, const QString &shiftID, double &checkA
         gSQL = "SELECT OPDate" + QStringLiteral("   , Sum(OrderAmt) as OrderAmt") + "   , Sum(Service) as ServiceAmt"
                + "   , Sum(Discount) as DiscountAmt" + "   , Sum(DeductAmt) as DeductAmt" + "   , Sum(Tax) as TaxAmt"
                + "   , Sum(CheckAmt) as CheckAmt" + "   , Sum(CustTotal) as CustTotal "
-               + "   , Count(CheckNo) as CountCheck " + " From OCHECK" + " Where OPDate = " + QuotDate(date)
+               + "   , Count(CheckNo) as CountCheck " + kGuests + " From OCHECK" + " Where OPDate = " + QuotDate(date)
                + "   AND BillTime <> '' " + "   AND DelMark <> 'X' ";
         if (!shiftID.isEmpty())
             gSQL += "   AND ShiftID = " + QuotText(shiftID);
@@ -118,18 +118,15 @@ bool CalcDailySales(const QVariant &date, const QString &shiftID, double &checkA
         const double tax = numberOf(rs, "TaxAmt");
         if (taxAmt)
             *taxAmt = tax;
-        guests = numberOf(rs, "CustTotal");
-        if (guests <= 0)
-            guests = numberOf(rs, "CountCheck");
+        guests = numberOf(rs, "Guests");
         rs.close();
 
-        const QString items = kBillItems + " Where c.OPDate = " + QuotDate(date) + "   AND c.BillTime <> '' ";
+        const QString items = kBillItems + " Where c.OPDate = " + QuotDate(date) + "   AND c.BillTime <> '' "
+                              + kNotVoided;
         const QString shift = shiftID.isEmpty() ? QString() : "   AND c.ShiftID = " + QuotText(shiftID);
-        // Only expense items of negative price count here.
-        expenseAmt = -itemSum(cnn, items + "   AND i.Price < 0 " + shift + kExpenseItems);
+        expenseAmt = -itemSum(cnn, items + kNegativePrice + shift + kExpenseItems);
         discountAmt = -itemSum(cnn, items + shift + kDiscountItems);
-        niAmt = itemSum(cnn,
-                        items + shift + "   AND i.Price > 0 " + "   AND (i.RefKPType = 'NI' or i.ItemType = 'NI' )");
+        niAmt = itemSum(cnn, items + shift + "   AND i.Price > 0 " + kNonIncomeItems);
 
         netSales = netOf(checkAmt, tax, niAmt, expenseAmt, discountAmt, deductAmt);
         netPerGuest = guests > 0 ? std::trunc(netSales / guests) : 0;
@@ -152,11 +149,7 @@ bool CalcTblSales(const QVariant &date, const QString &shiftID, const QString &t
         *serviceAmt = 0;
     guarded("CalcTblSales", [&] {
         Connection &cnn = useConnection(gCnn);
-        // Bills of the open business day may not carry their date yet.
-        QString condition = isBusinessDate(date)
-                                ? " Where (c.OPDate = " + QuotDate(date) + "        OR c.OPDate is NULL ) "
-                                : " Where c.OPDate = " + QuotDate(date);
-        condition += " AND c.BillTIme <> ''  ";
+        QString condition = " Where c.OPDate = " + QuotDate(date) + " AND c.BillTIme <> ''  " + kNotVoided;
         if (!shiftID.isEmpty())
             condition += " AND c.ShiftID = " + QuotText(shiftID);
         condition += " AND ti.TblType =  " + QuotText(tblType);
@@ -170,11 +163,12 @@ bool CalcTblSales(const QVariant &date, const QString &shiftID, const QString &t
             gMsg = kNoDayData;
             return;
         }
-        double custTotal = 0;
+        double guestCount = 0;
         double service = 0;
         for (; !rs.eof(); rs.moveNext()) {
             checkAmt += numberOf(rs, "CheckAmt");
-            custTotal += numberOf(rs, "CustTotal");
+            const double custTotal = numberOf(rs, "CustTotal");
+            guestCount += custTotal > 0 ? custTotal : 1;
             deductAmt += numberOf(rs, "DeductAmt");
             taxAmt += numberOf(rs, "Tax");
             service += numberOf(rs, "Service");
@@ -184,7 +178,7 @@ bool CalcTblSales(const QVariant &date, const QString &shiftID, const QString &t
         const QString items = "SELECT Sum(i.Amt) as SumAmt"
                               + QStringLiteral("  FROM (ORDERI i inner JOIN OCHECK c ON i.RefCheckNo = c.CheckNo ) ")
                               + "       Left Join TblInfo ti " + "   ON i.TblName = ti.TblName " + condition;
-        itemAmounts(cnn, items, "   AND i.RefKPType = 'NI' ", expenseAmt, discountAmt, niAmt);
+        itemAmounts(cnn, items, kNonIncomeItems, expenseAmt, discountAmt, niAmt);
 
         gSQL = "SELECT count(h.orderpid) as CountH " + orders;
         rs = cnn.execute(gSQL);
@@ -193,7 +187,7 @@ bool CalcTblSales(const QVariant &date, const QString &shiftID, const QString &t
 
         netSales = netOf(checkAmt, taxAmt, niAmt, expenseAmt, discountAmt, deductAmt);
         if (guests)
-            *guests = custTotal;
+            *guests = guestCount;
         if (orderCount)
             *orderCount = count;
         if (serviceAmt)
@@ -215,17 +209,16 @@ bool CalcTimeSales(const QVariant &date, const QString &timeFrom, const QString 
         *checkCount = 0;
     guarded("CalcTimeSales", [&] {
         Connection &cnn = useConnection(gCnn);
-        QString condition = " Where c.CheckDate = " + QuotDate(date) + " AND c.DelMark <> 'X' ";
+        QString condition = " Where c.OPDate = " + QuotDate(date) + " AND c.BillTIme <> ''  " + kNotVoided;
         if (timeFrom > timeTo) // a window across midnight
             condition += " AND ( c.BillTIme >= " + QuotText(timeFrom) + "  OR c.BillTime <= " + QuotText(timeTo) + ")";
         else
             condition += " AND c.BillTIme >= " + QuotText(timeFrom) + " AND c.BillTime <= " + QuotText(timeTo);
 
         const auto readBills = [&](const Recordset &rs) {
-            const double custTotal = numberOf(rs, "CustTotal");
             const double bills = numberOf(rs, "CountCheck");
             if (guests)
-                *guests = custTotal == 0 ? bills : custTotal;
+                *guests = numberOf(rs, "Guests");
             if (checkCount)
                 *checkCount = static_cast<long>(bills);
         };
@@ -245,15 +238,15 @@ bool CalcPOSSales(const QVariant &date, const QString &posID, double &checkAmt, 
         *guests = 0;
     guarded("CalcPOSSales", [&] {
         Connection &cnn = useConnection(gCnn);
-        const QString condition = " Where c.OPDate = " + QuotDate(date) + " AND c.BillTIme <> ''  "
+        const QString condition = " Where c.OPDate = " + QuotDate(date) + " AND c.BillTIme <> ''  " + kNotVoided
                                   + " AND c.POSID =  " + QuotText(posID);
 
         const auto readBills = [&](const Recordset &rs) {
             if (guests)
-                *guests = numberOf(rs, "CustTotal");
+                *guests = numberOf(rs, "Guests");
         };
-        result = billSales(cnn, condition, QString(), "   AND i.RefKPType = 'NI' ", checkAmt, taxAmt, niAmt, expenseAmt,
-                           discountAmt, deductAmt, netSales, readBills);
+        result = billSales(cnn, condition, QString(), kNonIncomeItems, checkAmt, taxAmt, niAmt, expenseAmt, discountAmt,
+                           deductAmt, netSales, readBills);
     });
     return result;
 }

@@ -10,37 +10,40 @@
 // returns false. Failures are reported under the routine's name and give
 // false, leaving the outputs written so far.
 //
+// Every calculation takes bills of the business date (OPDate) that are
+// settled (BillTime not empty) and not voided (DelMark not 'X'), and each
+// figure means the same in all of them, so the figures by shift, table type,
+// time window and workstation add up to the day's:
+//   bill total, tax, deduction: sums of CheckAmt, Tax, DeductAmt;
+//   guests: the bills' CustTotal, a bill without a count (0 or less) one guest;
+//   non-income items: items of positive price marked NI in RefKPType or ItemType;
+//   expense items: items of negative price whose name begins with 支出;
+//   discount items: items of negative price without kitchen routing, not 支出.
 // Net sales = bill total - tax - non-income items + expense items + discount
 // items + deduction, where expense and discount items are handed back as
 // positive amounts for the negative item sums.
-//
-// The item statements use left(), which SQLite's grammar does not accept, so
-// on SQLite these calculations fail with their report.
 
-// The day (or one shift of it, shiftID not empty): settled bills not marked
-// deleted. Guests are the bills' CustTotal, or the number of bills when that
-// is 0 or less; net per guest is the whole part of net sales / guests.
+// The day, or one shift of it (shiftID not empty); net per guest is the
+// whole part of net sales / guests.
 bool CalcDailySales(const QVariant &date, const QString &shiftID, double &checkAmt, double &expenseAmt,
                     double &discountAmt, double &niAmt, double &deductAmt, double &netSales, double &guests,
                     double &netPerGuest, double *taxAmt = nullptr);
 
-// The settled bills of the orders on tables of one table type; on the
-// business date also bills whose business date is still empty. Guests are
-// the CustTotal sum, orders the number of order headers, service the sum of
-// the bills' service charge.
+// The bills of the orders on tables of one table type (a bill's items by the
+// item's table), of one shift when shiftID is not empty. Orders are the
+// number of order headers, service the sum of the bills' service charge.
 bool CalcTblSales(const QVariant &date, const QString &shiftID, const QString &tblType, double &checkAmt,
                   double &taxAmt, double &niAmt, double &expenseAmt, double &discountAmt, double &deductAmt,
                   double &netSales, double *guests = nullptr, long *orderCount = nullptr, double *serviceAmt = nullptr);
 
-// The bills of one calendar date (CheckDate) not marked deleted whose
-// BillTime lies in [timeFrom, timeTo], compared as texts; when timeFrom is
-// later than timeTo the window runs across midnight. Guests are the CustTotal
-// sum, or the number of bills when it is 0.
+// The bills whose BillTime lies in [timeFrom, timeTo], compared as texts;
+// when timeFrom is later than timeTo the window runs across midnight (the
+// night of the business day). checkCount gets the number of bills.
 bool CalcTimeSales(const QVariant &date, const QString &timeFrom, const QString &timeTo, double &checkAmt,
                    double &taxAmt, double &niAmt, double &expenseAmt, double &discountAmt, double &deductAmt,
                    double &netSales, double *guests = nullptr, long *checkCount = nullptr);
 
-// The settled bills of one workstation; guests are the CustTotal sum.
+// The bills of one workstation (POSID).
 bool CalcPOSSales(const QVariant &date, const QString &posID, double &checkAmt, double &taxAmt, double &niAmt,
                   double &expenseAmt, double &discountAmt, double &deductAmt, double &netSales,
                   double *guests = nullptr);
