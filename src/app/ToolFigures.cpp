@@ -163,9 +163,10 @@ int runCost(const QStringList &words)
     const QString item = args.next("ITEM");
     args.end();
     bool ok = false;
+    // The library takes any level and costs one outside 1 to 5 at 0.
     const int level = args.option("level", "1").toInt(&ok);
-    if (!ok)
-        throw UsageError{"bad price level " + args.option("level")};
+    if (!ok || level < 1 || level > 5)
+        throw UsageError{"bad price level " + args.option("level") + " (1 to 5)"};
     const double rate = args.option("rate", "0").toDouble(&ok);
     if (!ok)
         throw UsageError{"bad rate " + args.option("rate")};

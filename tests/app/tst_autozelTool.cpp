@@ -216,6 +216,8 @@ private slots:
         QTest::newRow("order number with a path")
             << QStringList{"order-file", "out", "../../BIN/x"} << "bad order number";
         QTest::newRow("bad price level") << QStringList{"cost", "A100", "--level", "one"} << "bad price level one";
+        QTest::newRow("price level 0") << QStringList{"cost", "A100", "--level", "0"} << "bad price level 0 (1 to 5)";
+        QTest::newRow("price level 7") << QStringList{"cost", "A100", "--level=7"} << "bad price level 7 (1 to 5)";
     }
     void usageErrors()
     {
