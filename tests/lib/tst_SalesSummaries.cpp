@@ -316,8 +316,8 @@ class TestSalesSummaries : public QObject {
     }
 
     // The day's common figures, then for each way of splitting the day the
-    // sum of its parts' figures; orders and bills are counted by table type
-    // and by time window.
+    // sum of its parts' figures, with the orders by table type and the bills
+    // by time window.
     QStringList splitDay()
     {
         Outputs day;
@@ -332,7 +332,8 @@ class TestSalesSummaries : public QObject {
         for (const auto &[routine, parts] : splits) {
             Outputs sum;
             sum.check = sum.tax = sum.deduct = sum.ni = sum.expense = sum.discount = sum.net = sum.guests = 0;
-            sum.count = 0;
+            long orders = 0;
+            long bills = 0;
             for (const QStringList &part : parts) {
                 Outputs o;
                 if (!calculate(routine, kDay, part[0], part[1], o))
@@ -345,9 +346,15 @@ class TestSalesSummaries : public QObject {
                 sum.discount += o.discount;
                 sum.net += o.net;
                 sum.guests += o.guests;
-                sum.count += routine == "CalcTblSales" || routine == "CalcTimeSales" ? o.count : 0;
+                orders += routine == "CalcTblSales" ? o.count : 0;
+                bills += routine == "CalcTimeSales" ? o.count : 0;
             }
-            lines << routine + ": " + common(sum) + ", count " + QString::number(sum.count);
+            QString line = routine + ": " + common(sum);
+            if (orders)
+                line += ", orders " + QString::number(orders);
+            if (bills)
+                line += ", bills " + QString::number(bills);
+            lines << line;
         }
         return lines;
     }
@@ -568,11 +575,9 @@ private slots:
         // 3 + 1 (S2 without a count) + 4 + 2.
         const QString day = "bill 3900, tax 195, deduction 30, non-income 300, expense 50, discount 130, net 3615, "
                             "guests 10";
-        const QString expected = QStringList{"day: " + day, "CalcDailySales: " + day + ", count 0",
-                                             // an order each; four bills
-                                             "CalcTblSales: " + day + ", count 4",
-                                             "CalcTimeSales: " + day + ", count 4",
-                                             "CalcPOSSales: " + day + ", count 0"}
+        const QString expected = QStringList{"day: " + day, "CalcDailySales: " + day,
+                                             "CalcTblSales: " + day + ", orders 4",
+                                             "CalcTimeSales: " + day + ", bills 4", "CalcPOSSales: " + day}
                                      .join('\n');
         QCOMPARE(splitDay().join('\n'), expected);
 
