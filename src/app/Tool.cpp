@@ -25,6 +25,11 @@ namespace {
 
 QString startFolder;
 int shownBoxes = 0;
+// Words of the command line longer than kLongWord, the longest first; a
+// message shows each by its first kShownPart characters.
+QStringList longWords;
+constexpr qsizetype kLongWord = 80;
+constexpr qsizetype kShownPart = 60;
 
 void write(std::FILE *stream, const QString &line)
 {
@@ -243,9 +248,32 @@ qint64 workFileSize(const QString &path)
     return size;
 }
 
+void rememberArguments(const QStringList &words)
+{
+    longWords.clear();
+    for (const QString &word : words) {
+        if (word.size() > kLongWord)
+            longWords << word;
+        // The value of --name=value is quoted alone.
+        const qsizetype equals = word.startsWith("--") ? word.indexOf('=') : -1;
+        if (equals > 0 && word.size() - equals - 1 > kLongWord)
+            longWords << word.mid(equals + 1);
+    }
+    std::sort(longWords.begin(), longWords.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+}
+
+QString shortened(const QString &message)
+{
+    QString text = message;
+    for (const QString &word : longWords)
+        text.replace(word, word.left(kShownPart) + "…");
+    return text;
+}
+
 void out(const QString &line) { write(stdout, line); }
 
-void err(const QString &line) { write(stderr, line); }
+void err(const QString &line) { write(stderr, shortened(line)); }
 
 void outJson(const QJsonValue &value)
 {

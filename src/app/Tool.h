@@ -114,7 +114,14 @@ private:
 // there is none.
 qint64 workFileSize(const QString &path);
 
-// Standard output and standard error, in UTF-8.
+// The words of the command line: one too long to read in a message is
+// shown there by its first characters (see err).
+void rememberArguments(const QStringList &words);
+// A message with each long word of the command line shortened.
+QString shortened(const QString &message);
+
+// Standard output and standard error, in UTF-8; err shortens long words of
+// the command line.
 void out(const QString &line);
 void err(const QString &line);
 // Writes a JSON value on one line of standard output.

@@ -124,6 +124,7 @@ int main(int argc, char *argv[])
     app.setApplicationName("autozel-tool");
     app.setApplicationVersion(AUTOZEL_VERSION);
     rememberStartFolder();
+    rememberArguments(app.arguments().mid(1));
 
     QStringList words = app.arguments().mid(1);
     if (words.isEmpty()) {

@@ -233,6 +233,36 @@ private slots:
         QVERIFY(!QFile::exists(quiet.path("DAT/POS.db")));
     }
 
+    // An argument pasted by mistake is shown shortened in every message.
+    void longArgument_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message");
+        const QString word = "2024" + QString(100000, u'x');
+        QTest::newRow("command") << QStringList{word} << 2 << "unknown command";
+        QTest::newRow("date") << QStringList{"sales", word} << 2 << "bad date";
+        QTest::newRow("option") << QStringList{"sales", "today", "--" + word} << 2 << "unknown option";
+        QTest::newRow("booking") << QStringList{"transfer", "today", word} << 2 << "bad booking";
+        QTest::newRow("level") << QStringList{"cost", "A100", "--level", word} << 2 << "bad price level";
+        QTest::newRow("level=") << QStringList{"cost", "A100", "--level=" + word} << 2 << "bad price level";
+        QTest::newRow("file") << QStringList{"load", word} << 1 << "load";
+        QTest::newRow("item") << QStringList{"cost", word} << 1 << "找不到品項";
+    }
+    void longArgument()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        openStore(Backend::SQLite);
+        const Result result = store->run(arguments);
+        QCOMPARE(result.exit, exit);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err.left(300)));
+        QVERIFY2(result.err.size() < 1000, qPrintable(result.err.left(300)));
+        QVERIFY2(result.err.contains(QString(50, u'x') + "…"), qPrintable(result.err.left(300)));
+        QCOMPARE(result.out, QString());
+    }
+
     void helpAndVersion_data()
     {
         QTest::addColumn<QStringList>("arguments");
