@@ -176,10 +176,8 @@ int runCost(const QStringList &words)
     const bool found = basCost_QryCost(item, item, level, useConnection(gCnn), cost, rate);
     if (boxesShown() > boxes)
         return Failed;
-    if (!found) {
-        err("找不到品項 " + item + " 的用料（MATUSAGE）");
-        return Failed;
-    }
+    if (!found)
+        throw ToolFailure{"找不到品項 " + item + " 的用料（MATUSAGE）"};
     if (args.flag("json"))
         outJson(QJsonObject{{"item", item}, {"level", level}, {"rate", rate}, {"cost", cost}});
     else

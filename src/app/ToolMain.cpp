@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonObject>
 
 namespace tool {
 
@@ -102,6 +103,26 @@ QString commandHelp(const Subcommand &command)
     return text.trimmed();
 }
 
+// Whether the command's words ask for JSON: a refusal is then printed as
+// {"error": reason} on standard output too, for the script that reads it.
+bool asksJson(const QStringList &words)
+{
+    for (const QString &word : words) {
+        if (word == "--")
+            return false;
+        if (word == "--json")
+            return true;
+    }
+    return false;
+}
+
+void refuse(const QString &name, const QString &reason, bool json)
+{
+    err("autozel-tool " + name + ": " + reason);
+    if (json)
+        outJson(QJsonObject{{"error", shortened(reason)}});
+}
+
 bool asksHelp(const QStringList &words)
 {
     for (const QString &word : words) {
@@ -161,13 +182,13 @@ int main(int argc, char *argv[])
         err("autozel-tool " + name + ": " + error.text + "\nUsage: autozel-tool " + command->synopsis);
         status = Usage;
     } catch (const ToolFailure &failure) {
-        err("autozel-tool " + name + ": " + failure.text);
+        refuse(name, failure.text, asksJson(words));
         status = Failed;
     } catch (const Failure &failure) {
         // A failure outside a library routine's own guard: reported as the
         // routines report theirs, and the work counts as failed.
         ErrFile("autozel-tool_" + name, failure);
-        err("autozel-tool " + name + ": " + platform::maskPasswords(failure.description));
+        refuse(name, platform::maskPasswords(failure.description), asksJson(words));
         status = Failed;
     }
     closeStoreSession();

@@ -373,6 +373,44 @@ private slots:
         QCOMPARE(db->column("SELECT CheckNo FROM OCHECK ORDER BY CheckNo"), QStringList({"C01", "C02", "C03"}));
     }
 
+    // Work refused with --json: the reason as JSON on standard output too.
+    void refusedJson_data()
+    {
+        QTest::addColumn<bool>("posReachable");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("booking of another day")
+            << true << QStringList{"transfer", "2024/01/05", "R0009=P0004", "--json"} << "未轉入任何訂席";
+        QTest::newRow("carried before")
+            << true << QStringList{"transfer", "2024/01/05", "R0001=P0001", "--json"} << "下列訂席已轉入過";
+        QTest::newRow("no POS database")
+            << false << QStringList{"transfer", "2024/01/05", "R0001=P0001", "--json"} << "POS 資料庫連線失敗";
+        QTest::newRow("no POS database, sales") << false << QStringList{"sales", "2024/01/05", "--json"}
+                                                << "POS 資料庫連線失敗";
+    }
+    void refusedJson()
+    {
+        QFETCH(bool, posReachable);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        fixture::TransferStores stores(Backend::SQLite);
+        const QStringList settings = reservationSettings(stores);
+        ToolStore tool(posReachable ? stores.pos().connectionText()
+                                    : "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=pos;User ID=u;Password=pw",
+                       settings);
+        if (arguments.contains("R0001=P0001") && posReachable)
+            QCOMPARE(tool.run({"transfer", "2024/01/05", "R0001=P0001"}).exit, 0);
+        const QStringList before = stores.pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo");
+        const Result result = tool.run(arguments);
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+        const QJsonObject answer = json(result).toObject();
+        QCOMPARE(answer.keys(), QStringList{"error"});
+        QVERIFY2(answer["error"].toString().contains(reason), qPrintable(result.out));
+        QCOMPARE(result.out.count('\n'), 1);
+        QCOMPARE(stores.pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"), before);
+    }
+
     void backup_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
     void backup()
     {
@@ -572,6 +610,9 @@ private slots:
         const Result missing = store->run({"cost", "X999"});
         QCOMPARE(missing.exit, 1);
         QVERIFY(missing.err.contains("找不到品項 X999"));
+        const Result missingJson = store->run({"cost", "X999", "--json"});
+        QCOMPARE(missingJson.exit, 1);
+        QVERIFY(json(missingJson).toObject()["error"].toString().contains("找不到品項 X999"));
     }
 
     void orderFile_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
