@@ -67,6 +67,38 @@ void requireWritableFile(const QString &path)
         throw ToolFailure{"不能寫入 " + path + "（沒有寫入權限）"};
 }
 
+// The day's transaction backup into file, with a line of progress. What it
+// found is told on standard error and in the run log, but for a file written,
+// which the caller tells.
+DayBackup backupDayInto(const QDate &day, const QString &file)
+{
+    DayBackup state = DayBackup::Failed;
+    {
+        const Progress progress([&file](int seconds) {
+            return QString("備份中：已寫入 %1 MB，%2 秒")
+                .arg(double(workFileSize(file)) / 1048576.0, 0, 'f', 1)
+                .arg(seconds);
+        });
+        state = backupDay(dayText(day), file);
+    }
+    switch (state) {
+    case DayBackup::Written: break;
+    case DayBackup::NoBills:
+        WriteLog("交易備份：" + dayText(day) + " 沒有交易，未寫入備份檔");
+        err("沒有交易：" + dayText(day) + " 沒有帳單，未寫入備份檔");
+        break;
+    case DayBackup::NotClosed:
+        WriteLog("交易備份失敗：" + dayText(day) + " 日結未完成（有帳單，沒有日結 M_CHECK），未寫入 " + file);
+        err("日結未完成：" + dayText(day) + " 有帳單但沒有日結（M_CHECK），未寫入備份檔；日結後再備份");
+        break;
+    case DayBackup::Failed:
+        WriteLog("交易備份失敗：" + dayText(day) + " → " + file);
+        err("交易備份失敗，" + file + " 未寫入（原因如上，也記在 " + gErrFile + "）");
+        break;
+    }
+    return state;
+}
+
 // A file the tool is to read.
 void requireReadableFile(const QString &path)
 {
@@ -103,25 +135,11 @@ int runBackup(const QStringList &words)
     const QString file = intoFolder ? QDir(path).filePath(datedBackupName(day)) : path;
     requireWritableFile(file);
 
-    const int boxes = boxesShown();
-    bool written = false;
-    {
-        const Progress progress([&file](int seconds) {
-            return QString("備份中：已寫入 %1 MB，%2 秒")
-                .arg(double(workFileSize(file)) / 1048576.0, 0, 'f', 1)
-                .arg(seconds);
-        });
-        written = fdQN3_DailTXNbackup(dayText(day), file);
-    }
-    if (!written) {
-        if (boxesShown() > boxes) {
-            WriteLog("交易備份失敗：" + dayText(day) + " → " + file);
-            err("交易備份失敗，" + file + " 未寫入（原因如上，也記在 " + gErrFile + "）");
-            return Failed;
-        }
-        WriteLog("交易備份：" + dayText(day) + " 沒有交易資料，未寫入備份檔");
-        err("沒有 " + dayText(day) + " 的交易資料（M_CHECK），未寫入備份檔");
-        return Done;
+    switch (backupDayInto(day, file)) {
+    case DayBackup::Written: break;
+    case DayBackup::NoBills: return Done;
+    case DayBackup::NotClosed:
+    case DayBackup::Failed: return Failed;
     }
     QString line = "交易備份：" + dayText(day) + " → " + file;
     if (intoFolder) {

@@ -43,10 +43,36 @@ QString nameBeside(const QString &path, Make make)
     throw fileFailure(path, EEXIST);
 }
 
+// Refuses a path that is no regular file, naming it and what it is.
+void requireRegularFile(const QString &path)
+{
+    if (const QString what = notRegularFile(path); !what.isEmpty())
+        throw Failure{FailureCode::PathFileAccess, "不取代 " + path + "：它" + what + "。"};
+}
+
 } // namespace
+
+QString notRegularFile(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("是資料夾");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("是符號連結");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return QStringLiteral("是裝置檔");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("是具名管道（FIFO）");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("是 socket");
+    return QString();
+}
 
 WholeFile::WholeFile(const QString &path, mode_t mode) : target(path)
 {
+    requireRegularFile(path);
     // An unnamed file in the path's folder where the file system offers one:
     // a try that is killed leaves nothing behind.
     const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
@@ -93,6 +119,8 @@ void WholeFile::commit(bool replace)
     const QByteArray to = QFile::encodeName(target);
     if (const int err = unnamed >= 0 ? (::fsync(unnamed) == 0 ? 0 : errno) : syncPath(from, O_RDONLY))
         throw fileFailure(target, err);
+    // Something else may have taken the path while the file was written.
+    requireRegularFile(target);
     if (unnamed >= 0) {
         if (!replace) {
             // Named at the path only when the path is free.

@@ -30,6 +30,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using fixture::Backend;
@@ -98,6 +102,26 @@ QJsonValue json(const Result &result)
 {
     const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8());
     return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+// What is at a path as lstat tells it, with a regular file's bytes and a
+// link's target: to see that a refused backup left it as it was.
+QString pathState(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return "nothing";
+    if (S_ISLNK(info.st_mode))
+        return "link to " + QFile::symLinkTarget(path) + ": " + pathState(QFile::symLinkTarget(path));
+    if (S_ISDIR(info.st_mode))
+        return "folder";
+    if (S_ISFIFO(info.st_mode))
+        return "FIFO";
+    if (S_ISSOCK(info.st_mode))
+        return "socket";
+    if (S_ISCHR(info.st_mode))
+        return QString("device %1,%2").arg(major(info.st_rdev)).arg(minor(info.st_rdev));
+    return "file " + QString::fromLatin1(fixture::readFile(path).toHex());
 }
 
 // A business day of the POS test schema: its parameters, bills, orders and
@@ -261,6 +285,54 @@ private slots:
         QVERIFY2(result.err.size() < 1000, qPrintable(result.err.left(300)));
         QVERIFY2(result.err.contains(QString(50, u'x') + "…"), qPrintable(result.err.left(300)));
         QCOMPARE(result.out, QString());
+    }
+
+    // The packaged bash completion, run by bash as it completes a line typed
+    // in a folder with a file and a folder.
+    void bashCompletion_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList salesOptions{"--from", "--help", "--json", "--pos", "--shift", "--table-type", "--to"};
+        const QStringList days{"business", "today", "yesterday"};
+        QTest::newRow("command") << "autozel-tool sal" << QStringList{"sales"};
+        QTest::newRow("date") << "autozel-tool sales " << days;
+        QTest::newRow("after the date") << "autozel-tool sales today " << salesOptions;
+        QTest::newRow("date after an option") << "autozel-tool sales --shift 2 " << days;
+        QTest::newRow("option value") << "autozel-tool sales today --shift " << QStringList{};
+        QTest::newRow("clear after the date") << "autozel-tool clear 2024/03/05 " << QStringList{"--help", "--yes"};
+        QTest::newRow("clear option") << "autozel-tool clear 2024/03/05 --y" << QStringList{"--yes"};
+        QTest::newRow("second date") << "autozel-tool repair-item-codes today " << days;
+        QTest::newRow("folder") << "autozel-tool order-file " << QStringList{"out"};
+        QTest::newRow("order number") << "autozel-tool order-file out " << QStringList{};
+        QTest::newRow("file") << "autozel-tool load-table " << QStringList{"day.txt", "out"};
+        QTest::newRow("table") << "autozel-tool load-table day.txt " << QStringList{};
+        QTest::newRow("backup file") << "autozel-tool backup today " << QStringList{"day.txt", "out"};
+        QTest::newRow("booking") << "autozel-tool transfer today R0001=P0001 " << QStringList{};
+        QTest::newRow("item") << "autozel-tool cost " << QStringList{};
+    }
+    void bashCompletion()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, offered);
+        QTemporaryDir folder;
+        QDir().mkpath(folder.filePath("out"));
+        fixture::writeCp950File(folder.filePath("day.txt"), {"x"});
+        const QString completion =
+            QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../packaging/autozel-tool.bash-completion";
+        QVERIFY(QFile::exists(completion));
+        // COMP_WORDS as bash splits the line, but at blanks only: enough for these lines.
+        const QString script = "source \"$1\"; COMP_LINE=$2; COMP_POINT=${#2}; read -ra COMP_WORDS <<<\"$2\"; "
+                               "[[ $2 == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+                               "_autozel_tool; printf '%s\\n' \"${COMPREPLY[@]}\"";
+        QProcess bash;
+        bash.setWorkingDirectory(folder.path());
+        bash.start("bash", {"--norc", "--noprofile", "-c", script, "bash", completion, line});
+        QVERIFY(bash.waitForFinished(10000));
+        QCOMPARE(QString::fromUtf8(bash.readAllStandardError()), QString());
+        QStringList words = QString::fromUtf8(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        words.sort();
+        QCOMPARE(words, offered);
     }
 
     void helpAndVersion_data()
@@ -463,7 +535,7 @@ private slots:
             << "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=pos;User ID=u;Password=pw"
             << QStringList{"backup", kDay, "out/day.txt"} << 1 << "POS 資料庫連線失敗";
         QTest::newRow("day without transactions")
-            << good << QStringList{"backup", "2024/03/07", "out/day.txt"} << 0 << "沒有 2024/03/07 的交易資料";
+            << good << QStringList{"backup", "2024/03/07", "out/day.txt"} << 0 << "沒有交易：2024/03/07";
         QTest::newRow("unreadable load file")
             << good << QStringList{"load", "locked/unreadable.txt"} << 1 << "不能讀取";
         QTest::newRow("menu into a missing folder")
@@ -491,6 +563,128 @@ private slots:
         QCOMPARE(QDir(other.path("locked")).entryList(QDir::Files), QStringList({"unreadable.txt"}));
         QCOMPARE(db->column("SELECT MatNo FROM MATLIST"), QStringList());
         QFile::setPermissions(other.path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // A backup replaces only an earlier backup file or an empty file; a
+    // database, the settings file, a device, a FIFO, a socket, a symbolic
+    // link or a folder at the path is refused and left as it was.
+    void backupTargets_data()
+    {
+        QTest::addColumn<QStringList>("command"); // the path follows
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("why");
+        const QList<QStringList> commands{{"backup", kDay}, {"backup-menu"}};
+        for (const QStringList &command : commands) {
+            const QByteArray name = command.first().toUtf8();
+            QTest::addRow("%s: earlier backup", name.constData()) << command << "earlier backup" << 0 << QString();
+            QTest::addRow("%s: empty file", name.constData()) << command << "empty file" << 0 << QString();
+            QTest::addRow("%s: POS database", name.constData()) << command << "POS database" << 1 << "是 SQLite 資料庫";
+            QTest::addRow("%s: settings file", name.constData()) << command << "settings file" << 1 << "不是備份檔";
+            QTest::addRow("%s: FIFO", name.constData()) << command << "FIFO" << 1 << "是具名管道（FIFO）";
+            QTest::addRow("%s: socket", name.constData()) << command << "socket" << 1 << "是 socket";
+            QTest::addRow("%s: device", name.constData()) << command << "device" << 1 << "是裝置檔";
+            QTest::addRow("%s: symbolic link", name.constData()) << command << "symbolic link" << 1 << "是符號連結";
+        }
+        QTest::newRow("backup-menu: folder") << QStringList{"backup-menu"} << "folder" << 1 << "是資料夾";
+        QTest::newRow("backup: dated file a FIFO") << QStringList{"backup", kDay} << "dated FIFO" << 1
+                                                   << "是具名管道（FIFO）";
+    }
+    void backupTargets()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QString, kind);
+        QFETCH(int, exit);
+        QFETCH(QString, why);
+        openStore(Backend::SQLite);
+        QString target = store->path("out/target.txt");
+        QString refused = target; // what the message names
+        const QByteArray name = QFile::encodeName(target);
+        if (kind == "earlier backup") {
+            fixture::writeCp950File(target, {"TABLECSV_M_CHECK", "StoreID", "'S001'"});
+        } else if (kind == "empty file") {
+            fixture::writeCp950File(target, {});
+        } else if (kind == "POS database") {
+            target = refused = db->filePath();
+        } else if (kind == "settings file") {
+            target = refused = store->path("DAT/VXPARAM.INI");
+        } else if (kind == "FIFO") {
+            QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+        } else if (kind == "dated FIFO") {
+            target = store->path("out/");
+            refused = target + "TXN_20240305.TXT";
+            QCOMPARE(::mkfifo(QFile::encodeName(refused).constData(), 0666), 0);
+        } else if (kind == "socket") {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            qstrncpy(address.sun_path, name.constData(), sizeof address.sun_path);
+            QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+            ::close(fd);
+        } else if (kind == "device") {
+            // A node of the null device of our own: /dev/null itself is not risked.
+            if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("device nodes need root");
+        } else if (kind == "symbolic link") {
+            fixture::writeCp950File(store->path("out/earlier.txt"), {"TABLECSV_M_CHECK", "StoreID", "'S001'"});
+            QVERIFY(QFile::link(store->path("out/earlier.txt"), target));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(target));
+        }
+        const QString before = pathState(refused);
+
+        const Result result = store->run(command + QStringList{target});
+        QCOMPARE(result.exit, exit);
+        if (exit == 0) {
+            QCOMPARE(result.out, refused + "\n");
+            QVERIFY(fixture::readFile(refused).startsWith(command.first() == "backup" ? "TABLECSV_M_CHECK\r\n"
+                                                                                      : "TABLECSV_TBLAREA\r\n"));
+            return;
+        }
+        QVERIFY2(result.err.contains(refused) && result.err.contains(why), qPrintable(result.err));
+        QCOMPARE(result.out, QString());
+        QCOMPARE(pathState(refused), before);
+        QCOMPARE(db->scalar("SELECT count(*) FROM M_CHECK"), QString("2"));
+    }
+
+    // A day with bills but no day close is no day without transactions: the
+    // backup fails, so the nightly unit does too.
+    void backupDayClose_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("message"); // none: the file is written
+        for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL}) {
+            const QByteArray name = fixture::backendName(backend).toUtf8();
+            QTest::addRow("%s: closed day", name.constData()) << backend << kDay << 0 << QString();
+            QTest::addRow("%s: bills without day close", name.constData())
+                << backend << "2024/03/07" << 1 << "日結未完成";
+            QTest::addRow("%s: no bill", name.constData()) << backend << "2024/03/08" << 0 << "沒有交易";
+        }
+    }
+    void backupDayClose()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, day);
+        QFETCH(int, exit);
+        QFETCH(QString, message);
+        openStore(backend);
+        // 03/07: a bill and no day close; 03/08: an order and no bill.
+        db->exec("INSERT INTO OCHECK (OPDate, CheckDate, CheckNo, BillTime, CheckAmt) VALUES "
+                 "('2024/03/07 00:00:00', '2024/03/07 00:00:00', 'C07', '12:00', 300)");
+        db->exec("INSERT INTO ORDERH (OPDate, OrderPID, TblName) VALUES ('2024/03/08 00:00:00', 'O8', 'T01')");
+        const Result result = store->run({"backup", day, "out/"});
+        QCOMPARE(result.exit, exit);
+        const QString file = store->path("out/TXN_" + QString(day).remove('/') + ".TXT");
+        QCOMPARE(QFile::exists(file), message.isEmpty());
+        if (message.isEmpty()) {
+            QCOMPARE(result.out, file + "\n");
+            return;
+        }
+        QVERIFY2(result.err.contains(message) && result.err.contains(day), qPrintable(result.err));
+        QCOMPARE(result.out, QString());
+        QVERIFY2(store->runLog().contains(message), qPrintable(store->runLog()));
     }
 
     void sales_data()

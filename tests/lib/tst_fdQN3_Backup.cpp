@@ -452,6 +452,55 @@ private slots:
                  QStringList{backend == Backend::SQLite ? "D1|-5" : "D1|-5.00"});
     }
 
+    // A backup replaces an earlier backup file; anything else at the path
+    // (a database, a folder, a link) is refused with a report and stays.
+    void backupTarget_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("earlier backup") << "earlier backup" << true << QString();
+        QTest::newRow("database") << "database" << false << "是 SQLite 資料庫";
+        QTest::newRow("folder") << "folder" << false << "是資料夾";
+        QTest::newRow("link to a backup") << "link" << false << "是符號連結";
+    }
+    void backupTarget()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, result);
+        QFETCH(QString, why);
+        openPos(Backend::SQLite);
+        db->exec(kCheckOfDay);
+        const QString earlier = station->path("earlier.txt");
+        fixture::writeCp950File(earlier, {"TABLECSV_M_CHECK", "StoreID", "'S000'"});
+        QString path = station->path("target.txt");
+        if (kind == "earlier backup")
+            QVERIFY(QFile::copy(earlier, path));
+        else if (kind == "database")
+            path = db->filePath();
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::link(earlier, path));
+        const QByteArray before = QFileInfo(path).isFile() ? fixture::readFile(path) : QByteArray();
+
+        QCOMPARE(fdQN3_DailTXNbackup(kDay, path), result);
+        if (result) {
+            QVERIFY(fixture::readFile(path).startsWith("TABLECSV_M_CHECK\r\nStoreID"));
+            QCOMPARE(fixture::reportedTags(), QStringList());
+            return;
+        }
+        QCOMPARE(fixture::reportedTags(), QStringList{"fdQN3_DailTXNbackup"});
+        QVERIFY2(seam().messages.at(0).text.contains(path + "：它" + why), qPrintable(seam().messages.at(0).text));
+        QCOMPARE(QFileInfo(path).isSymLink(), kind == "link");
+        QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
+        if (!before.isEmpty())
+            QCOMPARE(fixture::readFile(path), before);
+        QCOMPARE(fixture::readFile(earlier), fixture::cp950Lines({"TABLECSV_M_CHECK", "StoreID", "'S000'"}));
+        // Nothing was read for a refused path.
+        QCOMPARE(gCnn->trace(), QStringList());
+    }
+
     // ------------------------------------------------------- SaveRST2CSV
 
     void saveRst2Csv_data()

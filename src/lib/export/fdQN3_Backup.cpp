@@ -11,6 +11,7 @@
 #include "store/fdQN3.h"
 
 #include <QDir>
+#include <QFile>
 #include <memory>
 
 namespace {
@@ -215,8 +216,33 @@ QString shortLine(QStringView line)
 
 bool fdQN3_DailTXNbackup(const QVariant &date, const QString &path)
 {
-    bool result = false;
+    return backupDay(date, path) == DayBackup::Written;
+}
+
+void requireBackupTarget(const QString &path)
+{
+    const QString rule = QStringLiteral("。備份只取代先前的備份檔（第一行是 TABLECSV_ 標記）或空檔。");
+    if (const QString what = platform::notRegularFile(path); !what.isEmpty())
+        throw Failure{FailureCode::PathFileAccess, "不取代 " + path + "：它" + what + rule};
+    QFile file(path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure{FailureCode::PathFileAccess, "不取代 " + path + "：不能讀取它，無從確認它是先前的備份檔" + rule};
+    const QByteArray start = file.read(16);
+    if (start.isEmpty() || start.startsWith("TABLECSV_"))
+        return;
+    const QString what = start.startsWith("SQLite format 3") ? QStringLiteral("是 SQLite 資料庫")
+                                                              : QStringLiteral("不是備份檔（第一行不是 TABLECSV_ 標記）");
+    throw Failure{FailureCode::PathFileAccess, "不取代 " + path + "：它" + what + rule};
+}
+
+DayBackup backupDay(const QVariant &date, const QString &path)
+{
+    DayBackup result = DayBackup::Failed;
     guarded("fdQN3_DailTXNbackup", [&] {
+        // Checked before anything is read: a refused path is left as it is.
+        requireBackupTarget(path);
         Connection &cnn = useConnection(gCnn);
         const QVariant day = dateArgument(date);
         const QList<Section> sections = backupSections(QuotText(gStoreID), QuotText(day), QuotDate(day));
@@ -225,8 +251,15 @@ bool fdQN3_DailTXNbackup(const QVariant &date, const QString &path)
         // before the next statement runs.
         gSQL = sections.first().sql;
         Recordset rs = cnn.executeStreaming(gSQL);
-        if (rs.eof())
+        if (rs.eof()) {
+            // Without a day close there is nothing to back up; a day with
+            // bills was left open, which is no day without transactions.
+            rs = Recordset();
+            gSQL = "SELECT count(*) FROM OCHECK WHERE OPDate = " + QuotDate(day);
+            const Recordset bills = cnn.execute(gSQL);
+            result = !bills.eof() && bills.field(0).toLongLong() > 0 ? DayBackup::NotClosed : DayBackup::NoBills;
             return;
+        }
         // Written whole or not at all: a try that fails or is killed leaves
         // the path as it was, and a second backup replaces the first.
         platform::WholeFile file(path);
@@ -252,8 +285,9 @@ bool fdQN3_DailTXNbackup(const QVariant &date, const QString &path)
             }
             rs = Recordset();
         }
+        requireBackupTarget(path);
         file.commit();
-        result = everyRow;
+        result = everyRow ? DayBackup::Written : DayBackup::Failed;
     });
     return result;
 }

@@ -13,6 +13,22 @@ class Recordset;
 // Writes the transactions of date into sections of the file at path.
 // False when M_CHECK has no rows for the date (nothing written) or after a failure.
 bool fdQN3_DailTXNbackup(const QVariant &date, const QString &path);
+
+// What the backup of a day found and did.
+enum class DayBackup {
+    Written,   // the file holds the day's sections
+    NoBills,   // the day has no bill (OCHECK) and no day close: nothing to write
+    NotClosed, // the day has bills but no day close (M_CHECK): nothing written
+    Failed,    // reported
+};
+// The backup of fdQN3_DailTXNbackup, telling a day without bills from a day
+// that was never closed.
+DayBackup backupDay(const QVariant &date, const QString &path);
+// Throws a Failure naming path and why, unless a backup may replace what is
+// there: nothing, an empty file, or an earlier backup file of the suite (its
+// first line a TABLECSV_ tag). A database, the settings file or any other
+// file, a folder, a device, a FIFO, a socket or a symbolic link is refused.
+void requireBackupTarget(const QString &path);
 // Writes a header line and one line of SQL literals per row of rs into the
 // file (appended when append is true); false for an empty record set, after
 // a failure, or when a row was left out (see writeSection).

@@ -121,6 +121,8 @@ bool writeMasterData(const QString &tag, const QString &path, Connection *given)
 {
     bool result = false;
     guarded(tag, [&] {
+        // Checked before anything is read: a refused path is left as it is.
+        requireBackupTarget(path);
         Connection &cnn = given ? *given : useConnection(gCnn);
         const QList<Section> &sections = masterSections();
         gSQL = sections.first().sql;
@@ -157,6 +159,7 @@ bool writeMasterData(const QString &tag, const QString &path, Connection *given)
             appendTagLine(work, section.table);
             everyRow = writeTableSection(rs, work, "TABLECSV_" + section.table, path) && everyRow;
         }
+        requireBackupTarget(path);
         file.commit();
         result = everyRow;
     });
