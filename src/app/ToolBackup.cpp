@@ -245,7 +245,7 @@ int runLoadTable(const QStringList &words)
 
 int runClear(const QStringList &words)
 {
-    Arguments args(words, {"yes"});
+    Arguments args(words, {"yes", "json"});
     const Day given = parseDay(args.next("DATE"));
     args.end();
     if (!args.flag("yes"))
@@ -253,13 +253,30 @@ int runClear(const QStringList &words)
     openSession();
     const QDate day = resolveDay(given);
     const int boxes = boxesShown();
-    const bool cleared = fdQN3_ClearTxnData(dayText(day)) && boxesShown() == boxes;
-    WriteLog(QString(cleared ? "刪除交易資料：" : "刪除交易資料失敗：") + dayText(day) + "，操作員 " + gUserID);
-    if (cleared)
-        err("已刪除 " + dayText(day) + " 的交易資料");
-    else
-        err("刪除 " + dayText(day) + " 的交易資料失敗（原因如上）");
-    return cleared ? Done : Failed;
+    QList<std::pair<QString, long>> deleted;
+    const bool cleared = fdQN3_ClearTxnData(dayText(day), &deleted) && boxesShown() == boxes;
+    if (!cleared) {
+        WriteLog("刪除交易資料失敗：" + dayText(day) + "，操作員 " + gUserID + "，沒有刪除任何資料");
+        err("刪除 " + dayText(day) + " 的交易資料失敗（原因如上），沒有刪除任何資料");
+        return Failed;
+    }
+    QStringList counts;
+    QJsonObject rows;
+    long total = 0;
+    for (const auto &[table, count] : deleted) {
+        counts << table + " " + QString::number(count) + " 筆";
+        rows.insert(table, static_cast<qint64>(count));
+        total += count;
+    }
+    WriteLog("刪除交易資料：" + dayText(day) + "，" + counts.join("、") + "，操作員 " + gUserID);
+    if (args.flag("json")) {
+        outJson(QJsonObject{{"date", dayText(day)}, {"deleted", rows}});
+    } else {
+        for (const auto &[table, count] : deleted)
+            out(table + "\t" + QString::number(count));
+    }
+    err("已刪除 " + dayText(day) + " 的交易資料，共 " + QString::number(total) + " 筆");
+    return Done;
 }
 
 } // namespace tool

@@ -47,8 +47,11 @@ const QList<Subcommand> &commands()
          "The load's audit lines go to the run log.", runLoad},
         {"load-table", "load-table FILE TABLE [--json]", "loads a file of one header line and data lines into TABLE",
          "Prints the number of data lines read. The load's audit lines go to the run log.", runLoadTable},
-        {"clear", "clear DATE --yes", "deletes the day's transactions",
-         "Refuses without --yes. Back the day up first. The deletion leaves a line in the run log.", runClear},
+        {"clear", "clear DATE --yes [--json]", "deletes the day's transactions",
+         "Refuses without --yes. Back the day up first. The deletions are one transaction: all of them\n"
+         "or, when one fails, none. Prints the rows deleted from each table (M_CHECK, ORDERI, ORDERH,\n"
+         "INVOICE, OCHECK, M_SLIP, MATRPT, MATORDER). The deletion leaves a line in the run log.",
+         runClear},
         {"sales", "sales DATE [--shift ID] [--table-type TYPE | --from HH:MM --to HH:MM | --pos ID] [--json]",
          "the day's sales figures",
          "Without options: the whole day (or one shift with --shift). --table-type: the bills of one\n"

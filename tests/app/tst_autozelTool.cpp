@@ -587,8 +587,8 @@ private slots:
             QTest::addRow("%s: symbolic link", name.constData()) << command << "symbolic link" << 1 << "是符號連結";
         }
         QTest::newRow("backup-menu: folder") << QStringList{"backup-menu"} << "folder" << 1 << "是資料夾";
-        QTest::newRow("backup: dated file a FIFO") << QStringList{"backup", kDay} << "dated FIFO" << 1
-                                                   << "是具名管道（FIFO）";
+        QTest::newRow("backup: dated file a FIFO")
+            << QStringList{"backup", kDay} << "dated FIFO" << 1 << "是具名管道（FIFO）";
     }
     void backupTargets()
     {
@@ -685,6 +685,69 @@ private slots:
         QVERIFY2(result.err.contains(message) && result.err.contains(day), qPrintable(result.err));
         QCOMPARE(result.out, QString());
         QVERIFY2(store->runLog().contains(message), qPrintable(store->runLog()));
+    }
+
+    // The day's deletions are all done or none: a table missing, or a
+    // DELETE the database refuses, leaves every row of the day in place.
+    void clearAllOrNothing_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("fault");
+        for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL}) {
+            const QByteArray name = fixture::backendName(backend).toUtf8();
+            QTest::addRow("%s: whole day", name.constData()) << backend << QString();
+            QTest::addRow("%s: MATRPT missing", name.constData()) << backend << "MATRPT missing";
+            QTest::addRow("%s: DELETE refused on OCHECK", name.constData()) << backend << "DELETE refused";
+        }
+    }
+    void clearAllOrNothing()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, fault);
+        openStore(backend);
+        db->exec("INSERT INTO M_SLIP (SlipDate, SlipNo, Amt) VALUES ('2024/03/05 00:00:00', 'S1', 100)");
+        if (fault == "MATRPT missing") {
+            db->exec("DROP TABLE MATRPT");
+        } else if (fault == "DELETE refused" && backend == Backend::SQLite) {
+            db->exec("CREATE TRIGGER keep_bills BEFORE DELETE ON OCHECK BEGIN SELECT RAISE(ABORT, 'bills are kept'); "
+                     "END");
+        } else if (fault == "DELETE refused") {
+            db->exec("CREATE FUNCTION keep_bills() RETURNS trigger LANGUAGE plpgsql AS "
+                     "$$ BEGIN RAISE EXCEPTION 'bills are kept'; END $$");
+            db->exec("CREATE TRIGGER keep_bills BEFORE DELETE ON OCHECK FOR EACH STATEMENT EXECUTE FUNCTION "
+                     "keep_bills()");
+        }
+        const QStringList tables{"M_CHECK", "ORDERI", "ORDERH", "OCHECK"};
+        const auto rowsOfDay = [&] {
+            QStringList counts;
+            for (const QString &table : tables)
+                counts << db->scalar("SELECT count(*) FROM " + table + " WHERE OPDate = '2024/03/05 00:00:00'");
+            counts << db->scalar("SELECT count(*) FROM M_SLIP");
+            return counts;
+        };
+        const QStringList before = rowsOfDay();
+        QCOMPARE(before, QStringList({"1", "5", "2", "2", "1"}));
+
+        const Result result = store->run({"clear", kDay, "--yes"});
+        if (fault.isEmpty()) {
+            QVERIFY2(result.exit == 0, qPrintable(result.err));
+            QCOMPARE(result.out,
+                     QString("M_CHECK\t1\nORDERI\t5\nORDERH\t2\nINVOICE\t0\nOCHECK\t2\nM_SLIP\t1\nMATRPT\t0\n"
+                             "MATORDER\t0\n"));
+            QCOMPARE(rowsOfDay(), QStringList({"0", "0", "0", "0", "0"}));
+            QVERIFY2(store->runLog().contains("刪除交易資料：2024/03/05，M_CHECK 1 筆、ORDERI 5 筆"),
+                     qPrintable(store->runLog()));
+            // The same in JSON; the next day is there still.
+            const Result again = store->run({"clear", "2024/03/06", "--yes", "--json"});
+            QCOMPARE(again.exit, 0);
+            QCOMPARE(json(again).toObject()["deleted"].toObject()["ORDERI"].toInt(), 1);
+            QCOMPARE(json(again).toObject()["date"].toString(), QString("2024/03/06"));
+            return;
+        }
+        QCOMPARE(result.exit, 1);
+        QCOMPARE(rowsOfDay(), before);
+        QVERIFY2(result.err.contains("沒有刪除任何資料"), qPrintable(result.err));
+        QCOMPARE(result.out, QString());
     }
 
     void sales_data()
@@ -864,6 +927,63 @@ private slots:
         for (const QString &file : files)
             QCOMPARE(fixture::readFile(store->path("out/vx/" + file)),
                      fixture::readFile(store->path("library-vx/" + file)));
+    }
+
+    // Everyday texts go into the backups whole: a remark with a comma stays
+    // in its row, a character that code page 950 lacks goes in as its
+    // character reference, and a line break as a space, named in a warning
+    // on standard error and in the error file; the backups succeed.
+    void backupKeepsEveryRow_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void backupKeepsEveryRow()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        db->exec("INSERT INTO ORDERI (OPDate, OrderPID, TblName, ItemName, Remark) VALUES "
+                 "('2024/03/05 00:00:00', 'O1', 'T01', '牛肉麵', '少辣, 不要香菜'), "
+                 "('2024/03/05 00:00:00', 'O1', 'T01', '蛋糕', '生日快樂😀'), "
+                 "('2024/03/05 00:00:00', 'O1', 'T01', '紅茶', 'first line\r\nsecond line')");
+        db->exec("INSERT INTO MENUITEM (TypeNo, ItemNo, ItemName, Remark) VALUES (1, 1, '牛肉麵', '大碗, 加辣')");
+
+        Result result = store->run({"backup", kDay, "out/day.txt"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(result.out, store->path("out/day.txt") + "\n");
+        const QByteArray day = fixture::readFile(store->path("out/day.txt"));
+        for (const QString &value : {"'少辣, 不要香菜'", "'生日快樂&#128512;'", "'first line second line'"})
+            QVERIFY2(day.contains(platform::toCp950(value)), qPrintable(value));
+        QVERIFY2(result.err.contains("line break") && result.err.contains("first line second line"),
+                 qPrintable(result.err));
+        QVERIFY(fixture::readFile(store->path("LOG/autozel-tool.ERR")).contains("first line second line"));
+        QVERIFY(!result.err.contains("未寫入"));
+
+        result = store->run({"backup-menu", "out/menu.txt"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QVERIFY(fixture::readFile(store->path("out/menu.txt")).contains(platform::toCp950("'大碗, 加辣'")));
+    }
+
+    // A load that fails prints no count of lines: only its reason, and that
+    // as JSON with --json.
+    void loadTableFailed_data()
+    {
+        QTest::addColumn<bool>("asJson");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+    void loadTableFailed()
+    {
+        QFETCH(bool, asJson);
+        openStore(Backend::SQLite);
+        fixture::writeCp950File(store->path("out/orders.txt"),
+                                {"OrderDate,OrderNo,NoSuchColumn", "#2024/03/05#,'M1','麵粉'"});
+        QStringList arguments{"load-table", "out/orders.txt", "MATORDER"};
+        if (asJson)
+            arguments << "--json";
+        const Result result = store->run(arguments);
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains("載入失敗"), qPrintable(result.err));
+        if (asJson)
+            QVERIFY2(json(result).toObject()["error"].toString().contains("載入失敗"), qPrintable(result.out));
+        else
+            QCOMPARE(result.out, QString());
     }
 
     // The network loses the server's answer to a row's INSERT: the row is

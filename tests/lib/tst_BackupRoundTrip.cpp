@@ -1,6 +1,7 @@
 // The backup files loaded back: a day backed up, cleared and loaded again on
 // the same database, and backups of one database loaded into the other;
-// the rows the file format cannot carry; and a load that fails halfway.
+// texts with commas, line breaks and characters code page 950 lacks; and a
+// load that fails halfway.
 // Real SQLite files and a real PostgreSQL server (native and through ODBC).
 #include "Fixture.h"
 #include "Workstation.h"
@@ -484,12 +485,12 @@ private slots:
         QCOMPARE(db->column("SELECT Remark FROM ORDERI WHERE OrderPID = 'Q1'"), QStringList{"😀&#65;"});
     }
 
-    void unloadableTextsAreLeftOut_data() { backupClearLoad_data(); }
-    // Lines are split at line breaks and values at commas when a file is
-    // read back, so a row with either in a text is left out and named in a
-    // report; every other row and section is written, and the backup says
-    // it is not complete.
-    void unloadableTextsAreLeftOut()
+    void commasAndLineBreaksAreCarried_data() { backupClearLoad_data(); }
+    // A text with a comma is written as it is (a comma inside a quoted
+    // literal is no separator) and loads back as one value; a line break,
+    // which would end the line, is written as a space and its row named in a
+    // warning. Every row and section is written and the backup succeeds.
+    void commasAndLineBreaksAreCarried()
     {
         QFETCH(Backend, backend);
         openPos(backend);
@@ -497,39 +498,44 @@ private slots:
                    "INSERT INTO ORDERI (OPDate, OrderPID, Remark) VALUES ('2024/03/05 00:00:00', 'KEEP-1', 'a')",
                    "INSERT INTO ORDERI (OPDate, OrderPID, Remark) VALUES ('2024/03/05 00:00:00', 'BREAK-1', "
                    "'first line\r\nsecond line')",
-                   "INSERT INTO ORDERI (OPDate, OrderPID, Remark) VALUES ('2024/03/05 00:00:00', 'KEEP-2', 'b')",
-                   "INSERT INTO INVOICE (OPDate, CheckNo, Remark) VALUES ('2024/03/05 00:00:00', 'COMMA-1', "
-                   "'統編,抬頭')",
-                   "INSERT INTO INVOICE (OPDate, CheckNo, Remark) VALUES ('2024/03/05 00:00:00', 'KEEP-3', 'c')",
+                   "INSERT INTO ORDERI (OPDate, OrderPID, Remark) VALUES ('2024/03/05 00:00:00', 'COMMA-1', "
+                   "'少辣, 不要香菜')",
+                   "INSERT INTO INVOICE (OPDate, CheckNo, Remark) VALUES ('2024/03/05 00:00:00', 'COMMA-2', "
+                   "'統編,抬頭 ''O''Neil'', ,')",
                    "INSERT INTO M_SLIP (SlipDate, SlipNo) VALUES ('2024/03/05 00:00:00', 'KEEP-4')"});
         const QString path = station->path("TXN.TXT");
 
-        QVERIFY(!fdQN3_DailTXNbackup(kDay, path));
-        QVERIFY(!seam().messages.isEmpty());
-        QString reported;
-        for (const auto &message : seam().messages) {
-            QCOMPARE(message.icon, platform::Icon::Warning);
-            reported += message.text;
-        }
-        QVERIFY2(reported.contains("BREAK-1") && reported.contains("COMMA-1"), qPrintable(reported));
-        for (const char *kept : {"KEEP-1", "KEEP-2", "KEEP-3", "KEEP-4"})
-            QVERIFY2(!reported.contains(kept), qPrintable(reported));
+        QVERIFY(fdQN3_DailTXNbackup(kDay, path));
+        QCOMPARE(fixture::reportedTags(), QStringList{"SaveRST2CSV"});
+        QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
+        const QString reported = seam().messages.first().text;
+        QVERIFY2(reported.contains("1 row(s) of " + path) && reported.contains("'first line second line'"),
+                 qPrintable(reported));
         QStringList tags;
         for (const QString &line : platform::fromCp950(fixture::readFile(path)).split("\r\n"))
             if (line.startsWith("TABLECSV_"))
                 tags << line;
         QCOMPARE(tags, (QStringList{"TABLECSV_M_CHECK", "TABLECSV_ORDERI", "TABLECSV_INVOICE", "TABLECSV_M_SLIP"}));
 
-        // What was written loads back whole.
+        // The file loads back whole, every text as one value.
         QVERIFY(fdQN3_ClearTxnData(kDay));
         seam().messages.clear();
         QVERIFY(LoadCSVtables(loadFileOf(path), *gCnn));
         QCOMPARE(fixture::reportedTags(), QStringList());
         QCOMPARE(db->column("SELECT UserID FROM M_CHECK"), QStringList{"U1"});
         QCOMPARE(db->column("SELECT OrderPID || '|' || Remark FROM ORDERI ORDER BY RNo"),
-                 (QStringList{"KEEP-1|a", "KEEP-2|b"}));
-        QCOMPARE(db->column("SELECT CheckNo FROM INVOICE"), QStringList{"KEEP-3"});
+                 (QStringList{"KEEP-1|a", "BREAK-1|first line second line", "COMMA-1|少辣, 不要香菜"}));
+        QCOMPARE(db->column("SELECT CheckNo || '|' || Remark FROM INVOICE"), QStringList{"COMMA-2|統編,抬頭 'O'Neil', ,"});
         QCOMPARE(db->column("SELECT SlipNo FROM M_SLIP"), QStringList{"KEEP-4"});
+
+        // A file of one table's lines is split the same way.
+        fixture::writeCp950File(station->path("lines.txt"),
+                                {"OrderPID,Remark", "'L1','a,b'", "'L2',''','', ,'''", "'L3',''"});
+        long count = 0;
+        QVERIFY(LoadTextToDB(station->path("lines.txt"), "ORDERI", *gCnn, count));
+        QCOMPARE(count, 3);
+        QCOMPARE(db->column("SELECT OrderPID || '|' || Remark FROM ORDERI WHERE OrderPID LIKE 'L%' ORDER BY OrderPID"),
+                 (QStringList{"L1|a,b", "L2|',', ,'", "L3|"}));
     }
 
     void loadKeepsRowsBeforeFailure_data()

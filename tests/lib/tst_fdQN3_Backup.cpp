@@ -590,19 +590,20 @@ private slots:
             db->exec("INSERT INTO Mixed VALUES (" + row + ")");
         const QString sql = "SELECT * FROM Mixed ORDER BY K";
 
-        // Both leave out the row with a line break (3) and the one with a
-        // comma (6); the emoji, which code page 950 lacks (4), goes in as its
-        // character reference.
+        // Both write every row: the line break of row 3 as a space, named in
+        // a warning, the emoji of row 4, which code page 950 lacks, as its
+        // character reference, and the comma of row 6 as it is.
         Recordset full = gCnn->execute(sql);
-        QVERIFY(!SaveRST2CSV(full, station->path("full.txt"), false));
+        QVERIFY(SaveRST2CSV(full, station->path("full.txt"), false));
         Recordset streamed = gCnn->executeStreaming(sql);
         QVERIFY(streamed.databaseText(0));
-        QVERIFY(!SaveRST2CSV(streamed, station->path("streamed.txt"), false));
+        QVERIFY(SaveRST2CSV(streamed, station->path("streamed.txt"), false));
         QCOMPARE(fixture::reportedTags(), QStringList({"SaveRST2CSV", "SaveRST2CSV"}));
         QCOMPARE(seam().messages.at(1).text, QString(seam().messages.at(0).text).replace("full.txt", "streamed.txt"));
         const QByteArray expected = fixture::readFile(station->path("full.txt"));
-        QCOMPARE(expected.count("\r\n"), rows.size() - 1); // the header and each row but two
+        QCOMPARE(expected.count("\r\n"), rows.size() + 1); // the header and each row
         QVERIFY(expected.contains(" &#128512;"));
+        QVERIFY(expected.contains("'a,b'"));
         QCOMPARE(QString::fromLatin1(fixture::readFile(station->path("streamed.txt"))).split("\r\n"),
                  QString::fromLatin1(expected).split("\r\n"));
     }
@@ -665,22 +666,40 @@ private slots:
                 db->exec("INSERT INTO " + table.section(':', 0, 0) + " (" + table.section(':', 1) + ") VALUES ('"
                          + QString(day) + "')");
 
-        QCOMPARE(fdQN3_ClearTxnData(date), result);
-        QCOMPARE(gCnn->trace(), statements);
+        QList<std::pair<QString, long>> deleted;
+        QCOMPARE(fdQN3_ClearTxnData(date, &deleted), result);
+        // The deletions go in one transaction.
+        const QString begin = backend == Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN";
+        QCOMPARE(gCnn->trace(),
+                 statements.isEmpty() ? statements : QStringList{begin} + statements + QStringList{"COMMIT"});
         QCOMPARE(fixture::reportedTags(), QStringList());
+        QList<std::pair<QString, long>> expected;
+        for (const QString &sql : statements)
+            expected.append({sql.section(' ', 2, 2), 1L});
+        QCOMPARE(deleted, expected);
         QStringList left;
         for (const QString &table : dated)
             left << table.section(':', 0, 0) + ":" + db->scalar("SELECT COUNT(*) FROM " + table.section(':', 0, 0));
         QCOMPARE(left, counts);
     }
 
+    // A table that fails its DELETE undoes the deletions before it.
+    void clearTxnDataFailure_data() { fixture::addBackendRows(); }
     void clearTxnDataFailure()
     {
-        openPos(Backend::SQLite);
+        QFETCH(Backend, backend);
+        openPos(backend);
+        db->exec(kCheckOfDay);
+        db->exec("INSERT INTO ORDERI (OPDate, OrderPID) VALUES ('2024/03/05 00:00:00', 'P1')");
         db->exec("DROP TABLE OCHECK");
-        QVERIFY(!fdQN3_ClearTxnData(kDay));
+        QList<std::pair<QString, long>> deleted{{"untouched", 7}};
+        QVERIFY(!fdQN3_ClearTxnData(kDay, &deleted));
         QCOMPARE(fixture::reportedTags(), QStringList{"fdQN3_ClearTxnData"});
-        QCOMPARE(gCnn->trace().size(), 5);
+        QCOMPARE(gCnn->trace().size(), 7); // BEGIN, four deletions, the failed one, ROLLBACK
+        QCOMPARE(gCnn->trace().last(), QString("ROLLBACK"));
+        QCOMPARE(db->scalar("SELECT count(*) FROM M_CHECK"), QString("1"));
+        QCOMPARE(db->scalar("SELECT count(*) FROM ORDERI"), QString("1"));
+        QCOMPARE(deleted.size(), 1);
     }
 
     // ---------------------------------------------------- table exists
@@ -852,38 +871,43 @@ private slots:
         QVERIFY(gCnn->trace().isEmpty());
     }
 
-    // A value with a line break or a comma would not read back as one
-    // value: its row is left out and named, every other row is written. A
-    // character that code page 950 lacks (an emoji, 𩸽, a Thai letter) is
-    // written as its numeric character reference, and the rest as it is (碁,
-    // 許 and 功 with their 0x5C second byte).
-    void saveRst2CsvLeavesOutRowsItCannotCarry_data() { fixture::addBackendRows(); }
-    void saveRst2CsvLeavesOutRowsItCannotCarry()
+    // Every row is written. A comma inside a quoted text is no separator; a
+    // line break would end the line, so it is written as a space and its row
+    // named in a warning. A character that code page 950 lacks (an emoji, 𩸽,
+    // a Thai letter) is written as its numeric character reference, and the
+    // rest as it is (碁, 許 and 功 with their 0x5C second byte).
+    void saveRst2CsvCarriesEveryRow_data() { fixture::addBackendRows(); }
+    void saveRst2CsvCarriesEveryRow()
     {
         QFETCH(Backend, backend);
         openPos(backend);
         db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (1, 'C1', 'a')");
-        db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (2, 'C2', 'line one\r\nline two')");
+        db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (2, 'C2', 'line one\r\nline two\nthree')");
         db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (3, 'C3', '1,5')");
         db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (4, 'C4', '１，５')");
         db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (5, 'C5', '生日快樂😀')");
         db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (6, 'C6', '𩸽定食')");
         db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (7, 'C7', 'ต้มยำ')");
         db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (8, 'C8', '碁許功')");
+        db->exec("INSERT INTO VCardLog (RNo, CardNo, Remark) VALUES (9, 'C9', '少辣, 不要''香菜'',')");
         const QString path = station->path("a.txt");
         Recordset rs = gCnn->executeStreaming("SELECT CardNo, Remark FROM VCardLog ORDER BY RNo");
 
-        QVERIFY(!SaveRST2CSV(rs, path, false));
+        QVERIFY(SaveRST2CSV(rs, path, false));
         QCOMPARE(fixture::reportedTags(), QStringList{"SaveRST2CSV"});
+        QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
         const QString report = seam().messages.first().text;
-        QVERIFY2(report.contains("2 row(s) left out")
-                     && report.contains("row 2, column " + columnName("Remark", backend))
-                     && report.contains("row 3, column " + columnName("Remark", backend) + ": 'C3','1,5'"),
+        QVERIFY2(report.contains("1 row(s) of " + path + " hold a value with a line break")
+                     && report.contains("row 2, column " + columnName("Remark", backend)
+                                        + ": 'line one line two three'"),
                  qPrintable(report));
+        QVERIFY(fixture::readFile(gErrFile).contains("row 2, column "));
         QCOMPARE(fixture::readFile(path),
                  fixture::cp950Lines({columnName("CardNo", backend) + "," + columnName("Remark", backend), "'C1','a'",
-                                      "'C4','１，５'", "'C5','生日快樂&#128512;'", "'C6','&#171581;定食'",
-                                      "'C7','&#3605;&#3657;&#3617;&#3618;&#3635;'", "'C8','碁許功'"}));
+                                      "'C2','line one line two three'", "'C3','1,5'", "'C4','１，５'",
+                                      "'C5','生日快樂&#128512;'", "'C6','&#171581;定食'",
+                                      "'C7','&#3605;&#3657;&#3617;&#3618;&#3635;'", "'C8','碁許功'",
+                                      "'C9','少辣, 不要''香菜'','"}));
     }
 
     // A section cut off by a full disk or a file-size limit is never a

@@ -54,7 +54,7 @@ bool GenPOFile(const QString &folder, const QString &orderNo)
             return;
         }
         appendLine(work, "TABLECSV_PO_H");
-        bool everyRow = writeTableSection(rs, work, "TABLECSV_PO_H", path);
+        writeTableSection(rs, work, "TABLECSV_PO_H", path);
 
         gSQL = "Select SourceID , OrderType , OrderNo ,"
                + QStringLiteral("OrderDate , AreaCode , ShipDate , ShipTime , ")
@@ -66,10 +66,10 @@ bool GenPOFile(const QString &folder, const QString &orderNo)
         rs = cnn.execute(gSQL);
         if (!rs.eof()) {
             appendLine(work, "TABLECSV_PO_I");
-            everyRow = writeTableSection(rs, work, "TABLECSV_PO_I", path) && everyRow;
+            writeTableSection(rs, work, "TABLECSV_PO_I", path);
         }
         file.commit();
-        result = everyRow;
+        result = true;
     });
     return result;
 }

@@ -181,34 +181,33 @@ QVariant dateArgument(const QVariant &date)
 constexpr qsizetype kRowsNamed = 10;
 
 // The first value of a line, given where each value begins, that holds a
-// line break or a comma: a line is read back up to its end and split at
-// every comma. -1 when every value can be carried.
-int uncarriedValue(QStringView line, const QList<qsizetype> &starts)
+// line break, which a file of lines cannot carry; -1 when none does.
+int valueWithLineBreak(QStringView line, const QList<qsizetype> &starts)
 {
-    qsizetype commas = 0;
-    bool lineBreak = false;
-    for (const QChar c : line) {
-        if (c == u',')
-            ++commas;
-        else if (c == u'\r' || c == u'\n')
-            lineBreak = true;
-    }
-    if (!lineBreak && commas == starts.size() - 1)
+    if (!line.contains(u'\r') && !line.contains(u'\n'))
         return -1;
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const qsizetype end = i + 1 < starts.size() ? starts[i + 1] - 1 : line.size();
         const QStringView value = line.sliced(starts[i], end - starts[i]);
-        if (value.contains(u',') || value.contains(u'\r') || value.contains(u'\n'))
+        if (value.contains(u'\r') || value.contains(u'\n'))
             return int(i);
     }
     return -1;
 }
 
-// The start of a line for a report, its line breaks shown as spaces.
+// A line with each line break (CR LF, CR or LF) as one space.
+QString lineBreaksAsSpaces(QStringView line)
+{
+    QString text = line.toString();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\r', u' ').replace(u'\n', u' ');
+    return text;
+}
+
+// The start of a text for a report, its line breaks shown as spaces.
 QString shortLine(QStringView line)
 {
-    QString text = line.first(std::min<qsizetype>(line.size(), 80)).toString();
-    text.replace(u'\r', u' ').replace(u'\n', u' ');
+    const QString text = lineBreaksAsSpaces(line.first(std::min<qsizetype>(line.size(), 80)));
     return line.size() > 80 ? text + "..." : text;
 }
 
@@ -232,8 +231,9 @@ void requireBackupTarget(const QString &path)
     const QByteArray start = file.read(16);
     if (start.isEmpty() || start.startsWith("TABLECSV_"))
         return;
-    const QString what = start.startsWith("SQLite format 3") ? QStringLiteral("是 SQLite 資料庫")
-                                                              : QStringLiteral("不是備份檔（第一行不是 TABLECSV_ 標記）");
+    const QString what = start.startsWith("SQLite format 3")
+                             ? QStringLiteral("是 SQLite 資料庫")
+                             : QStringLiteral("不是備份檔（第一行不是 TABLECSV_ 標記）");
     throw Failure{FailureCode::PathFileAccess, "不取代 " + path + "：它" + what + rule};
 }
 
@@ -264,7 +264,6 @@ DayBackup backupDay(const QVariant &date, const QString &path)
         // the path as it was, and a second backup replaces the first.
         platform::WholeFile file(path);
         const QString &work = file.workPath();
-        bool everyRow = true;
         for (int i = 0; i < sections.size(); ++i) {
             if (i > 0) {
                 gSQL = sections[i].sql;
@@ -281,13 +280,13 @@ DayBackup backupDay(const QVariant &date, const QString &path)
             }
             if (rs.isOpen() && !rs.eof()) {
                 platform::appendToFile(work, platform::toCp950(sections[i].tag + kLineEnd));
-                everyRow = writeTableSection(rs, work, sections[i].tag, path) && everyRow;
+                writeTableSection(rs, work, sections[i].tag, path);
             }
             rs = Recordset();
         }
         requireBackupTarget(path);
         file.commit();
-        result = everyRow ? DayBackup::Written : DayBackup::Failed;
+        result = DayBackup::Written;
     });
     return result;
 }
@@ -297,7 +296,7 @@ SectionWrite writeSection(Recordset &rs, const QString &path, bool append, const
     SectionWrite written;
     std::unique_ptr<platform::Cp950Writer> file;
     QStringList header;
-    QStringList leftOut; // the rows left out, as the report names them
+    QStringList named; // the rows whose line breaks became spaces, as the warning names them
     guarded("SaveRST2CSV", [&] {
         if (rs.eof())
             return;
@@ -323,11 +322,15 @@ SectionWrite writeSection(Recordset &rs, const QString &path, bool append, const
                 starts.append(line.size());
                 appendFieldLiteral(line, rs, i, kinds[i - first]);
             }
-            if (const int column = uncarriedValue(line.view(), starts); column >= 0) {
-                ++written.rowsLeftOut;
-                if (leftOut.size() < kRowsNamed)
-                    leftOut.append(
-                        QString("row %1, column %2: %3").arg(row).arg(header[column], shortLine(line.view())));
+            // Every value is a literal, so a comma in a quoted text is no
+            // separator; a line break would end the line.
+            if (const int column = valueWithLineBreak(line.view(), starts); column >= 0) {
+                const qsizetype end = column + 1 < starts.size() ? starts[column + 1] - 1 : line.size();
+                const QStringView value = line.view().sliced(starts[column], end - starts[column]);
+                ++written.lineBreakRows;
+                if (named.size() < kRowsNamed)
+                    named.append(QString("row %1, column %2: %3").arg(row).arg(header[column], shortLine(value)));
+                file->writeLine(lineBreaksAsSpaces(line.view()));
                 continue;
             }
             file->writeLine(line.view());
@@ -337,14 +340,15 @@ SectionWrite writeSection(Recordset &rs, const QString &path, bool append, const
     });
     // Closing an unclosed writer keeps the lines written before a failure.
     file.reset();
-    if (written.rowsLeftOut > 0) {
-        QString text = QString("%1 row(s) left out of %2: a value holds a line break or a comma, "
-                               "which the file cannot carry.")
-                           .arg(written.rowsLeftOut)
+    // A warning: the rows are in the file, each line break as a space.
+    if (written.lineBreakRows > 0) {
+        QString text = QString("%1 row(s) of %2 hold a value with a line break, which a line of the file "
+                               "cannot carry: each line break is written as a space.")
+                           .arg(written.lineBreakRows)
                            .arg(QDir::toNativeSeparators(shown.isEmpty() ? path : shown));
-        for (const QString &row : std::as_const(leftOut))
+        for (const QString &row : std::as_const(named))
             text += kLineEnd + row;
-        if (written.rowsLeftOut > leftOut.size())
+        if (written.lineBreakRows > named.size())
             text += kLineEnd + "...";
         ErrReport("SaveRST2CSV", Failure{FailureCode::InvalidCall, text});
     }
@@ -353,21 +357,19 @@ SectionWrite writeSection(Recordset &rs, const QString &path, bool append, const
 
 bool SaveRST2CSV(Recordset &rs, const QString &path, bool append)
 {
-    const SectionWrite written = writeSection(rs, path, append);
-    return written.complete && written.rowsLeftOut == 0;
+    return writeSection(rs, path, append).complete;
 }
 
-bool writeTableSection(Recordset &rs, const QString &path, const QString &tag, const QString &shown)
+void writeTableSection(Recordset &rs, const QString &path, const QString &tag, const QString &shown)
 {
     const SectionWrite written = writeSection(rs, path, true, shown);
     if (!written.complete)
         throw Failure{FailureCode::PathFileAccess, "The section " + tag + " of "
                                                        + QDir::toNativeSeparators(shown.isEmpty() ? path : shown)
                                                        + " was not written completely."};
-    return written.rowsLeftOut == 0;
 }
 
-bool fdQN3_ClearTxnData(const QVariant &date)
+bool fdQN3_ClearTxnData(const QVariant &date, QList<std::pair<QString, long>> *deleted)
 {
     bool result = false;
     guarded("fdQN3_ClearTxnData", [&] {
@@ -379,10 +381,24 @@ bool fdQN3_ClearTxnData(const QVariant &date)
             {"INVOICE", " WHERE OPDate = "}, {"OCHECK", " WHERE OPDate = "},      {"M_SLIP", " WHERE SlipDate = "},
             {"MATRPT", " WHERE SCDate = "},  {"MATORDER", " WHERE OrderDate = "},
         };
-        for (const auto &[table, condition] : tables) {
-            gSQL = "DELETE FROM " + table + condition + QuotDate(date);
-            cnn.execute(gSQL);
+        // One transaction: a table that is missing or refuses the DELETE
+        // leaves the whole day in place, never half of it.
+        QList<std::pair<QString, long>> counts;
+        cnn.beginTrans();
+        try {
+            for (const auto &[table, condition] : tables) {
+                gSQL = "DELETE FROM " + table + condition + QuotDate(date);
+                long rows = 0;
+                cnn.execute(gSQL, &rows);
+                counts.append({table, rows});
+            }
+            cnn.commitTrans();
+        } catch (const Failure &) {
+            tolerant([&] { cnn.rollbackTrans(); });
+            throw;
         }
+        if (deleted)
+            *deleted = counts;
         result = true;
     });
     return result;

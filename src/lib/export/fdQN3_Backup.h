@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
+#include <utility>
 
 class Connection;
 class Recordset;
@@ -30,26 +32,30 @@ DayBackup backupDay(const QVariant &date, const QString &path);
 // file, a folder, a device, a FIFO, a socket or a symbolic link is refused.
 void requireBackupTarget(const QString &path);
 // Writes a header line and one line of SQL literals per row of rs into the
-// file (appended when append is true); false for an empty record set, after
-// a failure, or when a row was left out (see writeSection).
+// file (appended when append is true); false for an empty record set or
+// after a failure. A line break in a value is written as a space (see
+// writeSection).
 bool SaveRST2CSV(Recordset &rs, const QString &path, bool append = false);
 
 // What became of a record set written as a section of a file.
 struct SectionWrite {
     bool complete = false; // the header and the rows were written and the file closed
-    long rowsLeftOut = 0;  // rows holding a value the file cannot carry
+    long lineBreakRows = 0; // rows with a line break in a value, written as a space
 };
-// Writes rs as SaveRST2CSV does and tells what became of it. A row holding a
-// value with a line break or a comma, which a file of lines split at commas
-// cannot carry, is left out and named in a report; every other row is written.
+// Writes rs as SaveRST2CSV does and tells what became of it. Every value is
+// an SQL literal, so a comma inside a quoted text is no separator and stays.
+// A line break in a value, which a file of lines cannot carry, is written as
+// a space, and the rows are named in a warning (ErrReport); the section is
+// still complete.
 // The report names the file as shown (path when empty): a file written whole
 // is written under another name until it is complete.
 SectionWrite writeSection(Recordset &rs, const QString &path, bool append, const QString &shown = QString());
 // Appends rs as the section under the tag line just written; a section not
-// written completely fails with a Failure naming the tag. False when rows
-// were left out.
-bool writeTableSection(Recordset &rs, const QString &path, const QString &tag, const QString &shown = QString());
-// Deletes the transaction rows of date.
-bool fdQN3_ClearTxnData(const QVariant &date);
+// written completely fails with a Failure naming the tag.
+void writeTableSection(Recordset &rs, const QString &path, const QString &tag, const QString &shown = QString());
+// Deletes the transaction rows of date, all in one transaction: after a
+// failure none is deleted. deleted, when given, gets the rows deleted from
+// each table, in the order of the deletions.
+bool fdQN3_ClearTxnData(const QVariant &date, QList<std::pair<QString, long>> *deleted = nullptr);
 // True when table can be read on an open connection; reports nothing.
 bool fdQN3_DBTableExists(Connection *cnn, const QString &table);

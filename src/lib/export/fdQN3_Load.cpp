@@ -28,6 +28,26 @@ Failure refusal(const QString &path, int lineNumber, const QString &what)
                    QString("Line %1 of %2 refused: %3").arg(lineNumber).arg(QDir::toNativeSeparators(path), what)};
 }
 
+// The values of a data line: it is split at the commas outside quoted
+// literals, so a text holding a comma ('少辣, 不要香菜') stays one value; a
+// doubled quote inside a literal leaves it open.
+QStringList splitValues(QStringView line)
+{
+    QStringList values;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'\'')
+            quoted = !quoted;
+        else if (line[i] == u',' && !quoted) {
+            values.append(line.sliced(start, i - start).toString());
+            start = i + 1;
+        }
+    }
+    values.append(line.sliced(start).toString());
+    return values;
+}
+
 // A header line with the quotes taken off its names.
 QString headerOf(const QString &line)
 {
@@ -112,7 +132,7 @@ bool LoadCSVtables(const QString &path, Connection &cnn)
 
     // Inserts the data line at lineNumber into the current table.
     auto insertRow = [&](const QString &line) {
-        QStringList values = platform::resolveCp950References(line).split(u',');
+        QStringList values = splitValues(platform::resolveCp950References(line));
         const QString provider = cnn.provider().startsWith("MSDAORA") ? QStringLiteral("MSDAORA") : QString();
         for (qsizetype i = 1; i < values.size(); ++i) {
             if (values[i].isEmpty())
@@ -209,7 +229,7 @@ bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, lo
         requireNames(table, header, path, lineNumber);
         const QList<bool> dates = sqliteDateColumns(cnn, table, header);
         while (!file.atEnd()) {
-            QStringList values = platform::resolveCp950References(platform::readCp950Line(file)).split(u',');
+            QStringList values = splitValues(platform::resolveCp950References(platform::readCp950Line(file)));
             ++lineNumber;
             ++count;
             for (QString &value : values) {

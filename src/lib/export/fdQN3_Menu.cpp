@@ -132,7 +132,6 @@ bool writeMasterData(const QString &tag, const QString &path, Connection *given)
         // Written whole or not at all, replacing an earlier file.
         platform::WholeFile file(path);
         const QString &work = file.workPath();
-        bool everyRow = true;
         for (qsizetype i = 0; i < sections.size(); ++i) {
             const Section &section = sections[i];
             if (section.table == kMenuItemTable) {
@@ -157,11 +156,11 @@ bool writeMasterData(const QString &tag, const QString &path, Connection *given)
             if (rs.eof())
                 continue;
             appendTagLine(work, section.table);
-            everyRow = writeTableSection(rs, work, "TABLECSV_" + section.table, path) && everyRow;
+            writeTableSection(rs, work, "TABLECSV_" + section.table, path);
         }
         requireBackupTarget(path);
         file.commit();
-        result = everyRow;
+        result = true;
     });
     return result;
 }
@@ -194,7 +193,6 @@ bool fdQN3_DailyVXMenuBackup(const QString &folder)
             WriteAPLog(programBaseName(), "DailyVXMenuBackup", "Connect_VXMENU_Fail");
             return;
         }
-        bool everyRow = true;
         for (const Section &section : menuSystemSections()) {
             const QString path = folder + "/" + section.table + ".TXT";
             gSQL = section.sql;
@@ -209,9 +207,8 @@ bool fdQN3_DailyVXMenuBackup(const QString &folder)
                 throw Failure{FailureCode::PathFileAccess,
                               QDir::toNativeSeparators(path) + " was not written completely."};
             file.commit();
-            everyRow = everyRow && written.rowsLeftOut == 0;
         }
-        result = everyRow;
+        result = true;
     });
     return result;
 }
