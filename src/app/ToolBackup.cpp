@@ -234,8 +234,9 @@ int runLoadTable(const QStringList &words)
     }
     WriteLog(QString(loaded ? "載入完成：" : "載入失敗：") + path + " → " + table + "，" + QString::number(count)
              + " 筆");
+    // A failed load has no count to print: its reason only.
     if (!loaded)
-        err("載入失敗：" + path + " → " + table + "（原因如上；失敗前已載入的資料列保留）");
+        throw ToolFailure{"載入失敗：" + path + " → " + table + "（原因如上；失敗前已載入的資料列保留）"};
     if (args.flag("json"))
         outJson(QJsonObject{{"file", path}, {"table", table}, {"lines", static_cast<qint64>(count)}, {"ok", loaded}});
     else

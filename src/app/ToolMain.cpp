@@ -46,7 +46,9 @@ const QList<Subcommand> &commands()
         {"load", "load FILE", "loads a file of table sections (TABLECSV:name) into the POS database",
          "The load's audit lines go to the run log.", runLoad},
         {"load-table", "load-table FILE TABLE [--json]", "loads a file of one header line and data lines into TABLE",
-         "Prints the number of data lines read. The load's audit lines go to the run log.", runLoadTable},
+         "Prints the number of data lines read; a load that fails prints no number. The load's audit\n"
+         "lines go to the run log.",
+         runLoadTable},
         {"clear", "clear DATE --yes [--json]", "deletes the day's transactions",
          "Refuses without --yes. Back the day up first. The deletions are one transaction: all of them\n"
          "or, when one fails, none. Prints the rows deleted from each table (M_CHECK, ORDERI, ORDERH,\n"
