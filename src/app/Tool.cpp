@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSettings>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -185,6 +186,31 @@ StoreSession openSession(bool needPos)
         throw ToolFailure{QString(causes.join("\n")).replace("\r\n", "\n")};
     }
     return session;
+}
+
+QString menuConnectionSetting()
+{
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, "SYS", "SYS");
+    const QString value = settings.value("VX/VXMENUCNTSTR").toString();
+    // Written by hand without quotes, the text's first ";" would start a
+    // comment for QSettings and cut it: such a line is taken as it stands.
+    QFile file(settings.fileName());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return value;
+    bool inSection = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith('[')) {
+            inSection = line == "[VX]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inSection || equals < 0 || line.left(equals).trimmed() != "VXMENUCNTSTR")
+            continue;
+        const QString text = line.mid(equals + 1).trimmed();
+        return text.startsWith('"') ? value : text;
+    }
+    return value;
 }
 
 void installQuietSeam()

@@ -81,6 +81,10 @@ QString absolutePath(const QString &path);
 // with the causes.
 StoreSession openSession(bool needPos = true);
 
+// The menu system's connection text: the per-user setting VXMENUCNTSTR of
+// the application SYS, section VX, with or without quotes around it.
+QString menuConnectionSetting();
+
 // Installs the seam of a program without windows: a box the library would
 // show is written to standard error (and, as always, to the error file by the
 // reporter) and answered with its default button; an input box is answered as

@@ -180,8 +180,7 @@ int runBackupMenuSystem(const QStringList &words)
     args.end();
     openSession(false);
     // Where the suite's rights module keeps the menu system's connection.
-    gMenuCntStr =
-        QSettings(QSettings::IniFormat, QSettings::UserScope, "SYS", "SYS").value("VX/VXMENUCNTSTR").toString();
+    gMenuCntStr = menuConnectionSetting();
     if (gMenuCntStr.isEmpty())
         throw ToolFailure{"沒有設定選單系統資料庫連線（個人設定 SYS 的 [VX] VXMENUCNTSTR）"};
     const int boxes = boxesShown();

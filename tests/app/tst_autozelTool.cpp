@@ -1012,6 +1012,26 @@ private slots:
             QCOMPARE(result.out, QString());
     }
 
+    // The menu system's connection text written by hand into the per-user
+    // settings, without the quotes QSettings would write: taken as it stands.
+    void menuSystemUnquoted()
+    {
+        openStore(Backend::SQLite);
+        TestDatabase menu(Backend::SQLite);
+        fixture::createPosSchema(menu);
+        fixture::createMenuSystemTables(menu);
+        menu.exec("INSERT INTO VX_MENU (APID, MenuNo, Caption, Remark) VALUES ('POS', 1, '前台', '')");
+        QDir().mkpath(store->path("config/SYS"));
+        QFile settings(store->path("config/SYS/SYS.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(("[VX]\nVXMENUCNTSTR=" + menu.connectionText() + "\n").toUtf8());
+        settings.close();
+        QVERIFY(menu.connectionText().contains(';'));
+        const Result result = store->run({"backup-menu-system", "out/vx"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QVERIFY(QFile::exists(store->path("out/vx/VX_MENU.TXT")));
+    }
+
     // The network loses the server's answer to a row's INSERT: the row is
     // there once, and the load says it cannot tell whether it went in.
     void loadTableAnswerLost()
