@@ -9,6 +9,7 @@
 #include "lib/export/fdQN3_Menu.h"
 #include "platform/Seam.h"
 #include "settings/InitGlobal.h"
+#include "store/fdQN3.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,20 +68,21 @@ void requireWritableFile(const QString &path)
         throw ToolFailure{"不能寫入 " + path + "（沒有寫入權限）"};
 }
 
-// The day's transaction backup into file, with a line of progress. What it
-// found is told on standard error and in the run log, but for a file written,
-// which the caller tells.
+// The day's transaction backup into file, with a line of progress.
 DayBackup backupDayInto(const QDate &day, const QString &file)
 {
-    DayBackup state = DayBackup::Failed;
-    {
-        const Progress progress([&file](int seconds) {
-            return QString("備份中：已寫入 %1 MB，%2 秒")
-                .arg(double(workFileSize(file)) / 1048576.0, 0, 'f', 1)
-                .arg(seconds);
-        });
-        state = backupDay(dayText(day), file);
-    }
+    const Progress progress([&file](int seconds) {
+        return QString("備份中：已寫入 %1 MB，%2 秒")
+            .arg(double(workFileSize(file)) / 1048576.0, 0, 'f', 1)
+            .arg(seconds);
+    });
+    return backupDay(dayText(day), file);
+}
+
+// Tells on standard error and in the run log what the backup of day into
+// file found, but for a file written, which the caller tells.
+void tellDayBackup(const QDate &day, const QString &file, DayBackup state)
+{
     switch (state) {
     case DayBackup::Written: break;
     case DayBackup::NoBills:
@@ -96,7 +98,6 @@ DayBackup backupDayInto(const QDate &day, const QString &file)
         err("交易備份失敗，" + file + " 未寫入（原因如上，也記在 " + gErrFile + "）");
         break;
     }
-    return state;
 }
 
 // A file the tool is to read.
@@ -117,11 +118,78 @@ void requireTableName(const QString &table)
         throw UsageError{"bad table name " + table};
 }
 
+// The day of the newest dated backup in folder up to today; invalid when
+// there is none.
+QDate newestBackup(const QString &folder, const QDate &today)
+{
+    QDate newest;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        const QRegularExpressionMatch match = kDatedBackup.match(name);
+        const QDate day = match.hasMatch() ? QDate::fromString(match.captured(1), "yyyyMMdd") : QDate();
+        if (day.isValid() && day <= today && (!newest.isValid() || day > newest))
+            newest = day;
+    }
+    return newest;
+}
+
+// Backs up into folder, in date order, every closed day that has no dated
+// file there yet: from the day after the newest dated backup, at most the
+// days kept back (60 when every backup is kept), to today. A day before the
+// business date with bills but no day close fails the run and is passed
+// over; the business day and those after it are still open. The first
+// backup that fails ends the run, so that the newest backup never passes a
+// day still to do.
+int backupMissing(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        throw ToolFailure{"找不到資料夾 " + folder};
+    openSession();
+    const QDate today = platform::now().date();
+    const int kept = keepDays() > 0 ? keepDays() : kDefaultKeepDays;
+    QDate first = today.addDays(-kept);
+    if (const QDate newest = newestBackup(folder, today); newest.isValid() && newest >= first)
+        first = newest.addDays(1);
+    const QDate business = businessDateProblem().isEmpty() ? QDate::fromString(gOPDate8, "yyyyMMdd") : today;
+
+    bool failed = false;
+    int written = 0;
+    for (QDate day = first; day <= today; day = day.addDays(1)) {
+        const QString file = QDir(folder).filePath(datedBackupName(day));
+        if (QFileInfo(file).exists() || QFileInfo(file).isSymLink())
+            continue;
+        requireWritableFile(file);
+        // Days without bills, and the days still open, pass quietly.
+        const DayBackup state = backupDayInto(day, file);
+        if (state == DayBackup::Written) {
+            WriteLog("交易備份：" + dayText(day) + " → " + file);
+            out(file);
+            ++written;
+        } else if (state == DayBackup::NotClosed && day < business) {
+            tellDayBackup(day, file, state);
+            failed = true;
+        } else if (state == DayBackup::Failed) {
+            tellDayBackup(day, file, state);
+            failed = true;
+            break;
+        }
+    }
+    const QStringList removed = removeOldBackups(folder, QString());
+    if (!removed.isEmpty())
+        WriteLog("交易備份：刪除超過 " + QString::number(keepDays()) + " 天的備份：" + removed.join("、"));
+    if (written == 0 && !failed)
+        err("沒有缺少的備份：" + dayText(first) + " 起已日結的營業日都已備份");
+    return failed ? Failed : Done;
+}
+
 } // namespace
 
 int runBackup(const QStringList &words)
 {
-    Arguments args(words, {});
+    Arguments args(words, {}, {"missing"});
+    if (args.has("missing")) {
+        args.end();
+        return backupMissing(absolutePath(args.option("missing")));
+    }
     const Day given = parseDay(args.next("DATE"));
     const QString target = args.next("FILE or FOLDER");
     args.end();
@@ -135,7 +203,9 @@ int runBackup(const QStringList &words)
     const QString file = intoFolder ? QDir(path).filePath(datedBackupName(day)) : path;
     requireWritableFile(file);
 
-    switch (backupDayInto(day, file)) {
+    const DayBackup state = backupDayInto(day, file);
+    tellDayBackup(day, file, state);
+    switch (state) {
     case DayBackup::Written: break;
     case DayBackup::NoBills: return Done;
     case DayBackup::NotClosed:

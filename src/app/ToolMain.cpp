@@ -33,13 +33,21 @@ const QList<Subcommand> &commands()
          runTransfer},
         {"transfers", "transfers DATE [--json]", "lists the record of transfers of a booking date", QString(),
          runTransfers},
-        {"backup", "backup DATE FILE|FOLDER", "writes the day's transaction backup",
+        {"backup", "backup DATE FILE|FOLDER | --missing FOLDER", "writes the day's transaction backup",
          "With a FOLDER (an existing folder, or a path ending in /) the file is named TXN_YYYYMMDD.TXT\n"
          "in it, and dated backups older than BackupKeepDays days (settings file, default 60) are\n"
-         "removed from it. The file is written whole or not at all. A day without transactions\n"
-         "writes no file. The backup leaves a line in the run log.",
+         "removed from it. The file is written whole or not at all, and replaces only an earlier\n"
+         "backup file (first line a TABLECSV_ tag) or an empty file: anything else at the path (a\n"
+         "database, the settings file, a folder, a device, a FIFO, a socket, a symbolic link) is\n"
+         "refused. A day without bills writes no file and is no failure (沒有交易); a day with bills\n"
+         "but no day close (M_CHECK) writes none and fails (日結未完成).\n"
+         "--missing FOLDER backs up every closed day without its dated file in FOLDER, from the day\n"
+         "after the newest dated backup there (at most BackupKeepDays back, 60 when 0) to today; a\n"
+         "day before the business date that was never closed fails the run. The backup leaves a line\n"
+         "in the run log.",
          runBackup},
-        {"backup-menu", "backup-menu FILE", "writes the master-data backup", QString(), runBackupMenu},
+        {"backup-menu", "backup-menu FILE", "writes the master-data backup",
+         "The file replaces only an earlier backup file (first line a TABLECSV_ tag) or an empty file.", runBackupMenu},
         {"backup-menu-system", "backup-menu-system FOLDER", "writes the menu system's tables, one file each",
          "The menu system database is the per-user setting VXMENUCNTSTR (application SYS, section VX).",
          runBackupMenuSystem},

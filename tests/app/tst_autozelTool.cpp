@@ -687,6 +687,83 @@ private slots:
         QVERIFY2(store->runLog().contains(message), qPrintable(store->runLog()));
     }
 
+    // The nightly run catches up: every closed day after the newest dated
+    // backup (at most BackupKeepDays back) that has no file gets one. Days
+    // are counted back from today: -1 is yesterday.
+    void backupMissing_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<int>("keep");            // BackupKeepDays
+        QTest::addColumn<QList<int>>("files");    // dated backups there before
+        QTest::addColumn<QList<int>>("closed");   // days with bills and a day close
+        QTest::addColumn<QList<int>>("unclosed"); // days with bills and no day close
+        QTest::addColumn<QList<int>>("written");
+        QTest::addColumn<int>("exit");
+        for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL}) {
+            const QByteArray name = fixture::backendName(backend).toUtf8();
+            QTest::addRow("%s: after the newest backup", name.constData())
+                << backend << 60 << QList<int>{-5} << QList<int>{-7, -3, -1} << QList<int>{} << QList<int>{-3, -1}
+                << 0;
+            QTest::addRow("%s: no backup yet, the days kept", name.constData())
+                << backend << 2 << QList<int>{} << QList<int>{-4, -3, -2, -1} << QList<int>{} << QList<int>{-2, -1}
+                << 0;
+            QTest::addRow("%s: a day never closed", name.constData())
+                << backend << 60 << QList<int>{-4} << QList<int>{-3, -1} << QList<int>{-2} << QList<int>{-3, -1}
+                << 1;
+            QTest::addRow("%s: today still open", name.constData())
+                << backend << 60 << QList<int>{-2} << QList<int>{-1} << QList<int>{0} << QList<int>{-1} << 0;
+            QTest::addRow("%s: nothing missing", name.constData())
+                << backend << 60 << QList<int>{-1} << QList<int>{-1} << QList<int>{} << QList<int>{} << 0;
+        }
+    }
+    void backupMissing()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(int, keep);
+        QFETCH(QList<int>, files);
+        QFETCH(QList<int>, closed);
+        QFETCH(QList<int>, unclosed);
+        QFETCH(QList<int>, written);
+        QFETCH(int, exit);
+        openStore(backend, {"BackupKeepDays=" + QString::number(keep)});
+        const QDate today = QDate::currentDate();
+        const auto day = [&](int offset) { return today.addDays(offset).toString("yyyy/MM/dd"); };
+        const auto dated = [&](int offset) { return "TXN_" + today.addDays(offset).toString("yyyyMMdd") + ".TXT"; };
+        db->exec("UPDATE xxPARAM SET ParamValue = '" + day(0) + "' WHERE ParamID = 'OPDATE'");
+        for (const int offset : closed + unclosed)
+            db->exec("INSERT INTO OCHECK (OPDate, CheckDate, CheckNo, BillTime, CheckAmt) VALUES ('" + day(offset)
+                     + " 00:00:00', '" + day(offset) + " 00:00:00', 'C" + QString::number(-offset) + "', '12:00', 100)");
+        for (const int offset : closed)
+            db->exec("INSERT INTO M_CHECK (OPDate, UserID, CheckAmt) VALUES ('" + day(offset) + " 00:00:00', 'U1', 100)");
+        QStringList expected;
+        for (const int offset : files) {
+            fixture::writeCp950File(store->path("out/" + dated(offset)), {"TABLECSV_M_CHECK", "earlier"});
+            expected << dated(offset);
+        }
+
+        const Result result = store->run({"backup", "--missing", "out"});
+        QCOMPARE(result.exit, exit);
+        QString out;
+        for (const int offset : written) {
+            out += store->path("out/" + dated(offset)) + "\n";
+            expected << dated(offset);
+            QVERIFY(platform::fromCp950(fixture::readFile(store->path("out/" + dated(offset))))
+                        .contains("'" + day(offset) + "'"));
+        }
+        QCOMPARE(result.out, out);
+        expected.sort();
+        QCOMPARE(QDir(store->path("out")).entryList(QDir::Files), expected);
+        // The earlier files stay as they were.
+        for (const int offset : files)
+            QCOMPARE(fixture::readFile(store->path("out/" + dated(offset))),
+                     fixture::cp950Lines({"TABLECSV_M_CHECK", "earlier"}));
+        // A day never closed is named; today, still open, is no failure.
+        if (!unclosed.isEmpty() && unclosed.first() < 0)
+            QVERIFY2(result.err.contains("日結未完成：" + day(unclosed.first())), qPrintable(result.err));
+        else
+            QVERIFY2(!result.err.contains("日結未完成") && !store->runLog().contains("失敗"), qPrintable(result.err));
+    }
+
     // The day's deletions are all done or none: a table missing, or a
     // DELETE the database refuses, leaves every row of the day in place.
     void clearAllOrNothing_data()
