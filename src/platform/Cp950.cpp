@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -323,7 +324,117 @@ void Cp950Writer::flush()
         throw fileFailure(file, FileUse::Write);
 }
 
-QString readCp950Line(QFile &file)
+namespace {
+
+const QByteArray kUtf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+}
+
+// Finds the encoding of a text's bytes a line at a time: neither a UTF-8
+// sequence nor a CP950 character holds a line feed, so a line is whole in
+// both.
+class EncodingProbe {
+public:
+    EncodingProbe() : cp950(iconv_open("UCS-4LE", "CP950")) {}
+    ~EncodingProbe()
+    {
+        if (cp950 != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cp950);
+    }
+    EncodingProbe(const EncodingProbe &) = delete;
+    EncodingProbe &operator=(const EncodingProbe &) = delete;
+
+    void add(QByteArrayView line)
+    {
+        if (first) {
+            first = false;
+            marked = line.startsWith(kUtf8Mark);
+            if (marked)
+                line = line.sliced(kUtf8Mark.size());
+        }
+        if (isAscii(line))
+            return;
+        beyondAscii = true;
+        if (utf8) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = decoder(line);
+            utf8 = !decoder.hasError();
+        }
+        if (cp950Valid && !marked)
+            cp950Valid = isCp950(line);
+    }
+    TextEncoding result() const
+    {
+        if (marked)
+            return utf8 ? TextEncoding::Utf8 : TextEncoding::Neither;
+        if (utf8 && beyondAscii)
+            return TextEncoding::Utf8;
+        return cp950Valid ? TextEncoding::Cp950 : TextEncoding::Neither;
+    }
+
+private:
+    bool isCp950(QByteArrayView bytes)
+    {
+        if (cp950 == reinterpret_cast<iconv_t>(-1))
+            return false;
+        iconv(cp950, nullptr, nullptr, nullptr, nullptr);
+        char *in = const_cast<char *>(bytes.data());
+        size_t inLeft = static_cast<size_t>(bytes.size());
+        char buffer[4096];
+        while (inLeft > 0) {
+            char *out = buffer;
+            size_t outLeft = sizeof buffer;
+            if (iconv(cp950, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) && errno != E2BIG)
+                return false; // EILSEQ or EINVAL: no CP950 character
+        }
+        return true;
+    }
+
+    iconv_t cp950;
+    bool first = true;
+    bool marked = false;
+    bool beyondAscii = false;
+    bool utf8 = true;
+    bool cp950Valid = true;
+};
+
+} // namespace
+
+TextEncoding textEncoding(QByteArrayView bytes)
+{
+    EncodingProbe probe;
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        const qsizetype size = end < 0 ? bytes.size() : end + 1;
+        probe.add(bytes.first(size));
+        bytes = bytes.sliced(size);
+    }
+    return probe.result();
+}
+
+TextEncoding textEncoding(QFile &file)
+{
+    if (!file.seek(0))
+        throw fileFailure(file, FileUse::Read);
+    EncodingProbe probe;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (line.isEmpty() && file.error() != QFileDevice::NoError)
+            throw fileFailure(file, FileUse::Read);
+        probe.add(line);
+    }
+    const TextEncoding encoding = probe.result();
+    if (!file.seek(0))
+        throw fileFailure(file, FileUse::Read);
+    if (encoding == TextEncoding::Utf8 && file.peek(kUtf8Mark.size()) == kUtf8Mark)
+        file.seek(kUtf8Mark.size());
+    return encoding;
+}
+
+QString readTextLine(QFile &file, TextEncoding encoding)
 {
     if (file.atEnd())
         throw standardFailure(FailureCode::InputPastEnd);
@@ -332,7 +443,7 @@ QString readCp950Line(QFile &file)
         bytes.chop(1);
     if (bytes.endsWith('\r'))
         bytes.chop(1);
-    return fromCp950(bytes);
+    return encoding == TextEncoding::Utf8 ? QString::fromUtf8(bytes) : fromCp950(bytes);
 }
 
 } // namespace platform

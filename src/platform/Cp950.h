@@ -62,8 +62,19 @@ private:
     QString pending;
 };
 
-// Reads one line of a CP950 text file without its line end; a read past the
-// end fails with 62, as the client's line input does.
-QString readCp950Line(QFile &file);
+// What a text file to be read is written in.
+enum class TextEncoding { Cp950, Utf8, Neither };
+// The encoding of a text file's bytes: UTF-8 when they begin with its
+// byte-order mark, or when they are valid UTF-8 throughout and hold a
+// character beyond ASCII; else CP950 when they are valid CP950; else
+// Neither (a file of one encoding damaged, or of another).
+TextEncoding textEncoding(QByteArrayView bytes);
+// The encoding of an open file, read line by line from its start, as
+// textEncoding of its bytes; the file is left at its start again, past a
+// UTF-8 byte-order mark. Throws Failure when the file cannot be read.
+TextEncoding textEncoding(QFile &file);
+// Reads one line of a text file in the given encoding without its line end;
+// a read past the end fails with 62, as the client's line input does.
+QString readTextLine(QFile &file, TextEncoding encoding);
 
 } // namespace platform

@@ -1109,6 +1109,49 @@ private slots:
         QVERIFY(QFile::exists(store->path("out/vx/VX_MENU.TXT")));
     }
 
+    // A load file saved as UTF-8 by a text editor, with or without its
+    // byte-order mark, is read as UTF-8; one in code page 950 as that; a
+    // file that is neither is refused before anything is loaded.
+    void loadFileEncodings_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("encoding");
+        for (const QString command : {"load", "load-table"})
+            for (const QString encoding : {"CP950", "UTF-8", "UTF-8 with mark", "neither"})
+                QTest::newRow(qPrintable(command + ", " + encoding)) << command << encoding;
+    }
+    void loadFileEncodings()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, encoding);
+        openStore(Backend::SQLite);
+        const bool sections = command == "load";
+        const QString text = sections ? "TABLECSV:MATLIST\r\nMatNo,MatName,MatPrice\r\n'K1','鹽, 粗',12\r\n'K2','碁',30\r\n"
+                                      : "OrderDate,OrderNo,MatName,Qty\r\n#2024/03/05#,'K1','鹽, 粗',2\r\n"
+                                        "#2024/03/05#,'K2','碁',1\r\n";
+        QByteArray bytes = encoding == "CP950" ? platform::toCp950(text) : text.toUtf8();
+        if (encoding == "UTF-8 with mark")
+            bytes.prepend("\xEF\xBB\xBF");
+        if (encoding == "neither")
+            bytes = platform::toCp950(text) + "'K3','\xA4',1\r\n"; // a character cut off
+        QFile file(store->path("out/load.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+
+        const Result result = store->run(sections ? QStringList{"load", "out/load.txt"}
+                                                  : QStringList{"load-table", "out/load.txt", "MATORDER"});
+        const QString table = sections ? "SELECT MatName FROM MATLIST ORDER BY MatNo"
+                                       : "SELECT MatName FROM MATORDER ORDER BY OrderNo";
+        if (encoding == "neither") {
+            QCOMPARE(result.exit, 1);
+            QVERIFY2(result.err.contains("neither UTF-8 nor code page 950"), qPrintable(result.err));
+            QCOMPARE(db->column(table), QStringList());
+            return;
+        }
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(db->column(table), (QStringList{"鹽, 粗", "碁"}));
+    }
+
     // The network loses the server's answer to a row's INSERT: the row is
     // there once, and the load says it cannot tell whether it went in.
     void loadTableAnswerLost()

@@ -32,6 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
+Q_DECLARE_METATYPE(platform::TextEncoding)
+
 namespace {
 
 // A second copy of this program started by the single-instance tests: it
@@ -256,6 +258,8 @@ private slots:
     void cp950Left();
     void cp950References_data();
     void cp950References();
+    void textEncoding_data();
+    void textEncoding();
 
     void appendToFileCreatesAndAppends();
     void appendToFileMode_data();
@@ -493,6 +497,48 @@ void TestPlatform::cp950References()
     QVERIFY(platform::cp950Carries(written));
     QCOMPARE(platform::resolveCp950References(written), text);
     QCOMPARE(platform::fromCp950(platform::toCp950(written)), written);
+}
+
+// A text file is UTF-8 with a byte-order mark, or when it is valid UTF-8
+// with characters beyond ASCII; else CP950 when it is valid CP950. Its
+// first line as it is read in that encoding.
+void TestPlatform::textEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<platform::TextEncoding>("encoding");
+    QTest::addColumn<QString>("firstLine");
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QString lines = "'K1','碁許功',12\r\n'K2','鹽'\r\n";
+    QTest::newRow("ASCII") << QByteArray("'K1',12\r\n") << platform::TextEncoding::Cp950 << "'K1',12";
+    QTest::newRow("empty") << QByteArray() << platform::TextEncoding::Cp950 << QString();
+    QTest::newRow("CP950") << platform::toCp950(lines) << platform::TextEncoding::Cp950 << "'K1','碁許功',12";
+    QTest::newRow("UTF-8") << lines.toUtf8() << platform::TextEncoding::Utf8 << "'K1','碁許功',12";
+    QTest::newRow("UTF-8 with its mark") << mark + "'K1',12\r\n" << platform::TextEncoding::Utf8 << "'K1',12";
+    QTest::newRow("UTF-8 mark, then no UTF-8")
+        << mark + platform::toCp950("'碁'\r\n") << platform::TextEncoding::Neither << QString();
+    QTest::newRow("CP950 cut in a character")
+        << platform::toCp950("'碁'\r\n") + "'\xA4\r\n" << platform::TextEncoding::Neither << QString();
+    QTest::newRow("UTF-8 cut in a character")
+        << QString("'碁'\r\n").toUtf8() + "'\xE7\xA2\r\n" << platform::TextEncoding::Neither << QString();
+}
+
+void TestPlatform::textEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(platform::TextEncoding, encoding);
+    QFETCH(QString, firstLine);
+    QCOMPARE(platform::textEncoding(bytes), encoding);
+
+    // A file the same, read from its start and left there, past a mark.
+    QTemporaryDir folder;
+    QFile file(folder.filePath("load.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    file.seek(bytes.size() / 2);
+    QCOMPARE(platform::textEncoding(file), encoding);
+    if (!firstLine.isEmpty())
+        QCOMPARE(platform::readTextLine(file, encoding), firstLine);
 }
 
 void TestPlatform::cp950Left_data()

@@ -14,10 +14,18 @@ namespace {
 
 const QString kLoadMarker = QStringLiteral("TABLECSV:");
 
-void openForReading(QFile &file)
+// Opens a load file and finds its encoding: UTF-8 (as a text editor may
+// save it) or CP950. A file that is neither is refused before anything is
+// loaded, as its texts would go in garbled.
+platform::TextEncoding openForReading(QFile &file)
 {
     if (!file.open(QIODevice::ReadOnly))
         throw fileFailure(file, FileUse::Read);
+    const platform::TextEncoding encoding = platform::textEncoding(file);
+    if (encoding == platform::TextEncoding::Neither)
+        throw Failure{FailureCode::InvalidCall, QDir::toNativeSeparators(file.fileName())
+                                                    + " is neither UTF-8 nor code page 950 (Big5): nothing was loaded."};
+    return encoding;
 }
 
 QString shortened(const QString &text) { return text.size() > 80 ? text.left(80) + "..." : text; }
@@ -129,6 +137,7 @@ bool LoadCSVtables(const QString &path, Connection &cnn)
     qint64 firstRow = 0; // where the data lines of the current table begin
     int lineNumber = 0;
     bool namesChecked = false;
+    platform::TextEncoding encoding = platform::TextEncoding::Cp950;
 
     // Inserts the data line at lineNumber into the current table.
     auto insertRow = [&](const QString &line) {
@@ -153,17 +162,17 @@ bool LoadCSVtables(const QString &path, Connection &cnn)
     };
 
     guarded("LoadCSVtables", [&] {
-        openForReading(file);
+        encoding = openForReading(file);
         while (!file.atEnd()) {
-            QString line = platform::readCp950Line(file);
+            QString line = platform::readTextLine(file, encoding);
             ++lineNumber;
             if (line.startsWith(kLoadMarker)) {
                 table = line.mid(kLoadMarker.size());
-                line = platform::readCp950Line(file);
+                line = platform::readTextLine(file, encoding);
                 ++lineNumber;
                 while (line.startsWith(kLoadMarker)) {
                     table = line.mid(kLoadMarker.size());
-                    line = platform::readCp950Line(file);
+                    line = platform::readTextLine(file, encoding);
                     ++lineNumber;
                 }
                 header = headerOf(line);
@@ -205,7 +214,7 @@ bool LoadCSVtables(const QString &path, Connection &cnn)
                 lineNumber -= int(rowCount);
                 for (long row = 0; row < before; ++row) {
                     ++lineNumber;
-                    insertRow(platform::readCp950Line(file));
+                    insertRow(platform::readTextLine(file, encoding));
                 }
                 cnn.commitTrans();
             });
@@ -222,14 +231,14 @@ bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, lo
     bool result = false;
     QFile file(path);
     guarded("LoadTextToDB", [&] {
-        openForReading(file);
+        const platform::TextEncoding encoding = openForReading(file);
         count = 0;
-        const QString header = headerOf(platform::readCp950Line(file));
+        const QString header = headerOf(platform::readTextLine(file, encoding));
         int lineNumber = 1;
         requireNames(table, header, path, lineNumber);
         const QList<bool> dates = sqliteDateColumns(cnn, table, header);
         while (!file.atEnd()) {
-            QStringList values = splitValues(platform::resolveCp950References(platform::readCp950Line(file)));
+            QStringList values = splitValues(platform::resolveCp950References(platform::readTextLine(file, encoding)));
             ++lineNumber;
             ++count;
             for (QString &value : values) {

@@ -5,11 +5,14 @@
 class Connection;
 
 // The loaders of the store suite's data module: text files of table
-// sections or of one table's lines (CP950, CR LF) inserted into the tables
-// of a connection. A data line is split at the commas outside its quoted
-// literals. A numeric character reference of a character that CP950 lacks
-// ("&#128512;", as the backups write one) is loaded as the character. Every
-// name and value of a file is checked before it goes into a statement.
+// sections or of one table's lines inserted into the tables of a connection.
+// A file is read as UTF-8 when it begins with a UTF-8 byte-order mark or is
+// valid UTF-8 with characters beyond ASCII, else as CP950; a file that is
+// neither is refused before anything is loaded. A data line is split at the
+// commas outside its quoted literals. A numeric character reference of a
+// character that CP950 lacks ("&#128512;", as the backups write one) is
+// loaded as the character. Every name and value of a file is checked before
+// it goes into a statement.
 
 // Loads the table sections of a load file into the connection's tables.
 bool LoadCSVtables(const QString &path, Connection &cnn);
