@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStringDecoder>
 
 namespace tool {
 
@@ -39,20 +38,19 @@ std::unique_ptr<Connection> openReservations(QString &dateDelim)
     return rsv;
 }
 
-// The code page a settings file is written in: "CP950", "UTF-8" (with its
-// mark), or empty when its bytes are neither.
+// The code page a settings file is read in: "CP950", "UTF-8" (with its mark,
+// or valid throughout), or empty when its bytes are neither.
 QString settingsCodePage(const QString &file)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray bytes = in.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8(bytes);
-        return utf8.hasError() ? QString() : QStringLiteral("UTF-8");
+    switch (platform::textEncoding(in.readAll())) {
+    case platform::TextEncoding::Cp950: return QStringLiteral("CP950");
+    case platform::TextEncoding::Utf8: return QStringLiteral("UTF-8");
+    case platform::TextEncoding::Neither: break;
     }
-    return platform::toCp950(platform::fromCp950(bytes)) == bytes ? QStringLiteral("CP950") : QString();
+    return QString();
 }
 
 struct CheckLine {

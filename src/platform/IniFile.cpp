@@ -14,8 +14,11 @@ QString readIniValue(const QString &file, const QString &section, const QString 
     if (!in.open(QIODevice::ReadOnly))
         return {};
     QByteArray bytes = in.readAll();
-    const bool isUtf8 = bytes.startsWith("\xEF\xBB\xBF");
-    if (isUtf8)
+    // UTF-8 with its byte-order mark, or valid UTF-8 throughout (as an editor
+    // saves it); anything else is read as CP950.
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    const bool isUtf8 = marked || textEncoding(bytes) == TextEncoding::Utf8;
+    if (marked)
         bytes.remove(0, 3);
     if (utf8)
         *utf8 = isUtf8;

@@ -71,7 +71,7 @@ void InitGlobal(const QString &fileName, const QString &folder)
         bool utf8 = false;
         gCustName = platform::readIniValue(gIniFile, "PARAM", "CustName", &utf8);
         if (utf8)
-            WriteLog("設定檔 " + gIniFile + " 為 UTF-8（有 BOM），以 UTF-8 讀取");
+            WriteLog("設定檔 " + gIniFile + " 為 UTF-8，以 UTF-8 讀取");
         gCorpName = GetIniValue(gIniFile, "PARAM", "CorpName");
         gCalendarFmt = GetIniValue(gIniFile, "PARAM", "Calendar");
         if (gCalendarFmt.isEmpty())

@@ -1089,6 +1089,26 @@ private slots:
             QCOMPARE(result.out, QString());
     }
 
+    // A settings file saved as UTF-8 by an editor, without a byte-order
+    // mark: check calls it UTF-8 and its values are read as such.
+    void settingsUtf8WithoutMark()
+    {
+        openStore(Backend::SQLite);
+        db->exec("DELETE FROM xxPARAM WHERE ParamID = 'StoreID'");
+        QFile settings(store->path("DAT/VXPARAM.INI"));
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(("[PARAM]\r\nGCNT=" + db->connectionText() + "\r\nCustName=示範餐廳\r\n").toUtf8());
+        settings.close();
+        Result result = store->run({"check", "--json"});
+        QJsonObject line = json(result).toArray().at(0).toObject();
+        QCOMPARE(line["item"].toString(), QString("settings"));
+        QVERIFY2(line["ok"].toBool() && line["detail"].toString().contains("UTF-8"), qPrintable(result.out));
+        // The store's name, read from the file, names the order file.
+        result = store->run({"order-file", "out", "0001"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(result.out, store->path("out/PO0001_示範餐廳.txt") + "\n");
+    }
+
     // The menu system's connection text written by hand into the per-user
     // settings, without the quotes QSettings would write: taken as it stands.
     void menuSystemUnquoted()

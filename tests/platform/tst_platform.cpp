@@ -391,8 +391,8 @@ void TestPlatform::iniValue()
     QVERIFY(platform::cp950Length(value) <= platform::kIniValueMaxBytes);
 }
 
-// A file saved as UTF-8 with a byte-order mark is read as UTF-8 and the
-// reader says so; the 127-byte cut still counts the value's CP950 bytes.
+// A file saved as UTF-8, with a byte-order mark or without, is read as UTF-8
+// and the reader says so; the 127-byte cut still counts the value's CP950 bytes.
 void TestPlatform::iniValueUtf8_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -408,6 +408,8 @@ void TestPlatform::iniValueUtf8_data()
     QTest::newRow("UTF-8, Chinese") << bom + text.toUtf8() << "CustName"
                                     << "台北店 許功蓋" << true;
     QTest::newRow("UTF-8, cut in CP950 bytes") << bom + text.toUtf8() << "Long" << repeated("中", 63) << true;
+    QTest::newRow("UTF-8 without the mark") << text.toUtf8() << "CustName"
+                                            << "台北店 許功蓋" << true;
     QTest::newRow("UTF-8, only the mark") << bom << "GCNT"
                                           << "" << true;
     QTest::newRow("CP950") << platform::toCp950(text) << "CustName"

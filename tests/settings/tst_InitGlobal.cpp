@@ -185,8 +185,8 @@ void TestInitGlobal::settingValue()
     QCOMPARE(*globalOf(name), expected);
 }
 
-// A settings file saved as UTF-8 with a byte-order mark is read as UTF-8,
-// and the run log says so; a CP950 file leaves the log alone.
+// A settings file saved as UTF-8, with or without a byte-order mark, is read
+// as UTF-8, and the run log says so; a CP950 file leaves the log alone.
 void TestInitGlobal::settingsFileEncoding_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -195,6 +195,7 @@ void TestInitGlobal::settingsFileEncoding_data()
     const QString text = "[PARAM]\r\nCustName=欣葉台菜 忠孝店\r\nCorpName=" + QString("欣").repeated(65)
                          + "\r\nGCNT=Provider=SQLite;Data Source=pos.db\r\n";
     QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8() << true;
+    QTest::newRow("UTF-8 without BOM") << text.toUtf8() << true;
     QTest::newRow("CP950") << platform::toCp950(text) << false;
 }
 
@@ -216,8 +217,7 @@ void TestInitGlobal::settingsFileEncoding()
     if (logged) {
         const QStringList lines = platform::fromCp950(fixture::readFile(gLogFile)).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].endsWith(" => 設定檔 " + gIniFile + " 為 UTF-8（有 BOM），以 UTF-8 讀取"),
-                 qPrintable(lines[0]));
+        QVERIFY2(lines[0].endsWith(" => 設定檔 " + gIniFile + " 為 UTF-8，以 UTF-8 讀取"), qPrintable(lines[0]));
     }
 }
 
