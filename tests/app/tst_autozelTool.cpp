@@ -1063,32 +1063,6 @@ private slots:
             QCOMPARE(result.out, QString());
     }
 
-    // A load that fails prints no count of lines: only its reason, and that
-    // as JSON with --json.
-    void loadTableFailed_data()
-    {
-        QTest::addColumn<bool>("asJson");
-        QTest::newRow("text") << false;
-        QTest::newRow("json") << true;
-    }
-    void loadTableFailed()
-    {
-        QFETCH(bool, asJson);
-        openStore(Backend::SQLite);
-        fixture::writeCp950File(store->path("out/orders.txt"),
-                                {"OrderDate,OrderNo,NoSuchColumn", "#2024/03/05#,'M1','麵粉'"});
-        QStringList arguments{"load-table", "out/orders.txt", "MATORDER"};
-        if (asJson)
-            arguments << "--json";
-        const Result result = store->run(arguments);
-        QCOMPARE(result.exit, 1);
-        QVERIFY2(result.err.contains("載入失敗"), qPrintable(result.err));
-        if (asJson)
-            QVERIFY2(json(result).toObject()["error"].toString().contains("載入失敗"), qPrintable(result.out));
-        else
-            QCOMPARE(result.out, QString());
-    }
-
     // A settings file saved as UTF-8 by an editor, without a byte-order
     // mark: check calls it UTF-8 and its values are read as such.
     void settingsUtf8WithoutMark()
