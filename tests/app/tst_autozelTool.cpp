@@ -1025,7 +1025,7 @@ private slots:
         QVERIFY2(result.exit == 0, qPrintable(result.err));
         QCOMPARE(result.out, store->path("out/day.txt") + "\n");
         const QByteArray day = fixture::readFile(store->path("out/day.txt"));
-        for (const QString &value : {"'少辣, 不要香菜'", "'生日快樂&#128512;'", "'first line second line'"})
+        for (const QString &value : QStringList{"'少辣, 不要香菜'", "'生日快樂&#128512;'", "'first line second line'"})
             QVERIFY2(day.contains(platform::toCp950(value)), qPrintable(value));
         QVERIFY2(result.err.contains("line break") && result.err.contains("first line second line"),
                  qPrintable(result.err));
@@ -1110,9 +1110,9 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("encoding");
-        for (const QString command : {"load", "load-table"})
-            for (const QString encoding : {"CP950", "UTF-8", "UTF-8 with mark", "neither"})
-                QTest::newRow(qPrintable(command + ", " + encoding)) << command << encoding;
+        for (const char *command : {"load", "load-table"})
+            for (const char *encoding : {"CP950", "UTF-8", "UTF-8 with mark", "neither"})
+                QTest::newRow(qPrintable(QString(command) + ", " + encoding)) << QString(command) << QString(encoding);
     }
     void loadFileEncodings()
     {
