@@ -579,6 +579,8 @@ private slots:
             const QByteArray name = command.first().toUtf8();
             QTest::addRow("%s: earlier backup", name.constData()) << command << "earlier backup" << 0 << QString();
             QTest::addRow("%s: empty file", name.constData()) << command << "empty file" << 0 << QString();
+            QTest::addRow("%s: earlier backup saved as UTF-8", name.constData())
+                << command << "UTF-8 backup" << 0 << QString();
             QTest::addRow("%s: POS database", name.constData()) << command << "POS database" << 1 << "是 SQLite 資料庫";
             QTest::addRow("%s: settings file", name.constData()) << command << "settings file" << 1 << "不是備份檔";
             QTest::addRow("%s: FIFO", name.constData()) << command << "FIFO" << 1 << "是具名管道（FIFO）";
@@ -604,6 +606,10 @@ private slots:
             fixture::writeCp950File(target, {"TABLECSV_M_CHECK", "StoreID", "'S001'"});
         } else if (kind == "empty file") {
             fixture::writeCp950File(target, {});
+        } else if (kind == "UTF-8 backup") {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("\xEF\xBB\xBFTABLECSV_M_CHECK\r\nStoreID\r\n'S001'\r\n");
         } else if (kind == "POS database") {
             target = refused = db->filePath();
         } else if (kind == "settings file") {

@@ -228,7 +228,10 @@ void requireBackupTarget(const QString &path)
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw Failure{FailureCode::PathFileAccess, "不取代 " + path + "：不能讀取它，無從確認它是先前的備份檔" + rule};
-    const QByteArray start = file.read(16);
+    // An earlier backup that an editor saved as UTF-8 begins with its mark.
+    QByteArray start = file.read(19);
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start.remove(0, 3);
     if (start.isEmpty() || start.startsWith("TABLECSV_"))
         return;
     const QString what = start.startsWith("SQLite format 3")
