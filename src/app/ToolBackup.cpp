@@ -266,23 +266,36 @@ int runBackupMenuSystem(const QStringList &words)
 
 int runLoad(const QStringList &words)
 {
-    Arguments args(words, {});
+    Arguments args(words, {"replace"});
     const QString path = absolutePath(args.next("FILE"));
     args.end();
+    const bool replace = args.flag("replace");
     openSession();
+    if (QFileInfo(path).isDir())
+        throw ToolFailure{path + " 是資料夾，不是載入檔"};
     requireReadableFile(path);
-    WriteLog("載入開始：" + path);
-    bool loaded = false;
+    WriteLog(QString(replace ? "載入開始（取代同一天的資料）：" : "載入開始：") + path);
+    TablesLoad load;
     {
         const Progress progress([](int seconds) { return QString("載入中：%1 秒").arg(seconds); });
-        loaded = LoadCSVtables(path, useConnection(gCnn));
+        load = loadTables(path, useConnection(gCnn), replace);
     }
-    WriteLog(QString(loaded ? "載入完成：" : "載入失敗：") + path);
-    if (loaded)
-        err("已載入 " + path);
-    else
-        err("載入失敗：" + path + "（原因如上；失敗前已載入的資料列保留）");
-    return loaded ? Done : Failed;
+    QStringList rows;
+    for (const auto &[table, count] : std::as_const(load.dayRows))
+        rows << table + " " + QString::number(count) + " 筆";
+    if (!load.loaded) {
+        WriteLog("載入失敗：" + path);
+        if (!replace && !rows.isEmpty())
+            err("載入失敗：" + path + "：資料庫已有同一門市同一天的資料（" + rows.join("、")
+                + "），未載入任何資料；要以檔案的資料取代，加上 --replace");
+        else
+            err("載入失敗：" + path + "（原因如上；未載入任何資料）");
+        return Failed;
+    }
+    const QString replaced = rows.isEmpty() ? QString() : "，取代原有的 " + rows.join("、");
+    WriteLog("載入完成：" + path + replaced);
+    err("已載入 " + path + replaced);
+    return Done;
 }
 
 int runLoadTable(const QStringList &words)
@@ -305,7 +318,7 @@ int runLoadTable(const QStringList &words)
              + " 筆");
     // A failed load has no count to print: its reason only.
     if (!loaded)
-        throw ToolFailure{"載入失敗：" + path + " → " + table + "（原因如上；失敗前已載入的資料列保留）"};
+        throw ToolFailure{"載入失敗：" + path + " → " + table + "（原因如上；未載入任何資料）"};
     if (args.flag("json"))
         outJson(QJsonObject{{"file", path}, {"table", table}, {"lines", static_cast<qint64>(count)}, {"ok", loaded}});
     else

@@ -51,8 +51,13 @@ const QList<Subcommand> &commands()
         {"backup-menu-system", "backup-menu-system FOLDER", "writes the menu system's tables, one file each",
          "The menu system database is the per-user setting VXMENUCNTSTR (application SYS, section VX).",
          runBackupMenuSystem},
-        {"load", "load FILE", "loads a file of table sections (TABLECSV:name) into the POS database",
-         "The load's audit lines go to the run log.", runLoad},
+        {"load", "load FILE [--replace]",
+         "loads a file of table sections (TABLECSV:name, or TABLECSV_name as a backup writes it) into the POS "
+         "database",
+         "All sections or none, in one transaction. A backup of a day that the database holds already for the\n"
+         "same store is refused, naming the tables and rows found; --replace deletes those rows first, in the\n"
+         "same transaction. The load's audit lines go to the run log.",
+         runLoad},
         {"load-table", "load-table FILE TABLE [--json]", "loads a file of one header line and data lines into TABLE",
          "Prints the number of data lines read; a load that fails prints no number. The load's audit\n"
          "lines go to the run log.",

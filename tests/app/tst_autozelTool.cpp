@@ -1152,8 +1152,114 @@ private slots:
         QCOMPARE(db->column(table), (QStringList{"鹽, 粗", "碁"}));
     }
 
-    // The network loses the server's answer to a row's INSERT: the row is
-    // there once, and the load says it cannot tell whether it went in.
+    // A load goes in whole or not at all, and a day of a store goes in once:
+    // loaded again it is refused, naming what the database holds of it,
+    // unless --replace puts the file's rows in their place. Another store's
+    // rows of the day are no conflict. The backup loads as it is written,
+    // with the same rows: commas, quotes and an emoji included.
+    void loadDayOnce_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void loadDayOnce()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        db->exec("INSERT INTO ORDERI (OPDate, OrderPID, TblName, ItemName, Amt, Remark) VALUES "
+                 "('2024/03/05 00:00:00', 'O1', 'T01', '牛肉麵', 200, '少辣, 不要香菜'), "
+                 "('2024/03/05 00:00:00', 'O1', 'T01', '蛋糕', 0, '生日快樂😀'), "
+                 "('2024/03/05 00:00:00', 'O2', 'B01', '酒水', 80.5, 'O''Neil 說 \"好\", '',''')");
+        for (const QString &table : QStringList{"M_CHECK", "OCHECK", "ORDERH", "ORDERI"})
+            db->exec("UPDATE " + table + " SET StoreID = 'S001'");
+        Result result = store->run({"backup", kDay, "out/day.txt"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        auto dayRows = [](TestDatabase &base) {
+            QStringList rows;
+            for (const QString &table : QStringList{"M_CHECK", "OCHECK", "ORDERH", "ORDERI"})
+                rows << table + ":"
+                            + base.scalar("SELECT count(*) FROM " + table
+                                          + " WHERE StoreID = 'S001' AND OPDate = '2024/03/05 00:00:00'");
+            return rows;
+        };
+        const QStringList day = dayRows(*db);
+        QCOMPARE(day, (QStringList{"M_CHECK:1", "OCHECK:2", "ORDERH:2", "ORDERI:8"}));
+        const QString items = "SELECT OrderPID || '|' || ItemName || '|' || COALESCE(Remark, '') || '|' || "
+                              "CAST(Amt AS VARCHAR(20)) FROM ORDERI WHERE StoreID = 'S001' AND OPDate = "
+                              "'2024/03/05 00:00:00' ORDER BY RNo";
+
+        // Into the store's own database again: refused, nothing loaded.
+        result = store->run({"load", "out/day.txt"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains("M_CHECK 1 筆") && result.err.contains("ORDERI 8 筆")
+                     && result.err.contains("--replace"),
+                 qPrintable(result.err));
+        QCOMPARE(dayRows(*db), day);
+
+        // Head office: another store's rows of the day stay, the day goes in
+        // once, and in place of itself with --replace.
+        TestDatabase office(backend);
+        fixture::createPosSchema(office);
+        office.exec("INSERT INTO M_CHECK (StoreID, OPDate, UserID) VALUES ('S002', '2024/03/05 00:00:00', 'U9')");
+        office.exec("INSERT INTO ORDERI (StoreID, OPDate, OrderPID) VALUES ('S002', '2024/03/05 00:00:00', 'X1')");
+        const ToolStore head(office.connectionText());
+        QVERIFY(QFile::copy(store->path("out/day.txt"), head.path("out/day.txt")));
+        result = head.run({"load", "out/day.txt"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QCOMPARE(dayRows(office), day);
+        const QStringList stored = db->column(items);
+        for (const char *remark : {"|少辣, 不要香菜|", "|生日快樂😀|", "|O'Neil 說 \"好\", ','|"})
+            QCOMPARE(stored.filter(QString::fromUtf8(remark)).size(), 1);
+        QCOMPARE(office.column(items), stored);
+        result = head.run({"load", "out/day.txt"});
+        QCOMPARE(result.exit, 1);
+        QCOMPARE(dayRows(office), day);
+        result = head.run({"load", "out/day.txt", "--replace"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QVERIFY2(result.err.contains("ORDERI 8 筆"), qPrintable(result.err));
+        QCOMPARE(dayRows(office), day);
+        QCOMPARE(office.column("SELECT StoreID || UserID FROM M_CHECK WHERE StoreID = 'S002'"), QStringList{"S002U9"});
+        QCOMPARE(office.column("SELECT OrderPID FROM ORDERI WHERE StoreID = 'S002'"), QStringList{"X1"});
+
+        // A line that fails undoes the whole file, --replace included.
+        QFile file(head.path("out/day.txt"));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("'S001','2024/03/05',1); DROP TABLE ORDERI; --\r\n");
+        file.close();
+        result = head.run({"load", "out/day.txt", "--replace"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains("未載入任何資料"), qPrintable(result.err));
+        QCOMPARE(dayRows(office), day);
+    }
+
+    // What is no load file is refused, saying what it is.
+    void loadRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: a folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder") << QByteArray() << "是資料夾";
+        QTest::newRow("an empty file") << QByteArray("") << "is empty";
+        QTest::newRow("no section") << QByteArray("MatNo,MatName\r\n'K1','鹽'\r\n") << "holds no table section";
+        QTest::newRow("a line before the first section")
+            << QByteArray("'K0','糖'\r\nTABLECSV:MATLIST\r\nMatNo,MatName\r\n'K1','鹽'\r\n")
+            << "data line before the first table section";
+    }
+    void loadRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        openStore(Backend::SQLite);
+        const QString path = store->path("out/load.txt");
+        if (content.isNull()) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const Result result = store->run({"load", "out/load.txt"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    }
+
+    // The network loses the server's answer to a row's INSERT: the load's
+    // transaction goes with the connection, so nothing is loaded.
     void loadTableAnswerLost()
     {
         openStore(Backend::PostgreSQL);
@@ -1165,8 +1271,8 @@ private slots:
         const Result result = through.run({"load-table", "out/orders.txt", "MATORDER"});
         QVERIFY(proxy.fired());
         QCOMPARE(result.exit, 1);
-        QVERIFY2(result.err.contains("結果不明：連線在伺服器回覆前中斷"), qPrintable(result.err));
-        QCOMPARE(db->column("SELECT MatName FROM MATORDER"), QStringList{"麵粉"});
+        QVERIFY2(result.err.contains("未載入任何資料") && !result.err.contains("結果不明"), qPrintable(result.err));
+        QCOMPARE(db->column("SELECT MatName FROM MATORDER"), QStringList());
     }
 
     void loadAndClear_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
@@ -1193,11 +1299,10 @@ private slots:
         result = store->run({"load", "out/none.txt"});
         QCOMPARE(result.exit, 1);
         QVERIFY(result.err.contains("找不到檔案"));
-        // A backup file is no load file: the library refuses it, with its report.
-        QVERIFY(fdQN3_DailTXNbackup(kDay, store->path("out/day.txt")));
-        result = store->run({"load", "out/day.txt"});
+        // Nor does a folder.
+        result = store->run({"load", "out"});
         QCOMPARE(result.exit, 1);
-        QVERIFY2(result.err.contains("LoadCSVtables"), qPrintable(result.err));
+        QVERIFY2(result.err.contains("是資料夾"), qPrintable(result.err));
 
         // The day's transactions go; the next day's stay.
         result = store->run({"clear", "2024/03/05", "--yes"});

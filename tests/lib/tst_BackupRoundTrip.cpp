@@ -538,7 +538,46 @@ private slots:
                  (QStringList{"L1|a,b", "L2|',', ,'", "L3|"}));
     }
 
-    void loadKeepsRowsBeforeFailure_data()
+    void dayOfAStoreLoadsOnce_data() { backupClearLoad_data(); }
+    // A backup of a day, as written, loads into a database that lacks the
+    // day; where the database holds rows of that store's day, it is refused
+    // naming them, unless replacing: then those rows, and no other store's,
+    // make way in the same transaction. (VCardLog rows carry no store, so
+    // they are neither checked nor replaced.)
+    void dayOfAStoreLoadsOnce()
+    {
+        QFETCH(Backend, backend);
+        openPos(backend);
+        exec(*db, kDayRows);
+        const QString path = station->path("TXN.TXT");
+        QVERIFY(fdQN3_DailTXNbackup(kDay, path));
+        QMap<QString, QStringList> before;
+        for (const Table &table : kDayTables)
+            before[table.name] = tableRows(*db, table, true);
+        db->exec("DELETE FROM VCardLog");
+        db->exec("INSERT INTO M_CHECK (StoreID, OPDate, UserID) VALUES ('S002', '2024/03/05 00:00:00', 'U9')");
+
+        QVERIFY(!LoadCSVtables(path, *gCnn));
+        QCOMPARE(fixture::reportedTags(), QStringList{"LoadCSVtables"});
+        const QString report = seam().messages.first().text;
+        QVERIFY2(report.contains("the day 2024/03/05 of store 'S001'")
+                     && report.contains("M_CHECK 1 row(s), OCHECK 2 row(s), ORDERH 1 row(s), ORDERI 2 row(s)"),
+                 qPrintable(report));
+        QCOMPARE(db->scalar("SELECT count(*) FROM ORDERI"), QString("2"));
+
+        seam().messages.clear();
+        const TablesLoad load = loadTables(path, *gCnn, true);
+        QVERIFY(load.loaded);
+        QCOMPARE(fixture::reportedTags(), QStringList());
+        QCOMPARE(load.dayRows.first(), (std::pair<QString, long>("M_CHECK", 1)));
+        for (const Table &table : kDayTables)
+            if (table.name != "M_CHECK")
+                QCOMPARE(tableRows(*db, table, false), before[table.name]);
+        QCOMPARE(db->column("SELECT StoreID || '|' || UserID FROM M_CHECK ORDER BY StoreID"),
+                 (QStringList{"S001|U'1", "S002|U9"}));
+    }
+
+    void loadIsAllOrNothing_data()
     {
         QTest::addColumn<Backend>("backend");
         QTest::addColumn<QString>("failing"); // the third data line of M_SLIP
@@ -551,9 +590,9 @@ private slots:
                 QTest::newRow(qPrintable(name + ": a text in a number column")) << backend << "'S3','c','x'";
         }
     }
-    // A row that fails ends the load with its report; the rows before it
-    // stay, those of the current table too.
-    void loadKeepsRowsBeforeFailure()
+    // A row that fails ends the load with its report, and undoes every row
+    // loaded before it, of every table: the file goes in whole or not at all.
+    void loadIsAllOrNothing()
     {
         QFETCH(Backend, backend);
         QFETCH(QString, failing);
@@ -564,8 +603,14 @@ private slots:
 
         QVERIFY(!LoadCSVtables(path, *gCnn));
         QCOMPARE(fixture::reportedTags(), QStringList{"LoadCSVtables"});
-        QCOMPARE(db->column("SELECT CheckNo FROM OCHECK ORDER BY RNo"), QStringList{"B1"});
-        QCOMPARE(db->column("SELECT SlipNo FROM M_SLIP ORDER BY RNo"), (QStringList{"S1", "S2"}));
+        QCOMPARE(db->column("SELECT CheckNo FROM OCHECK ORDER BY RNo"), QStringList());
+        QCOMPARE(db->column("SELECT SlipNo FROM M_SLIP ORDER BY RNo"), QStringList());
+
+        // A file of one table's lines the same.
+        fixture::writeCp950File(path, {"SlipNo,SlipItem,Amt", "'S1','a',1", "'S2','b',2", failing, "'S4','d',4"});
+        long count = 0;
+        QVERIFY(!LoadTextToDB(path, "M_SLIP", *gCnn, count));
+        QCOMPARE(db->column("SELECT SlipNo FROM M_SLIP ORDER BY RNo"), QStringList());
     }
 };
 

@@ -744,8 +744,8 @@ private slots:
         QTest::addColumn<Backend>("backend");
         QTest::addColumn<QStringList>("file");
         QTest::addColumn<bool>("result");
-        QTest::addColumn<QStringList>("statements"); // after BEGIN: the begin statement of the backend
-        QTest::addColumn<QStringList>("bills");      // CheckNo|Remark|CheckDate is null of OCHECK
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QStringList>("bills"); // CheckNo|Remark|CheckDate is null of OCHECK
         QTest::addColumn<QStringList>("slips");      // SlipNo|SlipItem of M_SLIP
         QTest::addColumn<QStringList>("reports");
 
@@ -761,18 +761,20 @@ private slots:
         const QStringList backupFile{"TABLECSV_M_CHECK", "StoreID,OPDate,UserID", "'S001','2024/03/05','U1'"};
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend) + ": ";
-            // SQLite is first asked which columns of the table hold dates.
+            // The whole file is one transaction; at each section SQLite is
+            // asked which columns of the table hold dates.
+            const QStringList begin{backend == Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN"};
             auto opens = [&](const QString &table, const QString &header) {
                 if (backend != Backend::SQLite)
-                    return QStringList{"BEGIN"};
-                return QStringList{"SELECT " + header + " FROM " + table + " WHERE 1 <> 1", "BEGIN IMMEDIATE"};
+                    return QStringList();
+                return QStringList{"SELECT " + header + " FROM " + table + " WHERE 1 <> 1"};
             };
             const QStringList slipOpens = opens("M_SLIP", "SlipNo,SlipItem");
             QTest::newRow(qPrintable(name + "two tables"))
                 << backend << twoTables << true
-                << opens("OCHECK", "CheckNo,Remark,CheckDate,CheckAmt")
+                << begin + opens("OCHECK", "CheckNo,Remark,CheckDate,CheckAmt")
                        + QStringList{billInsert + "'B1','O''Neil','2024/03/05 00:00:00',100 ) ",
-                                     billInsert + "'B2',NULL,NULL,NULL ) ", "COMMIT"}
+                                     billInsert + "'B2',NULL,NULL,NULL ) "}
                        + slipOpens + QStringList{slipInsert + "'S1','支出 餐具' ) ", "COMMIT"}
                 << QStringList{"B1|O'Neil|false", "B2||true"} << QStringList{"S1|支出 餐具"} << QStringList();
             // SQLite gets a date of a date column in its stored form, short
@@ -781,7 +783,7 @@ private slots:
                 QTest::newRow(qPrintable(name + "short dates"))
                     << backend << QStringList{"TABLECSV:OCHECK", "CheckNo,CheckDate", "'B1','2024/3/5'", "'B2',2024/3/5"}
                     << true
-                    << opens("OCHECK", "CheckNo,CheckDate")
+                    << begin + opens("OCHECK", "CheckNo,CheckDate")
                            + QStringList{"INSERT INTO OCHECK ( CheckNo,CheckDate )  Values ( 'B1','2024/03/05 00:00:00' ) ",
                                          "INSERT INTO OCHECK ( CheckNo,CheckDate )  Values ( 'B2','2024/03/05 00:00:00' ) ",
                                          "COMMIT"}
@@ -789,34 +791,42 @@ private slots:
             QTest::newRow(qPrintable(name + "two markers in a row"))
                 << backend
                 << QStringList{"TABLECSV:NOSUCHTABLE", "TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2','b'"}
-                << true << slipOpens + QStringList{slipInsert + "'S1','a' ) ", slipInsert + "'S2','b' ) ", "COMMIT"}
+                << true
+                << begin + slipOpens + QStringList{slipInsert + "'S1','a' ) ", slipInsert + "'S2','b' ) ", "COMMIT"}
                 << QStringList() << QStringList{"S1|a", "S2|b"} << QStringList();
             QTest::newRow(qPrintable(name + "a text that reads like SQL stays a text"))
                 << backend << QStringList{"TABLECSV:OCHECK", "CheckNo,Remark", "'B1','x'' ); DROP TABLE OCHECK; --'"}
                 << true
-                << opens("OCHECK", "CheckNo,Remark")
+                << begin + opens("OCHECK", "CheckNo,Remark")
                        + QStringList{"INSERT INTO OCHECK ( CheckNo,Remark )  Values ( 'B1','x'' ); DROP TABLE OCHECK; "
                                      "--' ) ",
                                      "COMMIT"}
                 << QStringList{"B1|x' ); DROP TABLE OCHECK; --|true"} << QStringList() << QStringList();
-            // A backup's tag is no marker: its first line is a data line of
-            // a table without a name.
+            // A backup's tag is a marker too; the day of the backup's store
+            // is looked for first, and it is not there.
             QTest::newRow(qPrintable(name + "a backup file"))
-                << backend << backupFile << false << QStringList() << QStringList() << QStringList()
-                << QStringList{"LoadCSVtables"};
-            // The rows of the current table before the refused line stay.
+                << backend << backupFile << true
+                << QStringList{"SELECT count(*) FROM M_CHECK WHERE StoreID = 'S001' AND OPDate = "
+                               "'2024/03/05 00:00:00'"}
+                       + begin + opens("M_CHECK", "StoreID,OPDate,UserID")
+                       + QStringList{QString("INSERT INTO M_CHECK ( StoreID,OPDate,UserID )  Values ( 'S001',")
+                                         + (backend == Backend::SQLite ? "'2024/03/05 00:00:00'" : "'2024/03/05'")
+                                         + ",'U1' ) ",
+                                     "COMMIT"}
+                << QStringList() << QStringList() << QStringList();
+            // A refused line undoes the rows before it: nothing is loaded.
             QTest::newRow(qPrintable(name + "crafted value"))
                 << backend
                 << QStringList{"TABLECSV:OCHECK", "CheckNo,CheckAmt", "'A1',1", "'A2',1); DROP TABLE OCHECK; --",
                                "'A3',1"}
                 << false
-                << opens("OCHECK", "CheckNo,CheckAmt")
-                       + QStringList{"INSERT INTO OCHECK ( CheckNo,CheckAmt )  Values ( 'A1',1 ) ", "COMMIT"}
-                << QStringList{"A1||true"} << QStringList() << QStringList{"LoadCSVtables"};
+                << begin + opens("OCHECK", "CheckNo,CheckAmt")
+                       + QStringList{"INSERT INTO OCHECK ( CheckNo,CheckAmt )  Values ( 'A1',1 ) ", "ROLLBACK"}
+                << QStringList() << QStringList() << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "crafted value in the first column"))
                 << backend << QStringList{"TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2' || (SELECT 'x'),'b'"}
-                << false << slipOpens + QStringList{slipInsert + "'S1','a' ) ", "COMMIT"} << QStringList()
-                << QStringList{"S1|a"} << QStringList{"LoadCSVtables"};
+                << false << begin + slipOpens + QStringList{slipInsert + "'S1','a' ) ", "ROLLBACK"} << QStringList()
+                << QStringList() << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "crafted header"))
                 << backend
                 << QStringList{"TABLECSV:M_SLIP",
@@ -825,17 +835,19 @@ private slots:
                                "TABLECSV:OCHECK",
                                "CheckNo) SELECT 'x' FROM M_SLIP; DROP TABLE OCHECK; --",
                                "'A1'"}
-                << false << slipOpens + QStringList{slipInsert + "'S1','a' ) ", "COMMIT"} << QStringList()
-                << QStringList{"S1|a"} << QStringList{"LoadCSVtables"};
+                << false << QStringList() << QStringList() << QStringList() << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "crafted table name"))
                 << backend << QStringList{"TABLECSV:OCHECK; DROP TABLE M_SLIP; --", "CheckNo", "'A1'"} << false
                 << QStringList() << QStringList() << QStringList() << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "a marker at the end"))
                 << backend << QStringList{"TABLECSV:M_SLIP", "SlipNo", "'S1'", "TABLECSV:OCHECK"} << false
-                << opens("M_SLIP", "SlipNo") + QStringList{"INSERT INTO M_SLIP ( SlipNo )  Values ( 'S1' ) ", "COMMIT"}
-                << QStringList() << QStringList{"S1|"} << QStringList{"LoadCSVtables"};
+                << QStringList() << QStringList() << QStringList() << QStringList{"LoadCSVtables"};
+            QTest::newRow(qPrintable(name + "data before any section"))
+                << backend << QStringList{"'S1'", "TABLECSV:M_SLIP", "SlipNo", "'S2'"} << false << QStringList()
+                << QStringList() << QStringList() << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "empty file"))
-                << backend << QStringList() << true << QStringList() << QStringList() << QStringList() << QStringList();
+                << backend << QStringList() << false << QStringList() << QStringList() << QStringList()
+                << QStringList{"LoadCSVtables"};
         }
     }
     void loadCsvTables()
@@ -1051,30 +1063,34 @@ private slots:
             // value, the first too, is NULL. SQLite gets a date of a date
             // column in its stored form, a short one too, so the day finds it.
             const bool lite = backend == Backend::SQLite;
+            // Every line or none: one transaction.
+            const QString begin = lite ? "BEGIN IMMEDIATE" : "BEGIN";
             QTest::newRow(qPrintable(name + "dates in #"))
                 << backend << "OCHECK"
                 << QStringList{"'CheckNo',CheckDate,\"Remark\"", "'T1',#2024/03/05#,'a#b'", "'T2',,#備註#",
                                ",#2024/03/06 10:00:00#,'c'", "'T3',#2024/3/7#,'d'"}
                 << true << 4L
-                << QStringList{insert + (lite ? "'T1','2024/03/05 00:00:00','a#b' ) " : "'T1','2024/03/05','a#b' ) "),
+                << QStringList{begin,
+                               insert + (lite ? "'T1','2024/03/05 00:00:00','a#b' ) " : "'T1','2024/03/05','a#b' ) "),
                                insert + "'T2',NULL,'備註' ) ", insert + "NULL,'2024/03/06 10:00:00','c' ) ",
-                               insert + (lite ? "'T3','2024/03/07 00:00:00','d' ) " : "'T3','2024/3/7','d' ) ")}
+                               insert + (lite ? "'T3','2024/03/07 00:00:00','d' ) " : "'T3','2024/3/7','d' ) "),
+                               "COMMIT"}
                 << QStringList{"T1|a#b|false", "T2|備註|true", "|c|false", "T3|d|false"} << QStringList();
             QTest::newRow(qPrintable(name + "header only"))
-                << backend << "OCHECK" << QStringList{"CheckNo,CheckDate,Remark"} << true << 0L << QStringList()
-                << QStringList() << QStringList();
+                << backend << "OCHECK" << QStringList{"CheckNo,CheckDate,Remark"} << true << 0L
+                << QStringList{begin, "COMMIT"} << QStringList() << QStringList();
             QTest::newRow(qPrintable(name + "crafted value"))
                 << backend << "OCHECK"
                 << QStringList{"CheckNo,CheckDate,Remark", "'T1',,'a'", "'T2',,'x'); DELETE FROM OCHECK; --",
                                "'T3',,'c'"}
-                << false << 2L << QStringList{insert + "'T1',NULL,'a' ) "} << QStringList{"T1|a|true"}
+                << false << 2L << QStringList{begin, insert + "'T1',NULL,'a' ) ", "ROLLBACK"} << QStringList()
                 << QStringList{"LoadTextToDB"};
             QTest::newRow(qPrintable(name + "crafted table name"))
                 << backend << "OCHECK (CheckNo) VALUES ('x'); DELETE FROM OCHECK; --" << QStringList{"CheckNo", "'T1'"}
                 << false << 0L << QStringList() << QStringList() << QStringList{"LoadTextToDB"};
             QTest::newRow(qPrintable(name + "no such table"))
                 << backend << "NOSUCH" << QStringList{"CheckNo", "'T1'"} << false << 1L
-                << QStringList{"INSERT INTO NOSUCH ( CheckNo )  Values ( 'T1' ) "} << QStringList()
+                << QStringList{begin, "INSERT INTO NOSUCH ( CheckNo )  Values ( 'T1' ) ", "ROLLBACK"} << QStringList()
                 << QStringList{"LoadTextToDB"};
         }
     }

@@ -8,11 +8,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
 #include <optional>
 
 namespace {
 
 const QString kLoadMarker = QStringLiteral("TABLECSV:");
+// The tag of a section as the backups write it, taken as a marker too.
+const QString kBackupTag = QStringLiteral("TABLECSV_");
+
+bool isMarker(const QString &line) { return line.startsWith(kLoadMarker) || line.startsWith(kBackupTag); }
 
 // Opens a load file and finds its encoding: UTF-8 (as a text editor may
 // save it) or CP950. A file that is neither is refused before anything is
@@ -122,113 +129,193 @@ void storedDates(QStringList &values, const QList<bool> &dates)
     }
 }
 
+// The names of a header line, trimmed and in capitals, for comparing.
+QStringList upperNames(const QString &header)
+{
+    QStringList names;
+    for (const QString &name : header.split(u','))
+        names << name.trimmed().toUpper();
+    return names;
+}
+
+// The store and the day of a backup from a data line of its M_CHECK section:
+// the literal of its StoreID and the date text of its OPDate. Left empty
+// when the section lacks either or the day is no date.
+void storeAndDay(const QString &header, const QString &line, QString &store, QString &day)
+{
+    const QStringList names = upperNames(header);
+    const QStringList values = splitValues(line);
+    const qsizetype storeAt = names.indexOf("STOREID");
+    const qsizetype dayAt = names.indexOf("OPDATE");
+    if (storeAt < 0 || dayAt < 0 || storeAt >= values.size() || dayAt >= values.size()
+        || !isSqlLiteral(values[storeAt]))
+        return;
+    const QString date = StripQuotes(values[dayAt].trimmed());
+    if (!readAsDate(date))
+        return;
+    store = values[storeAt].trimmed();
+    day = date;
+}
+
+// The condition that finds the rows of a store's day in a table of a backup
+// section, by the day column the backup takes the table's rows by; empty
+// for a table without one, or a section that does not carry its store
+// (VCardLog).
+QString dayCondition(const QString &table, const QString &header, const QString &store, const QString &day)
+{
+    static const QHash<QString, QString> dayColumns{
+        {"M_CHECK", "OPDate"},   {"OCHECK", "OPDate"}, {"ORDERH", "OPDate"},      {"ORDERI", "OPDate"},
+        {"INVOICE", "OPDate"},   {"MATRPT", "SCDate"}, {"MATORDER", "OrderDate"}, {"M_SLIP", "SlipDate"},
+        {"PRODRPT", "ProdDate"}, {"MATIO", "OPDate"},  {"PRODI", "OPDate"},       {"TK_H", "TKDateS"},
+    };
+    const QStringList names = upperNames(header);
+    const QString name = table.trimmed().toUpper();
+    if (name == "TK_I") {
+        if (!names.contains("STOREID") || !names.contains("TKDATES") || !names.contains("USTOREID")
+            || !names.contains("TKDATEU"))
+            return {};
+        return "(TKDateS = " + day + " AND StoreID = " + store + ") OR (TKDateU = " + day + " AND UStoreID = " + store
+               + ")";
+    }
+    const QString column = dayColumns.value(name);
+    if (column.isEmpty() || !names.contains("STOREID") || !names.contains(column.toUpper()))
+        return {};
+    return "StoreID = " + store + " AND " + column + " = " + day;
+}
+
 } // namespace
 
-bool LoadCSVtables(const QString &path, Connection &cnn)
+TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay)
 {
-    bool result = false;
+    TablesLoad load;
     QFile file(path);
     bool inTransaction = false;
-    bool insertFailed = false;
-    QString table;
-    QString header;
-    QList<bool> dates;
-    long rowCount = -1;
-    qint64 firstRow = 0; // where the data lines of the current table begin
-    int lineNumber = 0;
-    bool namesChecked = false;
-    platform::TextEncoding encoding = platform::TextEncoding::Cp950;
-
-    // Inserts the data line at lineNumber into the current table.
-    auto insertRow = [&](const QString &line) {
-        QStringList values = splitValues(platform::resolveCp950References(line));
-        const QString provider = cnn.provider().startsWith("MSDAORA") ? QStringLiteral("MSDAORA") : QString();
-        for (qsizetype i = 1; i < values.size(); ++i) {
-            if (values[i].isEmpty())
-                values[i] = QStringLiteral("NULL");
-            else if (readAsDate(values[i]))
-                values[i] = QuotDate(values[i], provider);
-        }
-        if (!namesChecked) // data before any marker: a table without a name
-            requireNames(table, header, path, lineNumber);
-        requireLiterals(values, path, lineNumber);
-        storedDates(values, dates);
-        try {
-            cnn.execute("INSERT INTO " + table + " ( " + header + " ) " + " Values ( " + values.join(u',') + " ) ");
-        } catch (const Failure &) {
-            insertFailed = true;
-            throw;
-        }
-    };
-
     guarded("LoadCSVtables", [&] {
-        encoding = openForReading(file);
-        while (!file.atEnd()) {
-            QString line = platform::readTextLine(file, encoding);
-            ++lineNumber;
-            if (line.startsWith(kLoadMarker)) {
+        if (QFileInfo(path).isDir())
+            throw Failure{FailureCode::PathFileAccess,
+                          QDir::toNativeSeparators(path) + " is a folder, not a load file: nothing was loaded."};
+        const platform::TextEncoding encoding = openForReading(file);
+        if (file.atEnd())
+            throw Failure{FailureCode::InvalidCall, QDir::toNativeSeparators(path) + " is empty: nothing was loaded."};
+        const qint64 start = file.pos();
+        const QString provider = cnn.provider().startsWith("MSDAORA") ? QStringLiteral("MSDAORA") : QString();
+
+        // Reads a marker line and the lines after it up to the header: the
+        // last of markers in a row names the table.
+        int lineNumber = 0;
+        auto readSection = [&](QString line, QString &table, QString &header) {
+            while (isMarker(line)) {
                 table = line.mid(kLoadMarker.size());
                 line = platform::readTextLine(file, encoding);
                 ++lineNumber;
-                while (line.startsWith(kLoadMarker)) {
-                    table = line.mid(kLoadMarker.size());
-                    line = platform::readTextLine(file, encoding);
-                    ++lineNumber;
-                }
-                header = headerOf(line);
-                requireNames(table, header, path, lineNumber);
-                namesChecked = true;
-                if (rowCount >= 0) {
-                    cnn.commitTrans();
-                    inTransaction = false;
-                }
-                rowCount = 0;
-                firstRow = file.pos();
-                dates = sqliteDateColumns(cnn, table, header);
-                cnn.beginTrans();
-                inTransaction = true;
+            }
+            header = headerOf(line);
+            requireNames(table, header, path, lineNumber);
+        };
+
+        // First the whole file is read through: its names are checked, and
+        // a backup's store and day are found in its M_CHECK section.
+        QList<std::pair<QString, QString>> sections; // table and header
+        QString store;
+        QString day;
+        int strayLine = 0; // the first data line before any section
+        while (!file.atEnd()) {
+            const QString line = platform::readTextLine(file, encoding);
+            ++lineNumber;
+            if (isMarker(line)) {
+                QString table;
+                QString header;
+                readSection(line, table, header);
+                sections.append({table, header});
                 continue;
             }
-            ++rowCount;
-            insertRow(line);
+            if (sections.isEmpty()) {
+                strayLine = strayLine > 0 ? strayLine : lineNumber;
+                continue;
+            }
+            if (day.isEmpty() && sections.last().first.compare("M_CHECK", Qt::CaseInsensitive) == 0)
+                storeAndDay(sections.last().second, line, store, day);
         }
-        file.close();
-        // A file without any table has no transaction to end.
-        if (inTransaction) {
-            inTransaction = false;
-            cnn.commitTrans();
-        }
-        result = true;
-    });
-    if (!result && inTransaction) {
-        // The rows of the current table inserted before the failure stay.
-        // PostgreSQL undoes the whole transaction after a failed statement:
-        // there the rows before the failed one are inserted again.
-        if (insertFailed && cnn.provider() == "PostgreSQL") {
-            tolerant([&] { cnn.rollbackTrans(); });
-            guarded("LoadCSVtables", [&] {
-                cnn.beginTrans();
-                if (!file.seek(firstRow))
-                    throw fileFailure(file, FileUse::Read);
-                const long before = rowCount - 1;
-                lineNumber -= int(rowCount);
-                for (long row = 0; row < before; ++row) {
-                    ++lineNumber;
-                    insertRow(platform::readTextLine(file, encoding));
+        if (sections.isEmpty())
+            throw Failure{FailureCode::InvalidCall, QDir::toNativeSeparators(path)
+                                                        + " holds no table section (a line TABLECSV:table or "
+                                                          "TABLECSV_table): nothing was loaded."};
+        if (strayLine > 0)
+            throw refusal(path, strayLine, "a data line before the first table section");
+
+        // The rows of the file's store and day already in the database.
+        QList<std::pair<QString, QString>> dayRows; // table and the condition that finds them
+        if (!day.isEmpty()) {
+            for (const auto &[table, header] : std::as_const(sections)) {
+                const QString condition = dayCondition(table, header, store, QuotDate(day, provider));
+                if (condition.isEmpty() || std::any_of(dayRows.cbegin(), dayRows.cend(), [&](const auto &found) {
+                        return found.first.compare(table, Qt::CaseInsensitive) == 0;
+                    }))
+                    continue;
+                const Recordset rs = cnn.execute("SELECT count(*) FROM " + table + " WHERE " + condition);
+                const long rows = rs.eof() ? 0 : rs.field(0).toLong();
+                if (rows > 0) {
+                    dayRows.append({table, condition});
+                    load.dayRows.append({table, rows});
                 }
-                cnn.commitTrans();
-            });
-        } else {
-            tolerant([&] { cnn.commitTrans(); });
+            }
         }
-    }
+        if (!load.dayRows.isEmpty() && !replaceDay) {
+            QStringList found;
+            for (const auto &[table, rows] : std::as_const(load.dayRows))
+                found << QString("%1 %2 row(s)").arg(table).arg(rows);
+            throw Failure{FailureCode::InvalidCall,
+                          QString("%1: the database holds the day %2 of store %3 already (%4): nothing was loaded.")
+                              .arg(QDir::toNativeSeparators(path), day, store, found.join(", "))};
+        }
+
+        // All sections or none: one transaction, which first takes out the
+        // rows of the day the file replaces.
+        cnn.beginTrans();
+        inTransaction = true;
+        for (const auto &[table, condition] : std::as_const(dayRows))
+            cnn.execute("DELETE FROM " + table + " WHERE " + condition);
+        if (!file.seek(start))
+            throw fileFailure(file, FileUse::Read);
+        lineNumber = 0;
+        QString table;
+        QString header;
+        QList<bool> dates;
+        while (!file.atEnd()) {
+            const QString line = platform::readTextLine(file, encoding);
+            ++lineNumber;
+            if (isMarker(line)) {
+                readSection(line, table, header);
+                dates = sqliteDateColumns(cnn, table, header);
+                continue;
+            }
+            QStringList values = splitValues(platform::resolveCp950References(line));
+            for (qsizetype i = 1; i < values.size(); ++i) {
+                if (values[i].isEmpty())
+                    values[i] = QStringLiteral("NULL");
+                else if (readAsDate(values[i]))
+                    values[i] = QuotDate(values[i], provider);
+            }
+            requireLiterals(values, path, lineNumber);
+            storedDates(values, dates);
+            cnn.execute("INSERT INTO " + table + " ( " + header + " ) " + " Values ( " + values.join(u',') + " ) ");
+        }
+        cnn.commitTrans();
+        inTransaction = false;
+        load.loaded = true;
+    });
+    if (inTransaction)
+        tolerant([&] { cnn.rollbackTrans(); });
     file.close();
-    return result;
+    return load;
 }
+
+bool LoadCSVtables(const QString &path, Connection &cnn) { return loadTables(path, cnn, false).loaded; }
 
 bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, long &count)
 {
     bool result = false;
+    bool inTransaction = false;
     QFile file(path);
     guarded("LoadTextToDB", [&] {
         const platform::TextEncoding encoding = openForReading(file);
@@ -237,6 +324,9 @@ bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, lo
         int lineNumber = 1;
         requireNames(table, header, path, lineNumber);
         const QList<bool> dates = sqliteDateColumns(cnn, table, header);
+        // Every line or none.
+        cnn.beginTrans();
+        inTransaction = true;
         while (!file.atEnd()) {
             QStringList values = splitValues(platform::resolveCp950References(platform::readTextLine(file, encoding)));
             ++lineNumber;
@@ -251,9 +341,13 @@ bool LoadTextToDB(const QString &path, const QString &table, Connection &cnn, lo
             storedDates(values, dates);
             cnn.execute("INSERT INTO " + table + " ( " + header + " ) " + " Values ( " + values.join(u',') + " ) ");
         }
+        cnn.commitTrans();
+        inTransaction = false;
         file.close();
         result = true;
     });
+    if (inTransaction)
+        tolerant([&] { cnn.rollbackTrans(); });
     return result;
 }
 
