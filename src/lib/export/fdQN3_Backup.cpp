@@ -358,10 +358,7 @@ SectionWrite writeSection(Recordset &rs, const QString &path, bool append, const
     return written;
 }
 
-bool SaveRST2CSV(Recordset &rs, const QString &path, bool append)
-{
-    return writeSection(rs, path, append).complete;
-}
+bool SaveRST2CSV(Recordset &rs, const QString &path, bool append) { return writeSection(rs, path, append).complete; }
 
 void writeTableSection(Recordset &rs, const QString &path, const QString &tag, const QString &shown)
 {

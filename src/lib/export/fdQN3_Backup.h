@@ -39,7 +39,7 @@ bool SaveRST2CSV(Recordset &rs, const QString &path, bool append = false);
 
 // What became of a record set written as a section of a file.
 struct SectionWrite {
-    bool complete = false; // the header and the rows were written and the file closed
+    bool complete = false;  // the header and the rows were written and the file closed
     long lineBreakRows = 0; // rows with a line break in a value, written as a space
 };
 // Writes rs as SaveRST2CSV does and tells what became of it. Every value is

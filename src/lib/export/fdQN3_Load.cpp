@@ -30,8 +30,9 @@ platform::TextEncoding openForReading(QFile &file)
         throw fileFailure(file, FileUse::Read);
     const platform::TextEncoding encoding = platform::textEncoding(file);
     if (encoding == platform::TextEncoding::Neither)
-        throw Failure{FailureCode::InvalidCall, QDir::toNativeSeparators(file.fileName())
-                                                    + " is neither UTF-8 nor code page 950 (Big5): nothing was loaded."};
+        throw Failure{FailureCode::InvalidCall,
+                      QDir::toNativeSeparators(file.fileName())
+                          + " is neither UTF-8 nor code page 950 (Big5): nothing was loaded."};
     return encoding;
 }
 
