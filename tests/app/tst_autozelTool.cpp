@@ -1228,6 +1228,21 @@ private slots:
         QCOMPARE(dayRows(office), day);
     }
 
+    // A file of one table's lines goes in whole or not at all.
+    void loadTableAllOrNothing_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void loadTableAllOrNothing()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        fixture::writeCp950File(store->path("out/orders.txt"),
+                                {"OrderDate,OrderNo,MatName,Qty", "#2024/03/05#,'M1','麵粉',2",
+                                 "#2024/03/05#,'M2','醬油',1,9", "#2024/03/05#,'M3','糖',1"});
+        const Result result = store->run({"load-table", "out/orders.txt", "MATORDER"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains("未載入任何資料"), qPrintable(result.err));
+        QCOMPARE(db->column("SELECT MatName FROM MATORDER"), QStringList());
+    }
+
     // What is no load file is refused, saying what it is.
     void loadRefused_data()
     {
