@@ -1228,6 +1228,53 @@ private slots:
         QCOMPARE(dayRows(office), day);
     }
 
+    // A day backed up and loaded at head office gives the same rows and the
+    // same sales figures by every cut, a voided bill and texts with commas,
+    // quotes and an emoji included.
+    void roundTripKeepsTheFigures_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void roundTripKeepsTheFigures()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        db->exec("INSERT INTO OCHECK (OPDate, CheckDate, ShiftID, CheckNo, BillTime, CheckAmt, Tax, CustTotal, POSID, "
+                 "DelMark, DeductAmt) VALUES "
+                 "('2024/03/05 00:00:00', '2024/03/05 00:00:00', '1', 'C09', '13:10', 999, 9, 4, 'P1', 'X', 0)");
+        db->exec("INSERT INTO ORDERH (OPDate, OrderPID, TblName, CheckNo) VALUES "
+                 "('2024/03/05 00:00:00', 'O9', 'T01', 'C09')");
+        db->exec("INSERT INTO ORDERI (OPDate, OrderPID, TblName, TypeNo, ItemName, ItemType, Price, Qty, Amt, "
+                 "RefCheckNo, RefKPType, ItemCode, Remark) VALUES "
+                 "('2024/03/05 00:00:00', 'O9', 'T01', 1, '折扣', '', -99, 1, -99, 'C09', NULL, '', '作廢, 重開'), "
+                 "('2024/03/05 00:00:00', 'O1', 'T01', 1, '蛋糕', 'S', 0, 1, 0, 'C01', '3', '', "
+                 "'O''Neil 說 \"生日快樂😀\", 少糖')");
+        const Result backup = store->run({"backup", kDay, "out/day.txt"});
+        QVERIFY2(backup.exit == 0, qPrintable(backup.err));
+
+        TestDatabase office(backend);
+        fixture::createPosSchema(office);
+        office.exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/03/05'), ('StoreID', 'S001')");
+        office.exec("INSERT INTO TBLAREA (AreaNo, AreaName, Remark) VALUES (1, '大廳', '')");
+        office.exec("INSERT INTO TBLINFO (AreaNo, TblNo, TblName, TblType) VALUES (1, 1, 'T01', 'A'), (1, 2, 'B01', 'B')");
+        const ToolStore head(office.connectionText());
+        QVERIFY(QFile::copy(store->path("out/day.txt"), head.path("out/day.txt")));
+        const Result load = head.run({"load", "out/day.txt"});
+        QVERIFY2(load.exit == 0, qPrintable(load.err));
+
+        const QString items = "SELECT OrderPID || '|' || ItemName || '|' || COALESCE(Remark, '') || '|' || "
+                              "CAST(Amt AS VARCHAR(20)) FROM ORDERI WHERE OPDate = '2024/03/05 00:00:00' "
+                              "ORDER BY OrderPID, ItemName, Remark";
+        QCOMPARE(office.column(items), db->column(items));
+        for (const QStringList &cut : QList<QStringList>{{},
+                                                         {"--shift", "1"},
+                                                         {"--table-type", "A"},
+                                                         {"--from", "11:00", "--to", "14:00"},
+                                                         {"--pos", "P1"}}) {
+            const Result here = store->run(QStringList{"sales", kDay, "--json"} + cut);
+            const Result there = head.run(QStringList{"sales", kDay, "--json"} + cut);
+            QVERIFY2(here.exit == 0 && there.exit == 0, qPrintable(here.err + there.err));
+            QCOMPARE(json(there), json(here));
+        }
+    }
+
     // A file of one table's lines goes in whole or not at all.
     void loadTableAllOrNothing_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
     void loadTableAllOrNothing()
