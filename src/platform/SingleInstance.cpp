@@ -44,7 +44,8 @@ bool ownClosedFolder(const QString &path, bool followLink)
     const QByteArray name = QFile::encodeName(path);
     struct stat info {};
     const int found = followLink ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info);
-    return found == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return found == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+           && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The account's state folder: $XDG_STATE_HOME, else .local/state in its home.
@@ -149,10 +150,12 @@ bool claimSingleInstance(const QString &programName)
     // write in could let that account keep this one out or let two copies
     // run: refused, and said.
     if (!place.refused.isEmpty())
-        throw Failure{FailureCode::PermissionDenied,
-                      QStringLiteral("單一執行鎖的資料夾 %1 不是這個帳號自己的，或其他帳號可以寫入：請移走它，或改為只有這個帳號能用"
-                                     "（chmod 700），再開一次。")
-                          .arg(place.refused)};
+        throw Failure{
+            FailureCode::PermissionDenied,
+            QStringLiteral(
+                "單一執行鎖的資料夾 %1 不是這個帳號自己的，或其他帳號可以寫入：請移走它，或改為只有這個帳號能用"
+                "（chmod 700），再開一次。")
+                .arg(place.refused)};
     // No place for a lock is no sign of another copy: the program runs without one.
     if (place.file.isEmpty())
         return true;

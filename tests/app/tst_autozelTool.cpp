@@ -318,8 +318,8 @@ private slots:
         QTemporaryDir folder;
         QDir().mkpath(folder.filePath("out"));
         fixture::writeCp950File(folder.filePath("day.txt"), {"x"});
-        const QString completion =
-            QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../packaging/autozel-tool.bash-completion";
+        const QString completion = QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+                                   + "/../../packaging/autozel-tool.bash-completion";
         QVERIFY(QFile::exists(completion));
         // COMP_WORDS as bash splits the line, but at blanks only: enough for these lines.
         const QString script = "source \"$1\"; COMP_LINE=$2; COMP_POINT=${#2}; read -ra COMP_WORDS <<<\"$2\"; "
@@ -373,7 +373,8 @@ private slots:
             QVERIFY2(line["ok"].toBool(), qPrintable(line["item"].toString() + ": " + line["detail"].toString()));
             items << line["item"].toString();
         }
-        QCOMPARE(items, QStringList({"settings", "messages", "pos", "business", "reservations", "write", "record", "log"}));
+        QCOMPARE(items,
+                 QStringList({"settings", "messages", "pos", "business", "reservations", "write", "record", "log"}));
         // The text form says the same, one line each.
         result = good.run({"check"});
         QCOMPARE(result.exit, 0);
@@ -429,9 +430,8 @@ private slots:
         QVERIFY2(result.out.contains("\nFAILED business "), qPrintable(result.out));
         QCOMPARE(db->scalar(opDate), stored);
 
-        for (const QStringList &arguments : QList<QStringList>{{"sales", "business"},
-                                                               {"backup", "business", "out/day.txt"},
-                                                               {"clear", "business", "--yes"}}) {
+        for (const QStringList &arguments : QList<QStringList>{
+                 {"sales", "business"}, {"backup", "business", "out/day.txt"}, {"clear", "business", "--yes"}}) {
             result = store->run(arguments);
             QCOMPARE(result.exit, 1);
             QVERIFY2(result.err.contains("營業日期 OPDATE 不是日期"), qPrintable(result.err));
@@ -453,12 +453,12 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("booking of another day")
             << true << QStringList{"transfer", "2024/01/05", "R0009=P0004", "--json"} << "未轉入任何訂席";
-        QTest::newRow("carried before")
-            << true << QStringList{"transfer", "2024/01/05", "R0001=P0001", "--json"} << "下列訂席已轉入過";
-        QTest::newRow("no POS database")
-            << false << QStringList{"transfer", "2024/01/05", "R0001=P0001", "--json"} << "POS 資料庫連線失敗";
-        QTest::newRow("no POS database, sales") << false << QStringList{"sales", "2024/01/05", "--json"}
-                                                << "POS 資料庫連線失敗";
+        QTest::newRow("carried before") << true << QStringList{"transfer", "2024/01/05", "R0001=P0001", "--json"}
+                                        << "下列訂席已轉入過";
+        QTest::newRow("no POS database") << false << QStringList{"transfer", "2024/01/05", "R0001=P0001", "--json"}
+                                         << "POS 資料庫連線失敗";
+        QTest::newRow("no POS database, sales")
+            << false << QStringList{"sales", "2024/01/05", "--json"} << "POS 資料庫連線失敗";
     }
     void refusedJson()
     {
@@ -708,14 +708,12 @@ private slots:
         for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL}) {
             const QByteArray name = fixture::backendName(backend).toUtf8();
             QTest::addRow("%s: after the newest backup", name.constData())
-                << backend << 60 << QList<int>{-5} << QList<int>{-7, -3, -1} << QList<int>{} << QList<int>{-3, -1}
-                << 0;
+                << backend << 60 << QList<int>{-5} << QList<int>{-7, -3, -1} << QList<int>{} << QList<int>{-3, -1} << 0;
             QTest::addRow("%s: no backup yet, the days kept", name.constData())
                 << backend << 2 << QList<int>{} << QList<int>{-4, -3, -2, -1} << QList<int>{} << QList<int>{-2, -1}
                 << 0;
             QTest::addRow("%s: a day never closed", name.constData())
-                << backend << 60 << QList<int>{-4} << QList<int>{-3, -1} << QList<int>{-2} << QList<int>{-3, -1}
-                << 1;
+                << backend << 60 << QList<int>{-4} << QList<int>{-3, -1} << QList<int>{-2} << QList<int>{-3, -1} << 1;
             QTest::addRow("%s: today still open", name.constData())
                 << backend << 60 << QList<int>{-2} << QList<int>{-1} << QList<int>{0} << QList<int>{-1} << 0;
             QTest::addRow("%s: nothing missing", name.constData())
@@ -738,9 +736,11 @@ private slots:
         db->exec("UPDATE xxPARAM SET ParamValue = '" + day(0) + "' WHERE ParamID = 'OPDATE'");
         for (const int offset : closed + unclosed)
             db->exec("INSERT INTO OCHECK (OPDate, CheckDate, CheckNo, BillTime, CheckAmt) VALUES ('" + day(offset)
-                     + " 00:00:00', '" + day(offset) + " 00:00:00', 'C" + QString::number(-offset) + "', '12:00', 100)");
+                     + " 00:00:00', '" + day(offset) + " 00:00:00', 'C" + QString::number(-offset)
+                     + "', '12:00', 100)");
         for (const int offset : closed)
-            db->exec("INSERT INTO M_CHECK (OPDate, UserID, CheckAmt) VALUES ('" + day(offset) + " 00:00:00', 'U1', 100)");
+            db->exec("INSERT INTO M_CHECK (OPDate, UserID, CheckAmt) VALUES ('" + day(offset)
+                     + " 00:00:00', 'U1', 100)");
         QStringList expected;
         for (const int offset : files) {
             fixture::writeCp950File(store->path("out/" + dated(offset)), {"TABLECSV_M_CHECK", "earlier"});
@@ -1126,9 +1126,10 @@ private slots:
         QFETCH(QString, encoding);
         openStore(Backend::SQLite);
         const bool sections = command == "load";
-        const QString text = sections ? "TABLECSV:MATLIST\r\nMatNo,MatName,MatPrice\r\n'K1','鹽, 粗',12\r\n'K2','碁',30\r\n"
-                                      : "OrderDate,OrderNo,MatName,Qty\r\n#2024/03/05#,'K1','鹽, 粗',2\r\n"
-                                        "#2024/03/05#,'K2','碁',1\r\n";
+        const QString text = sections
+                                 ? "TABLECSV:MATLIST\r\nMatNo,MatName,MatPrice\r\n'K1','鹽, 粗',12\r\n'K2','碁',30\r\n"
+                                 : "OrderDate,OrderNo,MatName,Qty\r\n#2024/03/05#,'K1','鹽, 粗',2\r\n"
+                                   "#2024/03/05#,'K2','碁',1\r\n";
         QByteArray bytes = encoding == "CP950" ? platform::toCp950(text) : text.toUtf8();
         if (encoding == "UTF-8 with mark")
             bytes.prepend("\xEF\xBB\xBF");
@@ -1253,7 +1254,8 @@ private slots:
         fixture::createPosSchema(office);
         office.exec("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('OPDATE', '2024/03/05'), ('StoreID', 'S001')");
         office.exec("INSERT INTO TBLAREA (AreaNo, AreaName, Remark) VALUES (1, '大廳', '')");
-        office.exec("INSERT INTO TBLINFO (AreaNo, TblNo, TblName, TblType) VALUES (1, 1, 'T01', 'A'), (1, 2, 'B01', 'B')");
+        office.exec(
+            "INSERT INTO TBLINFO (AreaNo, TblNo, TblName, TblType) VALUES (1, 1, 'T01', 'A'), (1, 2, 'B01', 'B')");
         const ToolStore head(office.connectionText());
         QVERIFY(QFile::copy(store->path("out/day.txt"), head.path("out/day.txt")));
         const Result load = head.run({"load", "out/day.txt"});
@@ -1263,11 +1265,8 @@ private slots:
                               "CAST(Amt AS VARCHAR(20)) FROM ORDERI WHERE OPDate = '2024/03/05 00:00:00' "
                               "ORDER BY OrderPID, ItemName, Remark";
         QCOMPARE(office.column(items), db->column(items));
-        for (const QStringList &cut : QList<QStringList>{{},
-                                                         {"--shift", "1"},
-                                                         {"--table-type", "A"},
-                                                         {"--from", "11:00", "--to", "14:00"},
-                                                         {"--pos", "P1"}}) {
+        for (const QStringList &cut : QList<QStringList>{
+                 {}, {"--shift", "1"}, {"--table-type", "A"}, {"--from", "11:00", "--to", "14:00"}, {"--pos", "P1"}}) {
             const Result here = store->run(QStringList{"sales", kDay, "--json"} + cut);
             const Result there = head.run(QStringList{"sales", kDay, "--json"} + cut);
             QVERIFY2(here.exit == 0 && there.exit == 0, qPrintable(here.err + there.err));

@@ -525,7 +525,8 @@ private slots:
         QCOMPARE(db->column("SELECT UserID FROM M_CHECK"), QStringList{"U1"});
         QCOMPARE(db->column("SELECT OrderPID || '|' || Remark FROM ORDERI ORDER BY RNo"),
                  (QStringList{"KEEP-1|a", "BREAK-1|first line second line", "COMMA-1|少辣, 不要香菜"}));
-        QCOMPARE(db->column("SELECT CheckNo || '|' || Remark FROM INVOICE"), QStringList{"COMMA-2|統編,抬頭 'O'Neil', ,"});
+        QCOMPARE(db->column("SELECT CheckNo || '|' || Remark FROM INVOICE"),
+                 QStringList{"COMMA-2|統編,抬頭 'O'Neil', ,"});
         QCOMPARE(db->column("SELECT SlipNo FROM M_SLIP"), QStringList{"KEEP-4"});
 
         // A file of one table's lines is split the same way.

@@ -557,8 +557,10 @@ private slots:
         applyDialect("SQLOLED");
         long noNext = -1;
         QVERIFY(!::getNextNo("T", "SO", "C", noNext));
-        QCOMPARE(gCnn->trace().value(1),
-                 QString("Select * From xxNO WITH (UPDLOCK, HOLDLOCK) Where NoCode = 'SO'   And NoBy = 'C'   And NoType = 'T'"));
+        QCOMPARE(
+            gCnn->trace().value(1),
+            QString(
+                "Select * From xxNO WITH (UPDLOCK, HOLDLOCK) Where NoCode = 'SO'   And NoBy = 'C'   And NoType = 'T'"));
         QCOMPARE(gCnn->trace().last(), QString("ROLLBACK"));
     }
 
@@ -828,7 +830,8 @@ private slots:
             const QByteArray with = index ? ", unique index" : ", no index";
             QTest::newRow("postgresql, record set, new series" + with)
                 << Backend::PostgreSQL << "record set, new series" << index;
-            QTest::newRow("sqlite, record set, new series" + with) << Backend::SQLite << "record set, new series" << index;
+            QTest::newRow("sqlite, record set, new series" + with)
+                << Backend::SQLite << "record set, new series" << index;
         }
     }
     void concurrentDraws()

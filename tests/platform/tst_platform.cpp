@@ -482,13 +482,20 @@ void TestPlatform::cp950References_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written");
-    QTest::newRow("emoji") << "生日快樂😀" << "生日快樂&#128512;";
-    QTest::newRow("outside the basic plane") << "𩸽定食" << "&#171581;定食";
-    QTest::newRow("堃 and é") << "堃 café" << "&#22531; caf&#233;";
-    QTest::newRow("Thai") << "ต้ม" << "&#3605;&#3657;&#3617;";
-    QTest::newRow("CP950 only") << "碁許功, O'Neil" << "碁許功, O'Neil";
-    QTest::newRow("a reference in the data") << "A&#65;&#20013;B" << "A&#65;&#20013;B";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("emoji") << "生日快樂😀"
+                           << "生日快樂&#128512;";
+    QTest::newRow("outside the basic plane") << "𩸽定食"
+                                             << "&#171581;定食";
+    QTest::newRow("堃 and é") << "堃 café"
+                              << "&#22531; caf&#233;";
+    QTest::newRow("Thai") << "ต้ม"
+                          << "&#3605;&#3657;&#3617;";
+    QTest::newRow("CP950 only") << "碁許功, O'Neil"
+                                << "碁許功, O'Neil";
+    QTest::newRow("a reference in the data") << "A&#65;&#20013;B"
+                                             << "A&#65;&#20013;B";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestPlatform::cp950References()
@@ -518,10 +525,10 @@ void TestPlatform::textEncoding_data()
     QTest::newRow("UTF-8 with its mark") << mark + "'K1',12\r\n" << platform::TextEncoding::Utf8 << "'K1',12";
     QTest::newRow("UTF-8 mark, then no UTF-8")
         << mark + platform::toCp950("'碁'\r\n") << platform::TextEncoding::Neither << QString();
-    QTest::newRow("CP950 cut in a character")
-        << platform::toCp950("'碁'\r\n") + "'\xA4\r\n" << platform::TextEncoding::Neither << QString();
-    QTest::newRow("UTF-8 cut in a character")
-        << QString("'碁'\r\n").toUtf8() + "'\xE7\xA2\r\n" << platform::TextEncoding::Neither << QString();
+    QTest::newRow("CP950 cut in a character") << platform::toCp950("'碁'\r\n") + "'\xA4\r\n"
+                                              << platform::TextEncoding::Neither << QString();
+    QTest::newRow("UTF-8 cut in a character") << QString("'碁'\r\n").toUtf8() + "'\xE7\xA2\r\n"
+                                              << platform::TextEncoding::Neither << QString();
 }
 
 void TestPlatform::textEncoding()
@@ -866,18 +873,54 @@ void TestPlatform::singleInstanceLockFolder_data()
     QTest::addColumn<QString>("found");   // the lock's own folder before the start: "", "open to others",
                                           // "another account's", "a link"
     QTest::addColumn<QString>("place");   // where the lock goes: "runtime", "state", "home", "none", "refused"
-    QTest::newRow("runtime folder") << "usable" << "set" << "" << "runtime";
-    QTest::newRow("no runtime folder") << "unset" << "set" << "" << "state";
-    QTest::newRow("runtime folder missing") << "missing" << "set" << "" << "state";
-    QTest::newRow("runtime folder is a file") << "a file" << "set" << "" << "state";
-    QTest::newRow("runtime folder relative") << "relative" << "set" << "" << "state";
-    QTest::newRow("runtime folder open to others") << "open to others" << "set" << "" << "state";
-    QTest::newRow("state folder in the home") << "unset" << "unset" << "" << "home";
-    QTest::newRow("state folder relative") << "unset" << "relative" << "" << "home";
-    QTest::newRow("no folder to lock in") << "unset" << "no home" << "" << "none";
-    QTest::newRow("lock folder open to others") << "unset" << "set" << "open to others" << "refused";
-    QTest::newRow("lock folder of another account") << "unset" << "set" << "another account's" << "refused";
-    QTest::newRow("lock folder is a link") << "unset" << "set" << "a link" << "refused";
+    QTest::newRow("runtime folder") << "usable"
+                                    << "set"
+                                    << ""
+                                    << "runtime";
+    QTest::newRow("no runtime folder") << "unset"
+                                       << "set"
+                                       << ""
+                                       << "state";
+    QTest::newRow("runtime folder missing") << "missing"
+                                            << "set"
+                                            << ""
+                                            << "state";
+    QTest::newRow("runtime folder is a file") << "a file"
+                                              << "set"
+                                              << ""
+                                              << "state";
+    QTest::newRow("runtime folder relative") << "relative"
+                                             << "set"
+                                             << ""
+                                             << "state";
+    QTest::newRow("runtime folder open to others") << "open to others"
+                                                   << "set"
+                                                   << ""
+                                                   << "state";
+    QTest::newRow("state folder in the home") << "unset"
+                                              << "unset"
+                                              << ""
+                                              << "home";
+    QTest::newRow("state folder relative") << "unset"
+                                           << "relative"
+                                           << ""
+                                           << "home";
+    QTest::newRow("no folder to lock in") << "unset"
+                                          << "no home"
+                                          << ""
+                                          << "none";
+    QTest::newRow("lock folder open to others") << "unset"
+                                                << "set"
+                                                << "open to others"
+                                                << "refused";
+    QTest::newRow("lock folder of another account") << "unset"
+                                                    << "set"
+                                                    << "another account's"
+                                                    << "refused";
+    QTest::newRow("lock folder is a link") << "unset"
+                                           << "set"
+                                           << "a link"
+                                           << "refused";
 }
 // The lock lies in the account's runtime folder when it has a usable one,
 // else in a folder of the account's own in its state folder, made closed to
