@@ -269,7 +269,7 @@ void clickTab(IndexTab *tabs, int page)
 int pickerRow(frmCode &picker, const QString &code)
 {
     for (int r = 1; r < picker.fgCode->rows(); ++r)
-        if (picker.fgCode->textMatrix(r, 0) == code)
+        if (picker.fgCode->textMatrix(r, 1) == code)
             return r;
     fail("the code picker does not list " + code);
 }

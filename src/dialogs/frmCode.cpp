@@ -3,6 +3,9 @@
 #include "diag/ErrReport.h"
 #include "platform/Screen.h"
 
+#include <QScrollBar>
+#include <algorithm>
+
 using platform::twips;
 
 frmCode::frmCode(QWidget *parent) : CodePicker(parent, 3)
@@ -39,6 +42,56 @@ bool frmCode::ShowPick(const QString &pvSQL, QWidget *ptxt1, QWidget *ptxt2, con
     return result;
 }
 
+bool frmCode::ShowRows(const QList<QStringList> &rows, const QStringList &headers, int codeCol, int descriptionCol,
+                       int selected, QWidget *ptxt1, QWidget *ptxt2)
+{
+    bool result = false;
+    fvCode.clear();
+    guarded("ShowRows", [&] {
+        load();
+        if (rows.isEmpty())
+            return;
+        const int ownCols = fgCode->cols();
+        const QStringList ownHeaders{fgCode->textMatrix(0, 0), fgCode->textMatrix(0, 1)};
+        const QSize ownSize = size();
+        fgCode->setRows(1);
+        fgCode->setCols(static_cast<int>(headers.size()));
+        for (int c = 0; c < headers.size(); ++c)
+            fgCode->setTextMatrix(0, c, headers[c]);
+        for (const QStringList &row : rows)
+            fgCode->addItem(row);
+        fgCode->autoSize(0, fgCode->cols() - 1);
+        // Wide enough for every column, so no row needs scrolling sideways.
+        int width = fgCode->frameWidth() * 2 + fgCode->verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < fgCode->cols(); ++c)
+            width += fgCode->columnWidth(c);
+        setFixedSize(std::max(ownSize.width(), width), ownSize.height());
+        if (selected > 0 && selected < fgCode->rows())
+            fgCode->select(selected, 0);
+        codeField = ptxt1;
+        descriptionField = ptxt2;
+        codeColumn = codeCol;
+        descriptionColumn = descriptionCol;
+        exec();
+        result = true;
+
+        // Back to what ShowPick expects.
+        codeColumn = 0;
+        descriptionColumn = 1;
+        setFixedSize(ownSize);
+        fgCode->setRows(1);
+        fgCode->setCols(ownCols);
+        for (int c = 2; c < ownCols; ++c)
+            fgCode->setTextMatrix(0, c, QString());
+        // Closed with the close box, the next load writes the default headers.
+        if (isLoaded()) {
+            fgCode->setTextMatrix(0, 0, ownHeaders[0]);
+            fgCode->setTextMatrix(0, 1, ownHeaders[1]);
+        }
+    });
+    return result;
+}
+
 void frmCode::Form_Load()
 {
     guarded("載入代碼輸入輔助視窗", [&] {
@@ -51,10 +104,10 @@ void frmCode::Form_Load()
 
 void frmCode::pickRow(int row)
 {
-    fvCode = fgCode->textMatrix(row, 0);
+    fvCode = fgCode->textMatrix(row, codeColumn);
     setFieldText(codeField, fvCode);
     if (descriptionField)
-        setFieldText(descriptionField, fgCode->textMatrix(row, 1));
+        setFieldText(descriptionField, fgCode->textMatrix(row, descriptionColumn));
     hide();
 }
 

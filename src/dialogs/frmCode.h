@@ -2,8 +2,10 @@
 
 #include "dialogs/CodePicker.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The code picker: a modal list of the rows of one query on the POS database.
@@ -27,7 +29,16 @@ public:
                   const std::optional<QString> &pvLabel1 = std::nullopt,
                   const std::optional<QString> &pvLabel2 = std::nullopt);
 
-    // fvCode: the code picked last; ShowPick empties it first.
+    // Lists the rows given, under the headers given (one column each), with
+    // data row `selected` current (0: none), and waits as ShowPick does. A
+    // pick writes the cell of column codeCol into ptxt1 and that of
+    // descriptionCol into ptxt2. Once it returns, the window has its own
+    // columns and headers again, as ShowPick finds them. True when the
+    // window was shown; false when there was no row to list.
+    bool ShowRows(const QList<QStringList> &rows, const QStringList &headers, int codeCol, int descriptionCol,
+                  int selected, QWidget *ptxt1, QWidget *ptxt2);
+
+    // fvCode: the code picked last; ShowPick and ShowRows empty it first.
     // fgCode: the list, a header row and three columns.
 
 private:
@@ -37,4 +48,7 @@ private:
     void Form_Unload() override;
 
     QPointer<QWidget> descriptionField;
+    // The columns a pick reads; other than 0 and 1 only during ShowRows.
+    int codeColumn = 0;
+    int descriptionColumn = 1;
 };

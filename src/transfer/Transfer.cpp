@@ -219,6 +219,53 @@ QString orderRefusal(const std::unique_ptr<Connection> &pos, const QDate &day, c
     return settled;
 }
 
+QList<OpenOrder> openOrdersFor(const std::unique_ptr<Connection> &pos, const QDate &day, const QList<Booking> &bookings,
+                               int index)
+{
+    gSQL = "Select TblName , OrderPID , CheckNo , OrderTime from OrderH "
+           + QStringLiteral(" Where OPDate is null And OrderDate = ") + posDayLiteral(day);
+    Recordset rs = useConnection(pos).execute(gSQL);
+    const QString own = index >= 0 && index < bookings.size() ? bookings[index].table.trimmed() : QString();
+    QList<OpenOrder> orders;
+    while (!rs.eof()) {
+        OpenOrder order;
+        order.table = rs.field("TblName");
+        order.orderId = rs.field("OrderPID");
+        order.checkNo = rs.field("CheckNo");
+        order.opened = rs.field("OrderTime");
+        order.ownTable = !own.isEmpty() && order.table.trimmed() == own;
+        const QStringList tied = bookingsTiedTo(bookings, index, order.orderId);
+        if (!tied.isEmpty())
+            order.tiedTo = tied.first();
+        orders.append(order);
+        rs.moveNext();
+    }
+    rs.close();
+    // Sorted here, not by the database, so that every database gives the
+    // same order (their collations of Chinese names differ).
+    std::sort(orders.begin(), orders.end(), [](const OpenOrder &a, const OpenOrder &b) {
+        if (a.ownTable != b.ownTable)
+            return a.ownTable;
+        const QString aTable = a.table.trimmed();
+        const QString bTable = b.table.trimmed();
+        if (aTable != bTable)
+            return aTable < bTable;
+        return a.orderId < b.orderId;
+    });
+    return orders;
+}
+
+QStringList bookingsTiedTo(const QList<Booking> &bookings, int index, const QString &orderId)
+{
+    QStringList codes;
+    if (orderId.isEmpty())
+        return codes;
+    for (qsizetype i = 0; i < bookings.size(); ++i)
+        if (i != index && bookings[i].orderId == orderId)
+            codes.append(bookings[i].code);
+    return codes;
+}
+
 QString EarlierCarry::text(const Booking &booking) const
 {
     if (heldByOrder)

@@ -82,6 +82,26 @@ bool orderHoldsDishes(const std::unique_ptr<Connection> &pos, const std::unique_
 QString orderRefusal(const std::unique_ptr<Connection> &pos, const QDate &day, const QString &orderId,
                      QString *checkNo = nullptr);
 
+// An open order of a booking date as the picker of 指定桌次 lists it.
+struct OpenOrder {
+    QString table;         // OrderH.TblName
+    QString orderId;       // OrderH.OrderPID
+    QString checkNo;       // OrderH.CheckNo
+    QString opened;        // OrderH.OrderTime, as stored
+    QString tiedTo;        // the first other booking of the list tied to it, empty when none
+    bool ownTable = false; // of the booking's own table (blanks around the names aside)
+};
+// The open orders (no settling date) of the booking date that
+// bookings[index] may be tied to, by table name and order id; those of the
+// booking's own table come first. Each names another booking of the list
+// already tied to it.
+QList<OpenOrder> openOrdersFor(const std::unique_ptr<Connection> &pos, const QDate &day, const QList<Booking> &bookings,
+                               int index);
+// The codes of the bookings of the list, bookings[index] left out, that are
+// tied to the order, in list order: the order would hold the dishes of two
+// bookings.
+QStringList bookingsTiedTo(const QList<Booking> &bookings, int index, const QString &orderId);
+
 // A booking of a run that was carried before: by the record of transfers,
 // from any workstation into any order, or by its order holding its dishes.
 struct EarlierCarry {

@@ -545,12 +545,35 @@ void fmAutoZEL::cmdSetCheckNo_Click()
         const int r = fgList->row();
         txtOrderPID->clear();
         txtCheckNo->clear();
-        gSQL = "Select OrderPID , CheckNo from OrderH " + QStringLiteral("  Where opdate is null ");
-        codePicker().ShowPick(gSQL, txtOrderPID, txtCheckNo);
+        QList<Booking> bookings;
+        for (int i = 1; i < fgList->rows(); ++i)
+            bookings.append(bookingOf(*fgList, i));
+        // The open orders of the listed bookings' date: the run takes no other.
+        const QDate day = mListedDate.isValid() ? mListedDate : boxDay();
+        QList<QStringList> rows;
+        int selected = 0;
+        for (const OpenOrder &order : openOrdersFor(gCnn, day, bookings, r - 1)) {
+            const QString mark = order.tiedTo.isEmpty() ? QString() : "（已指定 " + order.tiedTo + "）";
+            rows.append({order.table + mark, order.orderId, order.checkNo, order.opened});
+            if (order.ownTable && selected == 0)
+                selected = static_cast<int>(rows.size());
+        }
+        codePicker().ShowRows(rows, {"桌名", "點單", "帳單號", "開單時間"}, 1, 2, selected, txtOrderPID, txtCheckNo);
         if (txtOrderPID->text().isEmpty()) {
             gMsg = "請指定桌次點單";
             DispElaMsg(elaMsg, gMsg);
             return;
+        }
+        // One order for two bookings gets the dishes of both: only when the
+        // operator says so.
+        const QStringList others = bookingsTiedTo(bookings, r - 1, txtOrderPID->text());
+        if (!others.isEmpty()) {
+            const QString question = "點單 " + txtOrderPID->text() + " 已指定給訂席 " + others.join("、") + "。" + kCrLf
+                                     + "訂席 " + bookings[r - 1].code
+                                     + " 也指定這張點單，兩筆訂席的菜式會轉入同一張點單。" + kCrLf + "仍要指定嗎?";
+            if (platform::messageBox(question, platform::Icon::Question, platform::Buttons::YesNoDefaultNo)
+                != platform::Answer::Yes)
+                return;
         }
         fgList->setTextMatrix(r, colCheckNo, txtCheckNo->text());
         fgList->setTextMatrix(r, colOrder, txtOrderPID->text());

@@ -73,6 +73,8 @@ private slots:
     void pickFailure();
     void headerLabels();
     void secondCallListsItsOwnRows();
+    void rowsGiven_data();
+    void rowsGiven();
     void loader_data();
     void loader();
 
@@ -434,6 +436,78 @@ void TestFrmCode::secondCallListsItsOwnRows()
     QCOMPARE(rows, 2);
     QCOMPARE(txtOrderPID.text(), QString("A009"));
     QCOMPARE(txtCheckNo.text(), QString("C09"));
+}
+
+void TestFrmCode::rowsGiven_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("Enter on the row made current") << "Enter"
+                                                   << "P2"
+                                                   << "B2";
+    QTest::newRow("click") << "click"
+                           << "P1"
+                           << "";
+    QTest::newRow("Escape") << "Escape"
+                            << ""
+                            << "old bill";
+    QTest::newRow("close box") << "close box"
+                               << ""
+                               << "old bill";
+}
+
+// Rows and headers given by the caller, a row made current, the code and the
+// description read from the columns named; afterwards ShowPick lists and
+// picks as before, under the labels it was given before.
+void TestFrmCode::rowsGiven()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, code);
+    QFETCH(QString, description);
+    openOrders(Backend::SQLite);
+    QVERIFY(showPick(
+        kOpenOrders, &txtOrderPID, &txtCheckNo, [&] { pressKey(*picker, Qt::Key_Escape); }, "單號"));
+
+    QList<QStringList> seen;
+    int current = -1;
+    QTimer::singleShot(0, picker.get(), [&] {
+        QCoreApplication::processEvents();
+        for (int r = 0; r < picker->fgCode->rows(); ++r)
+            seen.append(rowTexts(*picker->fgCode, r));
+        current = picker->fgCode->row();
+        if (how == "click")
+            clickRow(*picker, 1);
+        else if (how == "Enter")
+            pressKey(*picker, Qt::Key_Return);
+        else if (how == "Escape")
+            pressKey(*picker, Qt::Key_Escape);
+        else
+            closeBox(*picker);
+    });
+    QVERIFY(picker->ShowRows({{"A1", "P1", "", "17:05"}, {"B2", "P2", "B2", "17:06"}},
+                             {"桌名", "點單", "帳單號", "時間"}, 1, 2, 2, &txtOrderPID, &txtCheckNo));
+    QVERIFY(!picker->isVisible());
+    QCOMPARE(seen, (QList<QStringList>{
+                       {"桌名", "點單", "帳單號", "時間"}, {"A1", "P1", "", "17:05"}, {"B2", "P2", "B2", "17:06"}}));
+    QCOMPARE(current, 2);
+    QCOMPARE(picker->fvCode, code);
+    QCOMPARE(txtOrderPID.text(), code.isEmpty() ? QString("old code") : code);
+    QCOMPARE(txtCheckNo.text(), description);
+    QVERIFY(!picker->ShowRows({}, {"桌名", "點單"}, 1, 0, 0, &txtOrderPID, &txtCheckNo));
+
+    QList<QStringList> after;
+    QVERIFY(showPick(kOpenOrders, &txtOrderPID, &txtCheckNo, [&] {
+        for (int r = 0; r < picker->fgCode->rows(); ++r)
+            after.append(rowTexts(*picker->fgCode, r));
+        clickRow(*picker, 3);
+    }));
+    const QString label = how == "close box" ? "代碼" : "單號";
+    QCOMPARE(after,
+             (QList<QStringList>{{label, "說明", ""}, {"A001", "C01", ""}, {"A002", "", ""}, {"A003", "C03", ""}}));
+    QCOMPARE(txtOrderPID.text(), QString("A003"));
+    QCOMPARE(txtCheckNo.text(), QString("C03"));
+    QVERIFY(station->seam().messages.isEmpty());
 }
 
 void TestFrmCode::loader_data() { addBackends(); }

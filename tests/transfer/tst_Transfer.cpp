@@ -608,6 +608,61 @@ private slots:
         QCOMPARE(pos().scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString(""));
     }
 
+    // The picker of 指定桌次 lists the open orders of the booking date only,
+    // by table name (blanks around it aside) and order id, the booking's own
+    // table first; an order tied to another booking names it.
+    void openOrdersOfTheDate_data() { fixture::addBackendRows(); }
+    void openOrdersOfTheDate()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        pos().exec("INSERT INTO OrderH (OrderPID, CheckNo, TblSeq, TblName, OPDate, OrderDate, ServID, OrderTime) "
+                   "VALUES ('P0005', 'A0005', 5, ' 芙蓉廳 ', NULL, '2024/01/05 00:00:00', '', '2024/01/05 18:00:00'), "
+                   "('P0006', 'A0006', 6, '芙蓉廳', '2024/01/05 00:00:00', '2024/01/05 00:00:00', '', "
+                   "'2024/01/05 12:00:00')");
+        QList<Booking> bookings = bookingsOf(rsvCnn, dateDelim, kDay);
+        QCOMPARE(bookings[3].table, QString("芙蓉廳"));
+        bookings[0].orderId = "P0001";
+        const auto rows = [](const QList<OpenOrder> &orders) {
+            QList<QStringList> list;
+            for (const OpenOrder &order : orders)
+                list.append({order.table, order.orderId, order.checkNo, order.opened, order.tiedTo,
+                             order.ownTable ? "own" : ""});
+            return list;
+        };
+
+        // R0004 of 芙蓉廳: its table first; P0001 is R0001's.
+        QCOMPARE(rows(openOrdersFor(gCnn, kDay, bookings, 3)),
+                 (QList<QStringList>{{" 芙蓉廳 ", "P0005", "A0005", "2024/01/05 18:00:00", "", "own"},
+                                     {"包廂V1", "P0003", "", "2024/01/05 17:45:00", "", ""},
+                                     {"牡丹廳01", "P0001", "A0001", "2024/01/05 17:05:00", "R0001", ""},
+                                     {"芙蓉廳02", "P0002", "A0002", "2024/01/05 17:06:00", "", ""}}));
+        QCOMPARE(gSQL, QString("Select TblName , OrderPID , CheckNo , OrderTime from OrderH  Where OPDate is null "
+                               "And OrderDate = '2024/01/05 00:00:00'"));
+        // R0001's own order is not another's; no order of its table 牡丹廳.
+        QCOMPARE(rows(openOrdersFor(gCnn, kDay, bookings, 0)),
+                 (QList<QStringList>{{"包廂V1", "P0003", "", "2024/01/05 17:45:00", "", ""},
+                                     {"牡丹廳01", "P0001", "A0001", "2024/01/05 17:05:00", "", ""},
+                                     {" 芙蓉廳 ", "P0005", "A0005", "2024/01/05 18:00:00", "", ""},
+                                     {"芙蓉廳02", "P0002", "A0002", "2024/01/05 17:06:00", "", ""}}));
+        QVERIFY(openOrdersFor(gCnn, QDate(2024, 1, 7), bookings, 0).isEmpty());
+    }
+
+    // Bookings that share an order: every other one of the list, in order.
+    void bookingsSharingAnOrder()
+    {
+        QList<Booking> bookings(4);
+        const QStringList orders{"P0001", "P0003", "P0001", ""};
+        for (int i = 0; i < 4; ++i) {
+            bookings[i].code = QString("R000%1").arg(i + 1);
+            bookings[i].orderId = orders[i];
+        }
+        QCOMPARE(bookingsTiedTo(bookings, 0, "P0001"), QStringList{"R0003"});
+        QCOMPARE(bookingsTiedTo(bookings, 3, "P0001"), (QStringList{"R0001", "R0003"}));
+        QCOMPARE(bookingsTiedTo(bookings, 1, "P0003"), QStringList());
+        QCOMPARE(bookingsTiedTo(bookings, 0, ""), QStringList());
+    }
+
     // A booking code stored with spaces at its end keeps its dishes.
     void codeStoredWithSpaces_data() { fixture::addBackendRows(); }
     void codeStoredWithSpaces()

@@ -245,8 +245,8 @@ class TestFmAutoZEL : public QObject {
             FlexGrid &list = *picker.fgCode;
             int row = 0;
             for (int r = 1; r < list.rows(); ++r) {
-                offered.append(list.textMatrix(r, 0));
-                if (list.textMatrix(r, 0) == orderId)
+                offered.append(list.textMatrix(r, 1));
+                if (list.textMatrix(r, 1) == orderId)
                     row = r;
             }
             if (row == 0)
@@ -639,22 +639,20 @@ private slots:
         gCnn->clearTrace();
         selectRow(1);
         QStringList offered = assignOrder("P0001");
-        QCOMPARE(gCnn->trace(), QStringList{"Select OrderPID , CheckNo from OrderH   Where opdate is null "});
-        offered.sort();
-        QCOMPARE(offered, (QStringList{"P0001", "P0002", "P0003", "P0004"}));
+        QCOMPARE(gCnn->trace(), QStringList{"Select TblName , OrderPID , CheckNo , OrderTime from OrderH  Where OPDate "
+                                            "is null And OrderDate = '2024/01/05 00:00:00'"});
+        // By table name; P0004, ordered for the next day, is not offered.
+        QCOMPARE(offered, (QStringList{"P0003", "P0001", "P0002"}));
         selectRow(2);
         assignOrder("P0003", true);
         selectRow(3);
         assignOrder("P0002");
-        selectRow(4);
-        // Ordered for the next day: had the row been taken, the run would have stopped there.
-        assignOrder("P0004");
         selectRow(1);
         enterTableCount({4});
         QCOMPARE(gridRows(grid), (QList<QStringList>{{"R0001", "陳美玲", "牡丹廳", "P0001", "A0001", "4"},
                                                      {"R0002", "O'Brien", "包廂V1", "P0003", "", "2.5"},
                                                      {"R0003", "張雅婷", "大廳", "P0002", "A0002", "2"},
-                                                     {"R0004", "林志豪", "芙蓉廳", "P0004", "A0004", "0"}}));
+                                                     {"R0004", "林志豪", "芙蓉廳", "", "", "0"}}));
         QVERIFY(seam().messages.isEmpty());
 
         gCnn->clearTrace();
@@ -839,6 +837,83 @@ private slots:
         QCOMPARE(gridRows(*w().fgList), before);
         QCOMPARE(w().elaMsg->caption(), message.isEmpty() ? caption : message);
         QVERIFY(seam().messages.isEmpty());
+    }
+
+    // The picker lists the table of each open order of the date, the
+    // booking's own table first and current, an order tied to another row
+    // marked; Enter takes the current row.
+    void pickerShowsTheTable_data() { fixture::addBackendRows(); }
+    void pickerShowsTheTable()
+    {
+        QFETCH(Backend, backend);
+        openWindow(backend);
+        pos().exec("INSERT INTO OrderH (OrderPID, CheckNo, TblSeq, TblName, OPDate, OrderDate, ServID, OrderTime) "
+                   "VALUES ('P0005', 'A0005', 5, '芙蓉廳', NULL, '2024/01/05 00:00:00', '', '2024/01/05 18:00:00')");
+        query("2024/01/05");
+        selectRow(1);
+        assignOrder("P0002");
+
+        QList<QStringList> listed;
+        int current = -1;
+        whenShown<frmCode>(w().codePicker(), [&](frmCode &picker) {
+            for (int r = 0; r < picker.fgCode->rows(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < picker.fgCode->cols(); ++c)
+                    cells << picker.fgCode->textMatrix(r, c);
+                listed << cells;
+            }
+            current = picker.fgCode->row();
+            QTest::keyClick(picker.fgCode, Qt::Key_Return);
+        });
+        selectRow(4);
+        QTest::mouseClick(w().cmdSetCheckNo, Qt::LeftButton);
+
+        QCOMPARE(listed, (QList<QStringList>{{"桌名", "點單", "帳單號", "開單時間"},
+                                             {"芙蓉廳", "P0005", "A0005", "2024/01/05 18:00:00"},
+                                             {"包廂V1", "P0003", "", "2024/01/05 17:45:00"},
+                                             {"牡丹廳01", "P0001", "A0001", "2024/01/05 17:05:00"},
+                                             {"芙蓉廳02（已指定 R0001）", "P0002", "A0002", "2024/01/05 17:06:00"}}));
+        QCOMPARE(current, 1);
+        QCOMPARE(gridRows(*w().fgList)[3], (QStringList{"R0004", "林志豪", "芙蓉廳", "P0005", "A0005", "0"}));
+        QVERIFY(seam().messages.isEmpty());
+    }
+
+    void orderOfTwoBookings_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<platform::Answer>("answer");
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(name + "no")) << backend << platform::Answer::No;
+            QTest::newRow(qPrintable(name + "yes")) << backend << platform::Answer::Yes;
+        }
+    }
+    // An order tied to another row may be picked again, after a question
+    // naming both bookings; No leaves the row as it was.
+    void orderOfTwoBookings()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(platform::Answer, answer);
+        openWindow(backend);
+        query("2024/01/05");
+        selectRow(1);
+        assignOrder("P0001");
+        selectRow(3);
+        assignOrder("P0002");
+        seam().answers = {answer};
+
+        const QStringList offered = assignOrder("P0001");
+
+        QVERIFY(offered.contains("P0001"));
+        QCOMPARE(
+            texts(seam().messages),
+            QStringList{"點單 P0001 已指定給訂席 R0001。\r\n訂席 R0003 也指定這張點單，兩筆訂席的菜式會轉入同一張點單。"
+                        "\r\n仍要指定嗎?"});
+        QCOMPARE(seam().messages.first().buttons, platform::Buttons::YesNoDefaultNo);
+        const bool yes = answer == platform::Answer::Yes;
+        QCOMPARE(gridRows(*w().fgList)[2],
+                 (QStringList{"R0003", "張雅婷", "大廳", yes ? "P0001" : "P0002", yes ? "A0001" : "A0002", "2"}));
+        QCOMPARE(gridRows(*w().fgList)[0], (QStringList{"R0001", "陳美玲", "牡丹廳", "P0001", "A0001", "3"}));
     }
 
     // ------------------------------------------------- skip and stop rules
