@@ -10,6 +10,7 @@
 #include "settings/InitGlobal.h"
 #include "store/fdQN3.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -264,6 +265,31 @@ QStringList bookingsTiedTo(const QList<Booking> &bookings, int index, const QStr
         if (i != index && bookings[i].orderId == orderId)
             codes.append(bookings[i].code);
     return codes;
+}
+
+QStringList sharedOrders(const std::unique_ptr<Connection> &rsv, const QList<Booking> &bookings)
+{
+    QStringList orders;
+    QHash<QString, QStringList> codes;
+    for (const Booking &booking : bookings) {
+        if (booking.orderId.isEmpty() || booking.tables <= 0)
+            continue;
+        if (!codes.contains(booking.orderId))
+            orders << booking.orderId;
+        codes[booking.orderId] << booking.code;
+    }
+    QStringList lines;
+    for (const QString &order : orders) {
+        if (codes[order].size() < 2)
+            continue;
+        QStringList filling;
+        for (const QString &code : codes[order])
+            if (!dishesOf(rsv, code).isEmpty())
+                filling << code;
+        if (filling.size() > 1)
+            lines << order + "：" + filling.join("、");
+    }
+    return lines;
 }
 
 QString EarlierCarry::text(const Booking &booking) const

@@ -102,6 +102,12 @@ QList<OpenOrder> openOrdersFor(const std::unique_ptr<Connection> &pos, const QDa
 // bookings.
 QStringList bookingsTiedTo(const QList<Booking> &bookings, int index, const QString &orderId);
 
+// The orders that two or more bookings of a run would put dishes into, one
+// line each with its bookings in list order ("P0001：R0001、R0003");
+// bookings without an order, tables or dishes are left out, as the run
+// passes them over (dishes are read only for bookings sharing an order).
+QStringList sharedOrders(const std::unique_ptr<Connection> &rsv, const QList<Booking> &bookings);
+
 // A booking of a run that was carried before: by the record of transfers,
 // from any workstation into any order, or by its order holding its dishes.
 struct EarlierCarry {

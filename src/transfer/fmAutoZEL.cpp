@@ -611,6 +611,20 @@ bool fmAutoZEL::confirmListedDate()
     return false;
 }
 
+bool fmAutoZEL::confirmSharedOrders(const QList<Booking> &bookings)
+{
+    const QStringList shared = sharedOrders(mRsvCnn, bookings);
+    if (shared.isEmpty())
+        return true;
+    const QString question = "下列點單指定給兩筆以上的訂席，它們的菜式會轉入同一張點單：" + kCrLf + shared.join(kCrLf)
+                             + kCrLf + "仍要轉入嗎?";
+    if (platform::messageBox(question, platform::Icon::Question, platform::Buttons::YesNoDefaultNo)
+        != platform::Answer::Yes)
+        return false;
+    WriteLog("同一張點單的訂席仍要轉入：" + shared.join("，"));
+    return true;
+}
+
 QSet<int> fmAutoZEL::rowsToSkip(QList<Booking> &bookings, const QDate &day)
 {
     const QList<EarlierCarry> earlier = earlierCarries(gCnn, mRsvCnn, day, bookings);
@@ -662,8 +676,13 @@ void fmAutoZEL::cmdExec_Click()
         elaMsg->setCaption(QString());
         if (fgList->rows() <= 1)
             return;
-        // The two questions come before anything is written; No is the safe answer.
+        // The questions come before anything is written; No is the safe answer.
         if (!confirmListedDate())
+            return;
+        QList<Booking> bookings;
+        for (int r = 1; r < fgList->rows(); ++r)
+            bookings.append(bookingOf(*fgList, r));
+        if (!confirmSharedOrders(bookings))
             return;
         // Never carried without being recorded.
         QString reason;
@@ -677,9 +696,6 @@ void fmAutoZEL::cmdExec_Click()
             return;
         }
         const QDate day = boxDay();
-        QList<Booking> bookings;
-        for (int r = 1; r < fgList->rows(); ++r)
-            bookings.append(bookingOf(*fgList, r));
         const QSet<int> skipped = rowsToSkip(bookings, day);
 
         setRunning(true);

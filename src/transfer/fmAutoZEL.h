@@ -89,6 +89,8 @@ private:
     // Before a run: asks whether to go on when the date box no longer holds
     // the date of the listed bookings; false when the operator says No.
     bool confirmListedDate();
+    // Asks before a run that carries two bookings into one order; true to go on.
+    bool confirmSharedOrders(const QList<Booking> &bookings);
     // Before a run: the rows whose bookings were carried over already and
     // that the operator chose not to carry over again; the others of them
     // are marked as repeats.

@@ -663,6 +663,24 @@ private slots:
         QCOMPARE(bookingsTiedTo(bookings, 0, ""), QStringList());
     }
 
+    // The orders a run would fill with two bookings' dishes, each named with
+    // its bookings; bookings the run passes over (no tables, no dishes) do
+    // not count.
+    void sharedOrdersOfARun_data() { fixture::addBackendRows(); }
+    void sharedOrdersOfARun()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        QList<Booking> bookings{booking("R0001", "P0001", 3), booking("R0002", "P0001", 2),
+                                booking("R0003", "P0001", 2), booking("R0004", "P0001", 0)};
+        QCOMPARE(sharedOrders(rsvCnn, bookings), QStringList{"P0001：R0001、R0002"});
+        bookings[3].tables = 1;
+        bookings[1].orderId = "P0002";
+        QCOMPARE(sharedOrders(rsvCnn, bookings), QStringList{"P0001：R0001、R0004"});
+        bookings[3].orderId = "P0003";
+        QCOMPARE(sharedOrders(rsvCnn, bookings), QStringList{});
+    }
+
     // A booking code stored with spaces at its end keeps its dishes.
     void codeStoredWithSpaces_data() { fixture::addBackendRows(); }
     void codeStoredWithSpaces()

@@ -916,6 +916,40 @@ private slots:
         QCOMPARE(gridRows(*w().fgList)[0], (QStringList{"R0001", "陳美玲", "牡丹廳", "P0001", "A0001", "3"}));
     }
 
+    void sharedOrderAskedBeforeRun_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<platform::Answer>("answer");
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(name + "no")) << backend << platform::Answer::No;
+            QTest::newRow(qPrintable(name + "yes")) << backend << platform::Answer::Yes;
+        }
+    }
+    // Two bookings tied to one order, however they were tied: 確定 asks
+    // first, naming the order and both bookings; No writes nothing.
+    void sharedOrderAskedBeforeRun()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(platform::Answer, answer);
+        openWindow(backend);
+        FlexGrid &grid = *w().fgList;
+        query("2024/01/05");
+        grid.setTextMatrix(1, 3, "P0001");
+        grid.setTextMatrix(2, 3, "P0001");
+        seam().answers = {answer};
+
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+
+        QCOMPARE(texts(seam().messages).value(0),
+                 QString("下列點單指定給兩筆以上的訂席，它們的菜式會轉入同一張點單：\r\nP0001：R0001、R0002\r\n"
+                         "仍要轉入嗎?"));
+        QCOMPARE(seam().messages.first().buttons, platform::Buttons::YesNoDefaultNo);
+        const bool yes = answer == platform::Answer::Yes;
+        QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI WHERE OrderPID = 'P0001'"), QString(yes ? "5" : "0"));
+        QCOMPARE(seam().messages.size(), 1);
+    }
+
     // ------------------------------------------------- skip and stop rules
 
     void skippedRows_data()
