@@ -47,6 +47,19 @@ Q_DECLARE_METATYPE(platform::Answer)
 
 namespace {
 
+// The data columns "backend" and "answer" of a test of a question: No and
+// Yes on every backend.
+void addAnswerRows()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<platform::Answer>("answer");
+    for (const Backend backend : fixture::databaseBackends()) {
+        const QString name = fixture::backendName(backend) + ": ";
+        QTest::newRow(qPrintable(name + "no")) << backend << platform::Answer::No;
+        QTest::newRow(qPrintable(name + "yes")) << backend << platform::Answer::Yes;
+    }
+}
+
 // The workstation clock of every test: evening of the booking date.
 const QDateTime kNow(QDate(2024, 1, 5), QTime(18, 30, 12));
 const QString kNoRow = "<no row>";
@@ -878,16 +891,7 @@ private slots:
         QVERIFY(seam().messages.isEmpty());
     }
 
-    void orderOfTwoBookings_data()
-    {
-        QTest::addColumn<Backend>("backend");
-        QTest::addColumn<platform::Answer>("answer");
-        for (const Backend backend : fixture::databaseBackends()) {
-            const QString name = fixture::backendName(backend) + ": ";
-            QTest::newRow(qPrintable(name + "no")) << backend << platform::Answer::No;
-            QTest::newRow(qPrintable(name + "yes")) << backend << platform::Answer::Yes;
-        }
-    }
+    void orderOfTwoBookings_data() { addAnswerRows(); }
     // An order tied to another row may be picked again, after a question
     // naming both bookings; No leaves the row as it was.
     void orderOfTwoBookings()
@@ -916,16 +920,7 @@ private slots:
         QCOMPARE(gridRows(*w().fgList)[0], (QStringList{"R0001", "陳美玲", "牡丹廳", "P0001", "A0001", "3"}));
     }
 
-    void sharedOrderAskedBeforeRun_data()
-    {
-        QTest::addColumn<Backend>("backend");
-        QTest::addColumn<platform::Answer>("answer");
-        for (const Backend backend : fixture::databaseBackends()) {
-            const QString name = fixture::backendName(backend) + ": ";
-            QTest::newRow(qPrintable(name + "no")) << backend << platform::Answer::No;
-            QTest::newRow(qPrintable(name + "yes")) << backend << platform::Answer::Yes;
-        }
-    }
+    void sharedOrderAskedBeforeRun_data() { addAnswerRows(); }
     // Two bookings tied to one order, however they were tied: 確定 asks
     // first, naming the order and both bookings; No writes nothing.
     void sharedOrderAskedBeforeRun()
@@ -1125,16 +1120,7 @@ private slots:
         QCOMPARE(grid.rowToolTip(1), QString());
     }
 
-    void changedDate_data()
-    {
-        QTest::addColumn<Backend>("backend");
-        QTest::addColumn<platform::Answer>("answer");
-        for (const Backend backend : fixture::databaseBackends()) {
-            const QString name = fixture::backendName(backend) + ": ";
-            QTest::newRow(qPrintable(name + "no")) << backend << platform::Answer::No;
-            QTest::newRow(qPrintable(name + "yes")) << backend << platform::Answer::Yes;
-        }
-    }
+    void changedDate_data() { addAnswerRows(); }
     // Bookings of 2024/01/06 listed, 2024/01/05 typed into the date box: the
     // operator is asked first; No writes nothing, Yes runs as ever.
     void changedDate()
