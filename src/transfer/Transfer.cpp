@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -88,6 +89,23 @@ QString missingOrderText(const QDate &day, const QString &orderId)
 QString settledOrderText(const Recordset &header, const QString &orderId)
 {
     return header.field("OPDate").trimmed().isEmpty() ? QString() : "點單 " + orderId + " 已結帳，未轉入";
+}
+
+// The open orders (no settling date) of the booking date, as stored.
+QList<OpenOrder> openOrdersOf(const std::unique_ptr<Connection> &pos, const QDate &day)
+{
+    gSQL = "Select TblName , OrderPID , CheckNo , OrderTime from OrderH "
+           + QStringLiteral(" Where OPDate is null And OrderDate = ") + posDayLiteral(day);
+    QList<OpenOrder> orders;
+    for (Recordset rs = useConnection(pos).execute(gSQL); !rs.eof(); rs.moveNext()) {
+        OpenOrder order;
+        order.table = rs.field("TblName");
+        order.orderId = rs.field("OrderPID");
+        order.checkNo = rs.field("CheckNo");
+        order.opened = rs.field("OrderTime");
+        orders.append(order);
+    }
+    return orders;
 }
 
 // Whether a row of the record is the carry this run wrote: a carry of this
@@ -223,25 +241,14 @@ QString orderRefusal(const std::unique_ptr<Connection> &pos, const QDate &day, c
 QList<OpenOrder> openOrdersFor(const std::unique_ptr<Connection> &pos, const QDate &day, const QList<Booking> &bookings,
                                int index)
 {
-    gSQL = "Select TblName , OrderPID , CheckNo , OrderTime from OrderH "
-           + QStringLiteral(" Where OPDate is null And OrderDate = ") + posDayLiteral(day);
-    Recordset rs = useConnection(pos).execute(gSQL);
+    QList<OpenOrder> orders = openOrdersOf(pos, day);
     const QString own = index >= 0 && index < bookings.size() ? bookings[index].table.trimmed() : QString();
-    QList<OpenOrder> orders;
-    while (!rs.eof()) {
-        OpenOrder order;
-        order.table = rs.field("TblName");
-        order.orderId = rs.field("OrderPID");
-        order.checkNo = rs.field("CheckNo");
-        order.opened = rs.field("OrderTime");
+    for (OpenOrder &order : orders) {
         order.ownTable = !own.isEmpty() && order.table.trimmed() == own;
         const QStringList tied = bookingsTiedTo(bookings, index, order.orderId);
         if (!tied.isEmpty())
             order.tiedTo = tied.first();
-        orders.append(order);
-        rs.moveNext();
     }
-    rs.close();
     // Sorted here, not by the database, so that every database gives the
     // same order (their collations of Chinese names differ).
     std::sort(orders.begin(), orders.end(), [](const OpenOrder &a, const OpenOrder &b) {
@@ -254,6 +261,63 @@ QList<OpenOrder> openOrdersFor(const std::unique_ptr<Connection> &pos, const QDa
         return a.orderId < b.orderId;
     });
     return orders;
+}
+
+QString AutoTie::text() const
+{
+    QString text = "已自動指定 " + QString::number(tied) + " 筆";
+    if (!untied.isEmpty())
+        text += "；未指定 " + QString::number(untied.size()) + " 筆：" + untied.join("，");
+    return text;
+}
+
+QString tableKey(const QString &table)
+{
+    QString key = table.trimmed();
+    for (QChar &c : key) {
+        const char16_t u = c.unicode();
+        // Full-width digits and Latin letters sit 0xFEE0 above their ASCII ones.
+        if ((u >= u'０' && u <= u'９') || (u >= u'Ａ' && u <= u'Ｚ') || (u >= u'ａ' && u <= u'ｚ'))
+            c = QChar(char16_t(u - 0xFEE0));
+    }
+    return key;
+}
+
+AutoTie tieByTable(const std::unique_ptr<Connection> &pos, const QDate &day, QList<Booking> &bookings)
+{
+    AutoTie result;
+    const QList<OpenOrder> orders = openOrdersOf(pos, day);
+    QHash<QString, QList<qsizetype>> byTable;
+    for (qsizetype i = 0; i < orders.size(); ++i)
+        byTable[tableKey(orders[i].table)].append(i);
+    for (qsizetype i = 0; i < bookings.size(); ++i) {
+        Booking &booking = bookings[i];
+        if (!booking.orderId.isEmpty())
+            continue;
+        const QString key = tableKey(booking.table);
+        const QList<qsizetype> matches = key.isEmpty() ? QList<qsizetype>() : byTable.value(key);
+        QString why;
+        if (key.isEmpty()) {
+            why = "沒有桌名";
+        } else if (matches.isEmpty()) {
+            why = "找不到桌名 " + booking.table.trimmed() + " 的點單";
+        } else if (matches.size() > 1) {
+            why = "有 " + QString::number(matches.size()) + " 張 " + booking.table.trimmed() + " 的點單";
+        } else {
+            const OpenOrder &order = orders[matches.first()];
+            const QStringList tied = bookingsTiedTo(bookings, static_cast<int>(i), order.orderId);
+            if (tied.isEmpty()) {
+                booking.orderId = order.orderId;
+                booking.checkNo = order.checkNo;
+                ++result.tied;
+                continue;
+            }
+            why = "桌名 " + booking.table.trimmed() + " 的點單 " + order.orderId + " 已指定 " + tied.first();
+        }
+        result.untiedRows.append(static_cast<int>(i));
+        result.untied.append(booking.code + " " + why);
+    }
+    return result;
 }
 
 QStringList bookingsTiedTo(const QList<Booking> &bookings, int index, const QString &orderId)
@@ -318,7 +382,10 @@ QList<EarlierCarry> earlierCarries(const std::unique_ptr<Connection> &pos, const
                 carry.carries.append(entry);
         booking.knownCarries = static_cast<int>(carry.carries.size());
         carry.heldByOrder = carry.carries.isEmpty() && orderHoldsDishes(pos, rsv, booking);
-        if (!carry.carries.isEmpty() || carry.heldByOrder)
+        // A booking whose carries were all undone is carried as a new one.
+        const bool present = std::any_of(carry.carries.begin(), carry.carries.end(),
+                                         [](const TransferEntry &entry) { return !entry.undone(); });
+        if (present || carry.heldByOrder)
             earlier.append(carry);
     }
     return earlier;
@@ -493,6 +560,9 @@ CarryResult TransferRun::write(Connection &cnn, const Booking &booking)
     }
     OrderIRec record;
     fillFromHeader(record, booking, header);
+    // The waiter the order held, for an undo to put back.
+    const QString servIdBefore = header.value(header.fieldIndex("ServID")).isNull() ? QString()
+                                                                                    : header.field("ServID");
     header.close();
 
     // A reservation database that cannot be read fails every booking alike.
@@ -517,20 +587,26 @@ CarryResult TransferRun::write(Connection &cnn, const Booking &booking)
     entry.userId = gUserID;
     entry.carriedAt = platform::now().toString("yyyy/MM/dd HH:mm:ss");
     entry.repeat = booking.repeat;
+    entry.servIdBefore = servIdBefore;
     inFlight.table = kTransferTable;
     recordTransfer(cnn, entry);
     inFlight.entry = entry;
 
     inFlight.step = "ADD_ORDERI";
     inFlight.table = "ORDERI";
+    QList<TransferItem> written;
     for (const Dish &dish : dishes) {
         fillFromDish(record, dish);
         inFlight.dish = dish.code + " " + dish.name;
         insertOrderItem(record, cnn);
+        written.append({record.RNo.toLongLong(), record.ItemName.toString(), booking.tables, 0});
         ++result.dishes;
     }
     inFlight.dish.clear();
     inFlight.step = InFlight{}.step;
+    // Which items the carry wrote: exactly those an undo takes back.
+    inFlight.table = kTransferItemTable;
+    recordTransferItems(cnn, entry, written);
 
     inFlight.table = "OrderH";
     gSQL = "Update OrderH set ServID = " + QuotText(booking.waiter) + "Where orderpid = " + QuotText(booking.orderId)
@@ -555,6 +631,175 @@ QString TransferRun::countsText() const
 }
 
 void TransferRun::finish() { log("轉檔結束：" + countsText()); }
+
+QString undoTarget(Connection &pos, const QDate &day, const QString &code, int carryNo, TransferEntry *entry)
+{
+    const QList<TransferEntry> carries = transfersOf(pos, day, code);
+    const TransferEntry *newest = nullptr;
+    for (const TransferEntry &carry : carries)
+        if (!carry.undone())
+            newest = &carry;
+    const QString booking = "訂席 " + code;
+    if (carries.isEmpty())
+        return booking + " 沒有 " + dayText(day) + " 的轉入記錄";
+    const TransferEntry *target = newest;
+    if (carryNo > 0) {
+        auto found = std::find_if(carries.begin(), carries.end(),
+                                  [&](const TransferEntry &carry) { return carry.carryNo == carryNo; });
+        if (found == carries.end())
+            return booking + " 沒有第 " + QString::number(carryNo) + " 次轉入";
+        target = &*found;
+        const QString which = booking + " 的第 " + QString::number(carryNo) + " 次轉入";
+        if (target->undone())
+            return which + "已於 " + target->undoneAt + " 撤銷";
+        // Only the newest carry: an older one may hold the waiter a newer one replaced.
+        if (target != newest)
+            return which + "不是最新的一次（第 " + QString::number(newest->carryNo) + " 次）";
+    }
+    if (!target)
+        return booking + " 的轉入都已撤銷";
+    if (entry)
+        *entry = *target;
+    return QString();
+}
+
+namespace {
+
+// Undoes the carry within the transaction; the refusal when something is
+// not as the carry left it (the caller rolls back), empty when done.
+QString undoWithin(Connection &cnn, const QDate &day, const QString &code, int carryNo, UndoResult &result)
+{
+    if (const QString refusal = undoTarget(cnn, day, code, carryNo, &result.entry); !refusal.isEmpty())
+        return refusal;
+    const TransferEntry &entry = result.entry;
+
+    Recordset header = orderHeader(cnn, day, entry.orderId);
+    if (header.eof())
+        return missingOrderText(day, entry.orderId);
+    if (const QString settled = settledOrderText(header, entry.orderId); !settled.isEmpty())
+        return "點單 " + entry.orderId + " 已結帳";
+    header.close();
+
+    // The items exactly as the carry wrote them; a carry recorded before
+    // the items were has none to take back.
+    const QList<TransferItem> items = transferItemsOf(cnn, entry);
+    if (items.isEmpty() || items.size() != entry.dishes)
+        return "訂席 " + code + " 的第 " + QString::number(entry.carryNo) + " 次轉入沒有菜式記錄，無法撤銷";
+    QStringList keys;
+    for (const TransferItem &item : items)
+        keys << QString::number(item.itemKey);
+    const QString inItems = " Where RNo In (" + keys.join(", ") + ")";
+    QHash<qint64, TransferItem> now;
+    QHash<qint64, QString> owner, voided;
+    for (Recordset rs = cnn.execute("Select RNo , ItemName , Qty , Price , OrderPID , DelMark From ORDERI" + inItems);
+         !rs.eof(); rs.moveNext()) {
+        const qint64 key = rs.field(0).toLongLong();
+        now.insert(key, {key, rs.field(1), leadingNumber(rs.field(2)), leadingNumber(rs.field(3))});
+        owner.insert(key, rs.field(4).trimmed());
+        voided.insert(key, rs.field(5).trimmed());
+    }
+    const auto differs = [](double a, double b) { return std::abs(a - b) > 0.005; };
+    for (const TransferItem &item : items) {
+        const QString dish = "點單 " + entry.orderId + " 的菜式 " + item.name.trimmed();
+        if (!now.contains(item.itemKey) || owner.value(item.itemKey) != entry.orderId.trimmed())
+            return dish + " 已刪除";
+        const TransferItem &stored = now[item.itemKey];
+        QStringList changed;
+        if (stored.name.trimmed() != item.name.trimmed())
+            changed << "名稱";
+        if (differs(stored.qty, item.qty))
+            changed << "數量";
+        if (differs(stored.price, item.price))
+            changed << "價格";
+        if (!changed.isEmpty())
+            return dish + " 的" + changed.join("、") + "已修改";
+        if (!voided.value(item.itemKey).isEmpty())
+            return dish + " 已作廢";
+    }
+
+    // The record first: of two workstations undoing the carry at once, the
+    // second waits here and then finds it undone.
+    TransferEntry undone = entry;
+    undone.undoneAt = platform::now().toString("yyyy/MM/dd HH:mm:ss");
+    undone.undoneBy = gUserID;
+    undone.undonePosId = gPOSID;
+    if (!markUndone(cnn, undone))
+        return "訂席 " + code + " 的第 " + QString::number(entry.carryNo) + " 次轉入已由其他工作站撤銷";
+    long deleted = 0;
+    cnn.execute("Delete From ORDERI" + inItems, &deleted);
+    if (deleted != items.size())
+        return "點單 " + entry.orderId + " 的菜式已被其他工作站刪除";
+    cnn.execute("Update OrderH set ServID = "
+                + (entry.servIdBefore.isNull() ? QStringLiteral("Null") : QuotText(entry.servIdBefore))
+                + " Where OrderPID = " + QuotText(entry.orderId) + "   And OrderDate = " + posDayLiteral(day));
+    // The order's row is this transaction's now: a carry of the booking that
+    // wrote its waiter meanwhile is committed and seen here.
+    const QList<TransferEntry> after = transfersOf(cnn, day, code);
+    if (std::any_of(after.begin(), after.end(),
+                    [&](const TransferEntry &row) { return row.carryNo > entry.carryNo && !row.undone(); }))
+        return "訂席 " + code + " 剛由其他工作站再轉入";
+    result.entry = undone;
+    result.dishes = static_cast<int>(deleted);
+    return QString();
+}
+
+} // namespace
+
+UndoResult undoCarry(const std::unique_ptr<Connection> &pos, const QDate &day, const QString &code, int carryNo)
+{
+    UndoResult result;
+    Connection *cnn = nullptr;
+    bool committing = false;
+    try {
+        cnn = &useConnection(pos);
+        QString reason;
+        if (!ensureTransferRecord(*cnn, &reason))
+            throw Failure{FailureCode::DatabaseError, reason};
+        // A stalled network never holds the locks the undo took.
+        cnn->setAnswerLimit(lockWaitSeconds() + 30);
+        cnn->beginTrans();
+        result.reason = undoWithin(*cnn, day, code, carryNo, result);
+        if (result.reason.isEmpty()) {
+            committing = true;
+            cnn->commitTrans();
+            result.done = true;
+        } else {
+            cnn->rollbackTrans();
+            result.reason += "，未撤銷";
+        }
+    } catch (const Failure &failure) {
+        if (cnn)
+            tolerant([&] { cnn->rollbackTrans(); });
+        result.done = false;
+        result.reason = failure.description;
+        if (committing && isOutcomeUnknown(failure)) {
+            // The record, read on a new connection, tells whether the undo went through.
+            try {
+                for (const TransferEntry &row : transfersOf(useConnection(pos), day, code))
+                    if (row.carryNo == result.entry.carryNo && row.undoneAt == result.entry.undoneAt
+                        && row.undonePosId == result.entry.undonePosId)
+                        result.done = true;
+                if (!result.done)
+                    result.reason += "；轉入記錄沒有這次撤銷，未撤銷";
+            } catch (const Failure &lookup) {
+                result.reason += "；無法讀取轉入記錄（" + lookup.description + "）";
+            }
+        }
+        if (!result.done)
+            ErrLog("undoCarry", failure);
+    }
+    if (cnn)
+        cnn->setAnswerLimit(0);
+    if (result.done) {
+        result.reason.clear();
+        WriteLog("撤銷轉入：訂席 " + result.entry.code + " 第 " + QString::number(result.entry.carryNo) + " 次 → "
+                 + result.entry.orderId + "，菜式 " + QString::number(result.entry.dishes) + " 道，操作員 " + gUserID
+                 + "，工作站 " + gPOSID);
+    } else {
+        WriteLog("撤銷失敗：訂席 " + code + "：" + logLine(result.reason));
+    }
+    return result;
+}
 
 void logDateChangedAnswer(const QDate &listed, const QDate &box)
 {

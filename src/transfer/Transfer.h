@@ -97,6 +97,27 @@ struct OpenOrder {
 // already tied to it.
 QList<OpenOrder> openOrdersFor(const std::unique_ptr<Connection> &pos, const QDate &day, const QList<Booking> &bookings,
                                int index);
+// What tying by table name (自動指定) did to a list of bookings.
+struct AutoTie {
+    int tied = 0; // bookings given an order
+    // The bookings without an order that it could not tie, in list order,
+    // each with the reason: "R0003 找不到桌名 A5 的點單", "R0007 有 2 張 B1
+    // 的點單", "R0004 桌名 A5 的點單 P0002 已指定 R0001", "R0009 沒有桌名".
+    QList<int> untiedRows;
+    QStringList untied;
+    // "已自動指定 N 筆" and, when some are left, "；未指定 M 筆：" and their reasons.
+    QString text() const;
+};
+// A table name as two names are compared for tying: blanks around it
+// dropped, full-width letters and digits as their half-width ones.
+QString tableKey(const QString &table);
+// Ties every booking of the list without an order to the one open order of
+// the booking date (as the picker lists them) whose table name is the
+// booking's, when exactly one order has it and no other booking of the list
+// is tied to it; sets order id and bill number as a pick does. Bookings
+// with an order are left as they are, and no order is given to two.
+AutoTie tieByTable(const std::unique_ptr<Connection> &pos, const QDate &day, QList<Booking> &bookings);
+
 // The codes of the bookings of the list, bookings[index] left out, that are
 // tied to the order, in list order: the order would hold the dishes of two
 // bookings.
@@ -219,6 +240,27 @@ private:
     int unreached = 0;
     bool logWritten = true;
 };
+
+// What an undo of a carry (撤銷轉入) did: done, or refused with the reason
+// and nothing changed.
+struct UndoResult {
+    bool done = false;
+    TransferEntry entry; // the carry, as the record held it before the undo
+    int dishes = 0;      // items deleted
+    QString reason;      // why it was refused
+};
+// The carry of the booking an undo takes: the one numbered carryNo, or the
+// newest that is not undone when carryNo is 0. Empty reason when there is
+// one to take; the refusal otherwise ("訂席 R0001 沒有可撤銷的轉入").
+QString undoTarget(Connection &pos, const QDate &day, const QString &code, int carryNo, TransferEntry *entry);
+// Takes back a carry in one transaction: deletes exactly the order items it
+// wrote, puts back the waiter the order held before and marks it undone in
+// the record (the workstation's clock, operator and workstation). Refused,
+// nothing changed, when the carry is undone already or is not the newest
+// of its booking, when the order is no longer an open order of the booking
+// date, or when one of its items is gone, voided or changed (name,
+// quantity, price) since. Writes its line to the run log.
+UndoResult undoCarry(const std::unique_ptr<Connection> &pos, const QDate &day, const QString &code, int carryNo = 0);
 
 // Whether a failure will fail every booking after it as well: the
 // connection is lost, the database takes no writes from this login, or its

@@ -216,13 +216,16 @@ private slots:
         const QString begin = backend == Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN";
         QCOMPARE(shapes, (QStringList{begin,
                                       "Select RsvCode , CarryNo , OrderPID , CheckNo , Dishes , TblCount , POSID , "
-                                      "UserID , CarriedAt , IsRepeat From AutoZEL_Transfer Where BookDate = "
+                                      "UserID , CarriedAt , IsRepeat , ServIDBefore , UndoneAt , UndoneBy , "
+                                      "UndonePOSID From AutoZEL_Transfer Where BookDate = "
                                       "'2024/01/05' And RsvCode = 'R0002' Order by RsvCode , CarryNo",
                                       "Select * from OrderH  Where OrderPID = 'P0001'   And OrderDate = "
                                       "'2024/01/05 00:00:00'",
                                       "INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, CheckNo, "
-                                      "Dishes, TblCount, POSID, UserID, CarriedAt, IsRepeat)",
+                                      "Dishes, TblCount, POSID, UserID, CarriedAt, IsRepeat, ServIDBefore)",
                                       "<insert>", gIdentitySQL, "<insert>", gIdentitySQL,
+                                      "INSERT INTO AutoZEL_TransferItem (BookDate, RsvCode, CarryNo, RNo, ItemName, "
+                                      "Qty, Price)",
                                       "Update OrderH set ServID = 'O''Brien'Where orderpid = 'P0001'   And "
                                       "OrderDate = '2024/01/05 00:00:00'",
                                       "COMMIT"}));
@@ -730,6 +733,237 @@ private slots:
         QCOMPARE(pos().scalar("SELECT COUNT(*) FROM AutoZEL_Transfer"), QString("0"));
     }
 
+    // 自動指定: a booking without an order is tied to the one open order of
+    // its table (full-width letters and digits as half-width ones); none,
+    // several, or one another booking holds leave it untied, with the reason.
+    void tieByTableName_data() { fixture::addBackendRows(); }
+    void tieByTableName()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        pos().exec("INSERT INTO OrderH (OrderPID, CheckNo, TblSeq, TblName, OPDate, OrderDate, ServID, OrderTime) "
+                   "VALUES ('P0005', 'A0005', 5, 'Ａ５', NULL, '2024/01/05 00:00:00', '', '18:00'), "
+                   "('P0006', 'A0006', 6, '大廳', NULL, '2024/01/05 00:00:00', '', '18:01'), "
+                   "('P0007', 'A0007', 7, '大廳 ', NULL, '2024/01/05 00:00:00', '', '18:02'), "
+                   "('P0008', 'A0008', 8, 'A5', '2024/01/05 00:00:00', '2024/01/05 00:00:00', '', '12:00'), "
+                   "('P0009', 'A0009', 9, '芙蓉廳', NULL, '2024/01/05 00:00:00', '', '18:03')");
+        rsv().exec("INSERT INTO RsvBook (RsvCode, RsvName, TblName, RsvCount, BookDate) VALUES "
+                   "('R0005', '王小明', ' A5', 2, '2024/01/05'), ('R0006', '李大同', '包廂Ｖ1', 1, '2024/01/05'), "
+                   "('R0007', '吳明', '', 1, '2024/01/05')");
+        QList<Booking> bookings = bookingsOf(rsvCnn, dateDelim, kDay);
+        QCOMPARE(codes(bookings), (QStringList{"R0001", "R0002", "R0003", "R0004", "R0005", "R0006", "R0007"}));
+        bookings[3].orderId = "P0002"; // R0004 of 芙蓉廳, tied by the operator to another table's order
+        bookings[3].checkNo = "A0002";
+
+        const AutoTie tie = tieByTable(gCnn, kDay, bookings);
+        QStringList ties;
+        for (const Booking &b : bookings)
+            ties << b.code + "=" + b.orderId + "/" + b.checkNo;
+        QCOMPARE(ties, (QStringList{"R0001=/", "R0002=P0003/", "R0003=/", "R0004=P0002/A0002", "R0005=P0005/A0005",
+                                    "R0006=/", "R0007=/"}));
+        QCOMPARE(tie.tied, 2);
+        QCOMPARE(tie.untiedRows, (QList<int>{0, 2, 5, 6}));
+        QCOMPARE(tie.text(), QString("已自動指定 2 筆；未指定 4 筆：R0001 找不到桌名 牡丹廳 的點單，R0003 有 2 張 大廳 "
+                                     "的點單，R0006 桌名 包廂Ｖ1 的點單 P0003 已指定 R0002，R0007 沒有桌名"));
+
+        // Once more: nothing left to tie, nothing tied twice.
+        const AutoTie again = tieByTable(gCnn, kDay, bookings);
+        QCOMPARE(again.tied, 0);
+        QCOMPARE(again.untiedRows, (QList<int>{0, 2, 5, 6}));
+        QCOMPARE(bookings[1].orderId, QString("P0003"));
+    }
+
+    // 撤銷轉入: exactly the items the carry wrote go, the waiter the order held
+    // before comes back and the record keeps the carry as undone; the
+    // booking is then carried as a new one, without the repeat question.
+    void undoACarry_data() { fixture::addBackendRows(); }
+    void undoACarry()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        pos().exec("UPDATE OrderH SET ServID = 'B07' WHERE OrderPID = 'P0001'");
+        pos().exec("INSERT INTO ORDERI (OrderPID, TypeNo, ItemCode, ItemName, Qty, Price) VALUES "
+                   "('P0001', 1, 'D001', '可樂', 2, 30)");
+        TransferRun run(gCnn, rsvCnn, kDay);
+        QCOMPARE(run.carry(booking("R0001", "P0001", 3)).outcome, CarryResult::Outcome::Carried);
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM ORDERI"), QString("4"));
+
+        seam().fixedNow = QDateTime(kDay, QTime(19, 2, 40));
+        const UndoResult undo = undoCarry(gCnn, kDay, "R0001");
+        QVERIFY2(undo.done, qPrintable(undo.reason));
+        QCOMPARE(undo.dishes, 3);
+        QCOMPARE(undo.entry.orderId, QString("P0001"));
+        QCOMPARE(pos().column("SELECT ItemName FROM ORDERI"), QStringList{"可樂"});
+        QCOMPARE(pos().scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString("B07"));
+        QList<TransferEntry> record = transfersOf(*gCnn, kDay);
+        QCOMPARE(record.size(), 1);
+        QVERIFY(record[0].undone());
+        QCOMPARE(record[0].undoneAt, QString("2024/01/05 19:02:40"));
+        QCOMPARE(record[0].undoneBy, gUserID);
+        QCOMPARE(record[0].undonePosId, gPOSID);
+        QCOMPARE(carryText(record[0]),
+                 "R0001 → P0001（工作站 " + gPOSID + "，2024/01/05 18:30:12，已撤銷 2024/01/05 19:02:40）");
+        QCOMPARE(logLines(gLogFile).last(),
+                 "撤銷轉入：訂席 R0001 第 1 次 → P0001，菜式 3 道，操作員 " + gUserID + "，工作站 " + gPOSID);
+        QCOMPARE(undoCarry(gCnn, kDay, "R0001").reason, QString("訂席 R0001 的轉入都已撤銷，未撤銷"));
+
+        // Carried again: no question, a new carry; a later question names the undone one as such.
+        QList<Booking> bookings{booking("R0001", "P0002", 2)};
+        QVERIFY(earlierCarries(gCnn, rsvCnn, kDay, bookings).isEmpty());
+        QCOMPARE(bookings[0].knownCarries, 1);
+        const CarryResult again = run.carry(bookings[0]);
+        QCOMPARE(again.outcome, CarryResult::Outcome::Carried);
+        record = transfersOf(*gCnn, kDay);
+        QCOMPARE(record.size(), 2);
+        QCOMPARE(record[1].carryNo, 2);
+        QVERIFY(!record[1].repeat && !record[1].undone());
+        const QList<EarlierCarry> earlier = earlierCarries(gCnn, rsvCnn, kDay, bookings);
+        QCOMPARE(earlier.size(), 1);
+        QVERIFY(earlier[0].text(bookings[0]).split("\r\n").first().contains("已撤銷"));
+    }
+
+    // An undo is refused, nothing changed, when the order or its items are no
+    // longer as the carry left them, or the carry is not the one to take back.
+    void undoRefused_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("change"); // SQL run on the POS database after the carries
+        QTest::addColumn<int>("carryNo");
+        QTest::addColumn<QString>("reason");
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QByteArray name = fixture::backendName(backend).toLatin1();
+            QTest::newRow(name + ": settled order")
+                << backend << "UPDATE OrderH SET OPDate = '2024/01/05 21:40:00' WHERE OrderPID = 'P0001'" << 0
+                << "點單 P0001 已結帳，未撤銷";
+            QTest::newRow(name + ": price changed")
+                << backend << "UPDATE ORDERI SET Price = 100 WHERE ItemCode = 'B204'" << 0
+                << "點單 P0001 的菜式 蒜蓉龍蝦 的價格已修改，未撤銷";
+            QTest::newRow(name + ": quantity and name changed")
+                << backend << "UPDATE ORDERI SET Qty = 4, ItemName = '龍蝦' WHERE ItemCode = 'B204'" << 0
+                << "點單 P0001 的菜式 蒜蓉龍蝦 的名稱、數量已修改，未撤銷";
+            QTest::newRow(name + ": item gone") << backend << "DELETE FROM ORDERI WHERE ItemCode = 'B301'" << 0
+                                                << "點單 P0001 的菜式 壽桃 已刪除，未撤銷";
+            QTest::newRow(name + ": item voided")
+                << backend << "UPDATE ORDERI SET DelMark = 'X' WHERE ItemCode = 'B101'" << 0
+                << "點單 P0001 的菜式 鴻運拼盤 已作廢，未撤銷";
+            QTest::newRow(name + ": older carry")
+                << backend << "" << 1 << "訂席 R0001 的第 1 次轉入不是最新的一次（第 2 次），未撤銷";
+            QTest::newRow(name + ": no such carry") << backend << "" << 3 << "訂席 R0001 沒有第 3 次轉入，未撤銷";
+        }
+    }
+    void undoRefused()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, change);
+        QFETCH(int, carryNo);
+        QFETCH(QString, reason);
+        openStore(backend);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        TransferRun run(gCnn, rsvCnn, kDay);
+        QCOMPARE(run.carry(booking("R0001", "P0002", 3)).outcome, CarryResult::Outcome::Carried);
+        Booking again = booking("R0001", "P0001", 3);
+        again.knownCarries = 1;
+        again.repeat = true;
+        QCOMPARE(run.carry(again).outcome, CarryResult::Outcome::Carried);
+        if (!change.isEmpty())
+            pos().exec(change);
+        const QString items = "SELECT OrderPID || ItemName || Qty || Price || COALESCE(DelMark, '') FROM ORDERI "
+                              "ORDER BY RNo";
+        const QStringList before = pos().column(items);
+
+        const UndoResult undo = undoCarry(gCnn, kDay, "R0001", carryNo);
+        QVERIFY(!undo.done);
+        QCOMPARE(undo.reason, reason);
+        QCOMPARE(pos().column(items), before);
+        QCOMPARE(pos().column("SELECT ServID FROM OrderH WHERE OrderPID IN ('P0001', 'P0002') ORDER BY OrderPID"),
+                 (QStringList{"陳美玲", "陳美玲"}));
+        QCOMPARE(pos().scalar("SELECT COUNT(*) FROM AutoZEL_Transfer WHERE UndoneAt IS NOT NULL"), QString("0"));
+        QCOMPARE(logLines(gLogFile).last(), "撤銷失敗：訂席 R0001：" + reason);
+    }
+
+    // Another workstation undoes the carry, or carries the booking again, in
+    // a transaction still open when this one undoes: this one waits for it
+    // and then refuses, so no carry is both undone and present and no item
+    // is deleted twice.
+    void undoWhileAnotherWrites_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QStringList>("other"); // the other workstation's statements
+        QTest::addColumn<QString>("reason");
+        const QString carry2 =
+            "INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, Dishes, POSID, "
+            "CarriedAt) VALUES ('2024/01/05', 'R0001', 2, 'P0001', 3, 'WS02', '2024/01/05 18:31:00')";
+        const QString waiter = "UPDATE OrderH SET ServID = '陳美玲' WHERE OrderPID = 'P0001'";
+        const QString undone = "UPDATE AutoZEL_Transfer SET UndoneAt = '2024/01/05 18:31:00', UndonePOSID = 'WS02' "
+                               "WHERE RsvCode = 'R0001' AND CarryNo = 1";
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QByteArray name = fixture::backendName(backend).toLatin1();
+            const bool lite = backend == Backend::SQLite;
+            // SQLite lets one writer in at a time: the undo reads the record after the other's commit.
+            QTest::newRow(name + ": carried again")
+                << backend << QStringList{carry2, waiter}
+                << (lite ? "訂席 R0001 的第 1 次轉入不是最新的一次（第 2 次），未撤銷"
+                         : "訂席 R0001 剛由其他工作站再轉入，未撤銷");
+            QTest::newRow(name + ": undone") << backend << QStringList{undone}
+                                             << (lite ? "訂席 R0001 的第 1 次轉入已於 2024/01/05 18:31:00 撤銷，未撤銷"
+                                                      : "訂席 R0001 的第 1 次轉入已由其他工作站撤銷，未撤銷");
+        }
+    }
+    void undoWhileAnotherWrites()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QStringList, other);
+        QFETCH(QString, reason);
+        openStore(backend);
+        QVERIFY(ensureTransferRecord(*gCnn, nullptr));
+        TransferRun run(gCnn, rsvCnn, kDay);
+        QCOMPARE(run.carry(booking("R0001", "P0001", 3)).outcome, CarryResult::Outcome::Carried);
+
+        QProcess workstation;
+        workstation.start(QCoreApplication::applicationFilePath(),
+                          QStringList{"--hold", pos().connectionText()} + other);
+        QVERIFY(workstation.waitForStarted());
+        QVERIFY2(workstation.waitForReadyRead(20000) && workstation.readLine().trimmed() == "ready",
+                 workstation.readAllStandardError().constData());
+        const UndoResult undo = undoCarry(gCnn, kDay, "R0001", 1);
+        QVERIFY(workstation.waitForFinished(20000));
+        QCOMPARE(workstation.exitCode(), 0);
+
+        QVERIFY(!undo.done);
+        QCOMPARE(undo.reason, reason);
+        QCOMPARE(pos().column("SELECT ItemCode FROM ORDERI ORDER BY ListNo"), (QStringList{"B101", "B204", "B301"}));
+        QCOMPARE(pos().scalar("SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'"), QString("陳美玲"));
+    }
+
+    // A record made before carries could be undone gains its columns and
+    // item table; its carries have no items to take back.
+    void recordOfBefore_data() { fixture::addBackendRows(); }
+    void recordOfBefore()
+    {
+        QFETCH(Backend, backend);
+        openStore(backend);
+        pos().exec("CREATE TABLE AutoZEL_Transfer (BookDate VARCHAR(10) NOT NULL, RsvCode VARCHAR(60) NOT NULL, "
+                   "CarryNo INTEGER NOT NULL, OrderPID VARCHAR(40), CheckNo VARCHAR(40), Dishes INTEGER, "
+                   "TblCount NUMERIC(12,2), POSID VARCHAR(20), UserID VARCHAR(40), CarriedAt VARCHAR(19), "
+                   "IsRepeat CHAR(1), PRIMARY KEY (BookDate, RsvCode, CarryNo))");
+        pos().exec("INSERT INTO AutoZEL_Transfer VALUES ('2024/01/05', 'R0001', 1, 'P0001', 'A0001', 3, 3, 'WS02', "
+                   "'B01', '2024/01/05 17:59:00', 'N')");
+        QString reason;
+        QVERIFY2(ensureTransferRecord(*gCnn, &reason), qPrintable(reason));
+        QVERIFY2(ensureTransferRecord(*gCnn, &reason), qPrintable(reason));
+        const QList<TransferEntry> record = transfersOf(*gCnn, kDay);
+        QCOMPARE(record.size(), 1);
+        QVERIFY(!record[0].undone());
+        QVERIFY(record[0].servIdBefore.isNull());
+        QCOMPARE(undoCarry(gCnn, kDay, "R0001").reason,
+                 QString("訂席 R0001 的第 1 次轉入沒有菜式記錄，無法撤銷，未撤銷"));
+        QCOMPARE(transferColumnsSql("SQLOLEDB").first(),
+                 QString("ALTER TABLE AutoZEL_Transfer ADD ServIDBefore VARCHAR(40)"));
+        QCOMPARE(transferColumnsSql().last(),
+                 QString("ALTER TABLE AutoZEL_Transfer ADD COLUMN UndonePOSID VARCHAR(20)"));
+    }
+
     // What the run does with a booking it cannot carry: nothing written, and
     // the reason.
     void bookingNotCarried_data()
@@ -818,11 +1052,37 @@ int carryAsAnotherWorkstation(const QStringList &args)
     return 0;
 }
 
+// A second workstation, in a process of its own: runs statements on the POS
+// database in a transaction, says "ready", and commits a second later.
+//   --hold POS SQL...
+int holdAsAnotherWorkstation(const QStringList &args)
+{
+    fixture::SeamScope scope;
+    std::unique_ptr<Connection> pos;
+    if (!ConnectADO(args[2], pos))
+        return 3;
+    try {
+        pos->beginTrans();
+        for (const QString &sql : args.mid(3))
+            pos->execute(sql);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QThread::msleep(1500);
+        pos->commitTrans();
+    } catch (const Failure &failure) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure.description));
+        return 4;
+    }
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--carry") == 0)
         return carryAsAnotherWorkstation(app.arguments());
+    if (argc > 1 && qstrcmp(argv[1], "--hold") == 0)
+        return holdAsAnotherWorkstation(app.arguments());
     TestTransfer test;
     return QTest::qExec(&test, argc, argv);
 }
