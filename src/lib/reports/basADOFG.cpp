@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -359,20 +360,20 @@ void FGDelItem(FlexGrid &grid, int seqcol)
         grid.setRedraw(true);
 }
 
-bool SaveFG2File(const FlexGrid &grid, const QString &path)
+namespace {
+
+// Writes the grid into path as a whole file, the lines given by writeLines; a
+// failure is reported under the procedure's tag. True once the file is in place.
+bool saveGrid(const QString &tag, const FlexGrid &grid, const QString &path,
+              const std::function<void(QFile &file)> &writeLines)
 {
     bool result = false;
     QFile file;
     std::optional<platform::WholeFile> whole;
-    guarded("SaveFG2File", [&] {
+    guarded(tag, [&] {
         if (!createNewFile(grid, path, whole, file))
             return;
-        for (int row = 0; row < grid.rows(); ++row) {
-            QStringList cells;
-            for (int col = 0; col < grid.cols(); ++col)
-                cells.append(grid.textMatrix(row, col));
-            writeLine(file, cells.join(u'\t'));
-        }
+        writeLines(file);
         finishFile(file, *whole);
         result = true;
     });
@@ -380,14 +381,23 @@ bool SaveFG2File(const FlexGrid &grid, const QString &path)
     return result;
 }
 
+} // namespace
+
+bool SaveFG2File(const FlexGrid &grid, const QString &path)
+{
+    return saveGrid("SaveFG2File", grid, path, [&](QFile &file) {
+        for (int row = 0; row < grid.rows(); ++row) {
+            QStringList cells;
+            for (int col = 0; col < grid.cols(); ++col)
+                cells.append(grid.textMatrix(row, col));
+            writeLine(file, cells.join(u'\t'));
+        }
+    });
+}
+
 bool SaveFG2CSV(const FlexGrid &grid, const QString &path)
 {
-    bool result = false;
-    QFile file;
-    std::optional<platform::WholeFile> whole;
-    guarded("SaveFG2CSV", [&] {
-        if (!createNewFile(grid, path, whole, file))
-            return;
+    return saveGrid("SaveFG2CSV", grid, path, [&](QFile &file) {
         // A leading row-number column is the grid's own, not data.
         const int first = grid.textMatrix(0, 0) == "RNo" ? 1 : 0;
         QStringList headers;
@@ -403,9 +413,5 @@ bool SaveFG2CSV(const FlexGrid &grid, const QString &path)
             }
             writeLine(file, cells.join(u','));
         }
-        finishFile(file, *whole);
-        result = true;
     });
-    file.close();
-    return result;
 }
