@@ -25,6 +25,7 @@ int runCheck(const QStringList &words);
 int runBookings(const QStringList &words);
 int runTransfer(const QStringList &words);
 int runTransfers(const QStringList &words);
+int runUndo(const QStringList &words);
 // Backups and loads (ToolBackup.cpp).
 int runBackup(const QStringList &words);
 int runBackupMenu(const QStringList &words);

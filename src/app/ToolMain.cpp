@@ -24,15 +24,33 @@ const QList<Subcommand> &commands()
          "run log can be written. Exit 1 when an item fails.",
          runCheck},
         {"bookings", "bookings DATE [--json]", "lists the reservations of a booking date",
-         "One line per booking: code, name, table, tables and its dishes.", runBookings},
-        {"transfer", "transfer DATE CODE=ORDER... [--repeat] [--json]",
+         "One line per booking: code, name, table, tables, its dishes, and the open order that\n"
+         "transfer --auto would tie it to by its table name (→ P0001（帳單號 A0001）) or why none\n"
+         "(未指定：找不到桌名 A5 的點單). Nothing is tied or written.",
+         runBookings},
+        {"transfer", "transfer DATE CODE=ORDER... | --auto [CODE=ORDER...] [--repeat] [--shared] [--json]",
          "carries bookings into table orders, as the window's 確定 does",
-         "CODE is a booking of DATE, ORDER an open table order (its business date still empty). A\n"
-         "booking carried before is refused, and nothing is carried, unless --repeat is given. One\n"
-         "line per booking; the run's audit lines go to the run log. Exit 1 when a booking failed.",
+         "CODE is a booking of DATE, ORDER an open table order (its business date still empty).\n"
+         "--auto carries every booking of DATE: those given as CODE=ORDER into their orders, every\n"
+         "other into the one open order of its table name, as the window's 自動指定 ties them; a\n"
+         "booking it cannot tie is listed on standard error with the reason (outcome untied with\n"
+         "--json), is not carried, and makes the exit 1. A booking carried before is refused, and\n"
+         "nothing is carried, unless --repeat is given; so are two bookings whose dishes would go\n"
+         "into one order, unless --shared is given. One line per booking; the run's audit lines go\n"
+         "to the run log. Exit 1 when a booking failed or was left untied.",
          runTransfer},
-        {"transfers", "transfers DATE [--json]", "lists the record of transfers of a booking date", QString(),
+        {"transfers", "transfers DATE [--json]", "lists the record of transfers of a booking date",
+         "One line per carry: date, booking, carry number, order, bill, dishes, tables, workstation,\n"
+         "operator, time, 再轉入 for a repeat and 已撤銷 with the time for a carry taken back.",
          runTransfers},
+        {"undo", "undo DATE CODE [CARRY] --yes [--json]", "takes back a carry of a booking, as 撤銷 in 轉入記錄 does",
+         "Deletes exactly the order items the carry wrote, puts back the waiter the order held\n"
+         "before and marks the carry undone in the record, in one transaction. CARRY is the carry\n"
+         "number that transfers shows; without it the newest carry not undone. Refused, nothing\n"
+         "changed, when the carry is not the newest of its booking, its order is settled or no\n"
+         "longer of DATE, or one of its items was changed or voided since. Refuses without --yes,\n"
+         "naming the carry. The undo leaves a line in the run log.",
+         runUndo},
         {"backup", "backup DATE FILE|FOLDER | --missing FOLDER", "writes the day's transaction backup",
          "With a FOLDER (an existing folder, or a path ending in /) the file is named TXN_YYYYMMDD.TXT\n"
          "in it, and dated backups older than BackupKeepDays days (settings file, default 60) are\n"

@@ -59,21 +59,56 @@ struct CheckLine {
     QString detail;
 };
 
-QJsonArray bookingsJson(const QList<Booking> &bookings, const QList<QList<Dish>> &dishes)
+// The reason tying by table name left a booking without an order, without
+// the booking's code in front (the line or object names it already).
+QString untiedReason(const QString &code, const QString &reason)
+{
+    return reason.startsWith(code + ' ') ? reason.mid(code.size() + 1) : reason;
+}
+
+// The reason of each booking that tying by table name left without an
+// order, by its index in the list tied.
+QHash<qsizetype, QString> untiedReasons(const QList<Booking> &bookings, const AutoTie &tie)
+{
+    QHash<qsizetype, QString> reasons;
+    for (qsizetype k = 0; k < tie.untiedRows.size() && k < tie.untied.size(); ++k)
+        reasons.insert(tie.untiedRows[k], untiedReason(bookings[tie.untiedRows[k]].code, tie.untied[k]));
+    return reasons;
+}
+
+// tied: the bookings as tying by table name left them; reasons: why an
+// untied one was not tied.
+QJsonArray bookingsJson(const QList<Booking> &tied, const QList<QList<Dish>> &dishes,
+                        const QHash<qsizetype, QString> &reasons)
 {
     QJsonArray list;
-    for (qsizetype i = 0; i < bookings.size(); ++i) {
+    for (qsizetype i = 0; i < tied.size(); ++i) {
         QJsonArray dishList;
         for (const Dish &dish : dishes[i])
             dishList.append(
                 QJsonObject{{"name", dish.name}, {"code", dish.code}, {"type", dish.type}, {"kpType", dish.kpType}});
-        list.append(QJsonObject{{"code", bookings[i].code},
-                                {"name", bookings[i].waiter},
-                                {"table", bookings[i].table},
-                                {"tables", bookings[i].tables},
-                                {"dishes", dishList}});
+        list.append(QJsonObject{{"code", tied[i].code},
+                                {"name", tied[i].waiter},
+                                {"table", tied[i].table},
+                                {"tables", tied[i].tables},
+                                {"dishes", dishList},
+                                {"order", tied[i].orderId},
+                                {"checkNo", tied[i].checkNo},
+                                {"untied", reasons.value(i)}});
     }
     return list;
+}
+
+// Never carried or undone without being recorded: the record's tables and
+// columns, made when missing; a ToolFailure naming what was not done.
+void ensureRecord(const QString &notDone)
+{
+    QString reason;
+    if (!ensureTransferRecord(useConnection(gCnn), &reason)) {
+        gMsg = "無法建立轉入記錄 " + kTransferTable + "，" + notDone;
+        WriteLog(gMsg + "：" + reason);
+        throw ToolFailure{gMsg + "：" + maskPasswords(reason)};
+    }
 }
 
 } // namespace
@@ -197,16 +232,24 @@ int runBookings(const QStringList &words)
     QList<QList<Dish>> dishes;
     for (const Booking &booking : bookings)
         dishes.append(dishesOf(rsv, booking.code));
+    // The order each booking would be tied to by its table name (transfer
+    // --auto), or why none; tying only reads.
+    QList<Booking> tied = bookings;
+    const AutoTie tie = tieByTable(gCnn, day, tied);
+    const QHash<qsizetype, QString> reasons = untiedReasons(tied, tie);
     if (args.flag("json")) {
-        outJson(bookingsJson(bookings, dishes));
+        outJson(bookingsJson(tied, dishes, reasons));
         return Done;
     }
-    for (qsizetype i = 0; i < bookings.size(); ++i) {
+    for (qsizetype i = 0; i < tied.size(); ++i) {
         QStringList names;
         for (const Dish &dish : dishes[i])
             names << dish.name;
-        out(QStringList{bookings[i].code, bookings[i].waiter, bookings[i].table, number(bookings[i].tables),
-                        names.join("、")}
+        QString order = "未指定：" + reasons.value(i);
+        if (!tied[i].orderId.isEmpty())
+            order = "→ " + tied[i].orderId
+                    + (tied[i].checkNo.isEmpty() ? QString() : "（帳單號 " + tied[i].checkNo + "）");
+        out(QStringList{tied[i].code, tied[i].waiter, tied[i].table, number(tied[i].tables), names.join("、"), order}
                 .join('\t'));
     }
     if (bookings.isEmpty())
@@ -216,16 +259,21 @@ int runBookings(const QStringList &words)
 
 int runTransfer(const QStringList &words)
 {
-    Arguments args(words, {"json", "repeat"});
+    Arguments args(words, {"json", "repeat", "auto", "shared"});
     const Day given = parseDay(args.next("DATE"));
+    const bool autoTie = args.flag("auto");
     QList<std::pair<QString, QString>> pairs;
     const QStringList rest = args.rest();
-    if (rest.isEmpty())
+    if (rest.isEmpty() && !autoTie)
         throw UsageError{"missing CODE=ORDER"};
+    QStringList codes;
     for (const QString &pair : rest) {
         const qsizetype equals = pair.indexOf('=');
         if (equals <= 0 || equals == pair.size() - 1)
             throw UsageError{"bad booking " + pair + " (CODE=ORDER)"};
+        if (codes.contains(pair.left(equals)))
+            throw UsageError{"booking " + pair.left(equals) + " given twice"};
+        codes << pair.left(equals);
         pairs.append({pair.left(equals), pair.mid(equals + 1)});
     }
 
@@ -250,13 +298,58 @@ int runTransfer(const QStringList &words)
         bookings.append(booking);
     }
 
-    // Never carried without being recorded.
-    QString reason;
-    if (!ensureTransferRecord(useConnection(gCnn), &reason)) {
-        gMsg = "無法建立轉入記錄 " + kTransferTable + "，未轉入任何訂席";
-        WriteLog(gMsg + "：" + reason);
-        throw ToolFailure{gMsg + "：" + maskPasswords(reason)};
+    // --auto: every other booking of the date is tied to the open order of
+    // its table name; those it cannot tie are listed and not carried.
+    QList<std::pair<QString, QString>> untied; // code, reason
+    if (autoTie) {
+        QList<Booking> all = listed;
+        for (Booking &booking : all)
+            for (const Booking &paired : std::as_const(bookings))
+                if (paired.code == booking.code)
+                    booking = paired;
+        const AutoTie tie = tieByTable(gCnn, day, all);
+        const QHash<qsizetype, QString> reasons = untiedReasons(all, tie);
+        bookings.clear();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (!all[i].orderId.isEmpty())
+                bookings.append(all[i]);
+            else
+                untied.append({all[i].code, reasons.value(i)});
+        }
+        if (!listed.isEmpty())
+            WriteLog("自動指定：訂席日期 " + dayText(day) + "，"
+                     + QString(tie.text()).replace("\r\n", " ").replace('\n', ' '));
+        for (const auto &[code, reason] : std::as_const(untied))
+            err("未指定：" + code + " " + reason);
     }
+    QJsonArray json;
+    // The bookings --auto could not tie, after those of the run.
+    const auto untiedEnd = [&] {
+        for (const auto &[code, reason] : std::as_const(untied))
+            json.append(QJsonObject{
+                {"code", code}, {"order", QString()}, {"outcome", "untied"}, {"dishes", 0}, {"reason", reason}});
+        if (args.flag("json"))
+            outJson(json);
+        if (!untied.isEmpty())
+            err("未指定點單 " + QString::number(untied.size()) + " 筆，未轉入");
+    };
+    if (bookings.isEmpty()) {
+        // Nothing tied: no run.
+        untiedEnd();
+        if (listed.isEmpty())
+            err("沒有 " + dayText(day) + " 的訂席");
+        return untied.isEmpty() ? Done : Failed;
+    }
+
+    // Two bookings whose dishes would go into one order: refused unless --shared.
+    if (const QStringList shared = sharedOrders(rsv, bookings); !shared.isEmpty()) {
+        if (!args.flag("shared"))
+            throw ToolFailure{"下列點單指定給兩筆以上的訂席，它們的菜式會轉入同一張點單：\n" + shared.join("\n")
+                              + "\n未轉入任何訂席；要轉入同一張點單請加 --shared"};
+        WriteLog("同一張點單的訂席仍要轉入：" + shared.join("，"));
+    }
+
+    ensureRecord("未轉入任何訂席");
     const QList<EarlierCarry> earlier = earlierCarries(gCnn, rsv, day, bookings);
     if (!earlier.isEmpty()) {
         QStringList lines;
@@ -277,7 +370,6 @@ int runTransfer(const QStringList &words)
     TransferRun run(gCnn, rsv, day);
     run.setWaitNotice([](const QString &text) { err(text); });
     run.start();
-    QJsonArray json;
     bool allCarried = true;
     for (qsizetype i = 0; i < bookings.size(); ++i) {
         const Booking &booking = bookings[i];
@@ -327,11 +419,10 @@ int runTransfer(const QStringList &words)
         }
     }
     run.finish();
-    if (args.flag("json"))
-        outJson(json);
     err(run.countsText()
         + (run.logComplete() ? QString() : "（記錄檔 " + gLogFile + " 無法寫入，轉入記錄仍在資料庫）"));
-    return allCarried ? Done : Failed;
+    untiedEnd();
+    return allCarried && untied.isEmpty() ? Done : Failed;
 }
 
 int runTransfers(const QStringList &words)
@@ -359,15 +450,80 @@ int runTransfers(const QStringList &words)
                                     {"pos", entry.posId},
                                     {"user", entry.userId},
                                     {"at", entry.carriedAt},
-                                    {"repeat", entry.repeat}});
+                                    {"repeat", entry.repeat},
+                                    {"undone", entry.undone()},
+                                    {"undoneAt", entry.undoneAt},
+                                    {"undoneBy", entry.undoneBy},
+                                    {"undonePos", entry.undonePosId}});
         else
             out(QStringList{dayText(entry.bookDate), entry.code, QString::number(entry.carryNo), entry.orderId,
                             entry.checkNo, QString::number(entry.dishes), number(entry.tables), entry.posId,
-                            entry.userId, entry.carriedAt, entry.repeat ? QStringLiteral("再轉入") : QString()}
+                            entry.userId, entry.carriedAt, entry.repeat ? QStringLiteral("再轉入") : QString(),
+                            entry.undone() ? "已撤銷 " + entry.undoneAt : QString()}
                     .join('\t'));
     }
     if (args.flag("json"))
         outJson(json);
+    return Done;
+}
+
+int runUndo(const QStringList &words)
+{
+    Arguments args(words, {"yes", "json"});
+    const Day given = parseDay(args.next("DATE"));
+    const QString code = args.next("CODE");
+    int carryNo = 0;
+    const QStringList rest = args.rest();
+    if (!rest.isEmpty()) {
+        bool number = false;
+        carryNo = rest[0].toInt(&number);
+        if (!number || carryNo < 1)
+            throw UsageError{"bad carry number " + rest[0] + " (1, 2, …)"};
+        if (rest.size() > 1)
+            throw UsageError{"unexpected argument " + rest[1]};
+    }
+    openSession();
+    const QDate day = resolveDay(given);
+
+    if (!args.flag("yes")) {
+        // The carry that --yes would take back, read only: a record made
+        // before carries could be undone gets its columns with --yes.
+        QString what = "the " + (carryNo ? "carry " + QString::number(carryNo) : QStringLiteral("newest carry"))
+                       + " of booking " + code;
+        if (!fdQN3_DBTableExists(gCnn.get(), kTransferTable)) {
+            what = "nothing: 尚無轉入記錄（" + kTransferTable + " 尚未建立）";
+        } else {
+            try {
+                TransferEntry entry;
+                const QString refusal = undoTarget(useConnection(gCnn), day, code, carryNo, &entry);
+                what = refusal.isEmpty() ? carryText(entry, gPOSID) + ", carry " + QString::number(entry.carryNo) + ", "
+                                               + QString::number(entry.dishes) + " 道菜式"
+                                         : "nothing: " + refusal;
+            } catch (const Failure &) {
+                // A record without the later columns: named by its booking only.
+            }
+        }
+        throw UsageError{"undo takes back " + what + ": give --yes to do it"};
+    }
+
+    ensureRecord("未撤銷任何轉入");
+    const UndoResult result = undoCarry(gCnn, day, code, carryNo);
+    if (!result.done)
+        throw ToolFailure{maskPasswords(result.reason)};
+    const TransferEntry &entry = result.entry;
+    if (args.flag("json")) {
+        outJson(QJsonObject{{"date", dayText(entry.bookDate)},
+                            {"code", entry.code},
+                            {"carry", entry.carryNo},
+                            {"order", entry.orderId},
+                            {"checkNo", entry.checkNo},
+                            {"dishes", result.dishes},
+                            {"waiter", entry.servIdBefore}});
+    } else {
+        out(entry.code + " → " + entry.orderId + "\t撤銷第 " + QString::number(entry.carryNo) + " 次轉入：刪除 "
+            + QString::number(result.dishes) + " 道菜式，服務員改回 "
+            + (entry.servIdBefore.isEmpty() ? QStringLiteral("（空白）") : entry.servIdBefore));
+    }
     return Done;
 }
 

@@ -183,6 +183,28 @@ QStringList reservationSettings(fixture::TransferStores &stores)
             "RsvPgPassword=" + server.password};
 }
 
+// The shared rows with R0001's table named as its order's (牡丹廳01): tying
+// by table name finds P0001 for R0001 and P0003 for R0002 (包廂V1), and no
+// order for R0003 (大廳) and R0004 (芙蓉廳). pos and rsv run after them.
+fixture::TransferStores::Rows tieRows(const QStringList &pos = {}, const QStringList &rsv = {})
+{
+    fixture::TransferStores::Rows rows = fixture::TransferStores::sharedRows();
+    rows.rsv << "UPDATE RsvBook SET TblName = '牡丹廳01' WHERE RsvCode = 'R0001'";
+    rows.pos << pos;
+    rows.rsv << rsv;
+    return rows;
+}
+
+// What a carry or an undo may change, as text: every order item, the
+// waiters of the orders and the record of transfers as the tool lists it.
+QString carriedState(fixture::TransferStores &stores, const ToolStore &tool)
+{
+    return stores.pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo").join(',') + "|"
+           + stores.pos().column("SELECT ItemName FROM ORDERI ORDER BY RNo").join(',') + "|"
+           + stores.pos().column("SELECT ServID FROM OrderH ORDER BY OrderPID").join(',') + "|"
+           + tool.run({"transfers", "2024/01/05"}).out;
+}
+
 } // namespace
 
 class TestAutozelTool : public QObject {
@@ -229,6 +251,11 @@ private slots:
         QTest::newRow("clear without --yes") << QStringList{"clear", "2024/03/05"} << "give --yes";
         QTest::newRow("booking without order") << QStringList{"transfer", "today", "R0001"} << "bad booking R0001";
         QTest::newRow("no booking") << QStringList{"transfer", "today"} << "missing CODE=ORDER";
+        QTest::newRow("booking twice") << QStringList{"transfer", "today", "--auto", "R0001=P0001", "R0001=P0002"}
+                                       << "booking R0001 given twice";
+        QTest::newRow("undo without booking") << QStringList{"undo", "today", "--yes"} << "missing CODE";
+        QTest::newRow("bad carry number")
+            << QStringList{"undo", "today", "R0001", "0", "--yes"} << "bad carry number 0";
         QTest::newRow("two kinds of sales")
             << QStringList{"sales", "today", "--pos", "P1", "--table-type", "A"} << "give one of";
         QTest::newRow("half a time window")
@@ -309,6 +336,11 @@ private slots:
         QTest::newRow("table") << "autozel-tool load-table day.txt " << QStringList{};
         QTest::newRow("backup file") << "autozel-tool backup today " << QStringList{"day.txt", "out"};
         QTest::newRow("booking") << "autozel-tool transfer today R0001=P0001 " << QStringList{};
+        QTest::newRow("transfer option") << "autozel-tool transfer today --"
+                                         << QStringList{"--auto", "--help", "--json", "--repeat", "--shared"};
+        QTest::newRow("undo date") << "autozel-tool undo " << days;
+        QTest::newRow("undo carry") << "autozel-tool undo today R0001 " << QStringList{};
+        QTest::newRow("undo option") << "autozel-tool undo today R0001 --" << QStringList{"--help", "--json", "--yes"};
         QTest::newRow("item") << "autozel-tool cost " << QStringList{};
     }
     void bashCompletion()
@@ -341,9 +373,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("--help") << QStringList{"--help"} << "Usage: autozel-tool COMMAND";
         QTest::newRow("--version") << QStringList{"--version"} << "autozel-tool (AutoZEL) " AUTOZEL_VERSION "\n";
-        for (const QString &command : QStringList{"check", "bookings", "transfer", "transfers", "backup", "backup-menu",
-                                                  "backup-menu-system", "load", "load-table", "clear", "sales",
-                                                  "order-file", "repair-item-codes", "cost", "next-number"})
+        for (const QString &command : QStringList{"check", "bookings", "transfer", "transfers", "undo", "backup",
+                                                  "backup-menu", "backup-menu-system", "load", "load-table", "clear",
+                                                  "sales", "order-file", "repair-item-codes", "cost", "next-number"})
             QTest::newRow(qPrintable(command)) << QStringList{command, "--help"} << "Usage: autozel-tool " + command;
     }
     void helpAndVersion()
@@ -455,6 +487,11 @@ private slots:
             << true << QStringList{"transfer", "2024/01/05", "R0009=P0004", "--json"} << "未轉入任何訂席";
         QTest::newRow("carried before") << true << QStringList{"transfer", "2024/01/05", "R0001=P0001", "--json"}
                                         << "下列訂席已轉入過";
+        QTest::newRow("two bookings, one order")
+            << true << QStringList{"transfer", "2024/01/05", "R0001=P0002", "R0002=P0002", "--json"}
+            << "P0002：R0001、R0002";
+        QTest::newRow("nothing to undo") << true << QStringList{"undo", "2024/01/05", "R0002", "--yes", "--json"}
+                                         << "訂席 R0002 沒有 2024/01/05 的轉入記錄";
         QTest::newRow("no POS database") << false << QStringList{"transfer", "2024/01/05", "R0001=P0001", "--json"}
                                          << "POS 資料庫連線失敗";
         QTest::newRow("no POS database, sales")
@@ -1452,6 +1489,261 @@ private slots:
         QCOMPARE(stores.pos().column(items),
                  QStringList({"鴻運拼盤", "蒜蓉龍蝦", "壽桃", "鴻運拼盤", "蒜蓉龍蝦", "壽桃"}));
         QVERIFY(tool.runLog().contains("再轉入"));
+    }
+
+    // --auto: the pairs given first, every other booking by its table name;
+    // those left untied are listed, not carried, and make the exit 1.
+    void autoTransfer_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QStringList>("posRows");
+        QTest::addColumn<QStringList>("rsvRows");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("run");    // booking → order, as the run took them
+        QTest::addColumn<QStringList>("untied"); // booking and reason
+        QTest::addColumn<QStringList>("items");  // the order of every item written
+        QTest::addColumn<int>("exit");
+        const QStringList untied{"R0003 找不到桌名 大廳 的點單", "R0004 找不到桌名 芙蓉廳 的點單"};
+        const QStringList items{"P0001", "P0001", "P0001", "P0003", "P0003"};
+        for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL})
+            QTest::newRow(qPrintable("by table name, " + fixture::backendName(backend)))
+                << backend << QStringList() << QStringList() << QStringList{"--auto"}
+                << QStringList{"R0001 → P0001", "R0002 → P0003"} << untied << items << 1;
+        QTest::newRow("json") << Backend::SQLite << QStringList() << QStringList() << QStringList{"--auto", "--json"}
+                              << QStringList{"R0001 → P0001", "R0002 → P0003"} << untied << items << 1;
+        // R0002's order is taken by the pair: tying gives it to no second booking.
+        QTest::newRow("a pair first") << Backend::SQLite << QStringList() << QStringList()
+                                      << QStringList{"--auto", "R0003=P0003"}
+                                      << QStringList{"R0001 → P0001", "R0003 → P0003"}
+                                      << QStringList{"R0002 桌名 包廂V1 的點單 P0003 已指定 R0003",
+                                                     "R0004 找不到桌名 芙蓉廳 的點單"}
+                                      << QStringList{"P0001", "P0001", "P0001"} << 1;
+        QTest::newRow("every booking tied")
+            << Backend::SQLite
+            << QStringList{"INSERT INTO OrderH (OrderPID, CheckNo, TblSeq, TblName, OPDate, OrderDate, ServID, "
+                           "OrderTime) VALUES ('P0005', 'A0005', 5, '大廳', NULL, '2024/01/05 00:00:00', '', "
+                           "'2024/01/05 18:00:00'), ('P0006', 'A0006', 6, '芙蓉廳', NULL, '2024/01/05 00:00:00', "
+                           "'', '2024/01/05 18:01:00')"}
+            << QStringList{"UPDATE RsvBook SET RsvCount = 1 WHERE RsvCode = 'R0004'"} << QStringList{"--auto"}
+            << QStringList{"R0001 → P0001", "R0002 → P0003", "R0003 → P0005", "R0004 → P0006"} << QStringList()
+            << items + QStringList{"P0006"} << 0;
+    }
+    void autoTransfer()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QStringList, posRows);
+        QFETCH(QStringList, rsvRows);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, run);
+        QFETCH(QStringList, untied);
+        QFETCH(QStringList, items);
+        QFETCH(int, exit);
+        fixture::TransferStores stores(backend, tieRows(posRows, rsvRows));
+        ToolStore tool(stores.pos().connectionText(), reservationSettings(stores));
+        const Result result = tool.run(QStringList{"transfer", "2024/01/05"} + arguments);
+        QVERIFY2(result.exit == exit, qPrintable(result.err));
+        QStringList took;
+        QStringList left;
+        if (arguments.contains("--json")) {
+            for (const QJsonValue &line : json(result).toArray()) {
+                if (line["outcome"].toString() == "untied")
+                    left << line["code"].toString() + " " + line["reason"].toString();
+                else
+                    took << line["code"].toString() + " → " + line["order"].toString();
+            }
+        } else {
+            for (const QString &line : result.out.split('\n', Qt::SkipEmptyParts))
+                took << line.section('\t', 0, 0);
+            for (const QString &line : result.err.split('\n'))
+                if (line.startsWith("未指定："))
+                    left << line.mid(4);
+        }
+        QCOMPARE(took, run);
+        QCOMPARE(left, untied);
+        QCOMPARE(stores.pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"), items);
+    }
+
+    // Two bookings whose dishes would go into one order: refused, nothing
+    // written, unless --shared.
+    void sharedOrder_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("refused") << QStringList{"R0001=P0001", "R0002=P0001"} << 1 << QStringList();
+        QTest::newRow("--shared") << QStringList{"R0001=P0001", "R0002=P0001", "--shared"} << 0
+                                  << QStringList(5, "P0001");
+    }
+    void sharedOrder()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit);
+        QFETCH(QStringList, items);
+        fixture::TransferStores stores(Backend::SQLite);
+        ToolStore tool(stores.pos().connectionText(), reservationSettings(stores));
+        const Result result = tool.run(QStringList{"transfer", "2024/01/05"} + arguments);
+        QVERIFY2(result.exit == exit, qPrintable(result.err));
+        QCOMPARE(stores.pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"), items);
+        if (exit == 1)
+            QVERIFY2(result.err.contains("P0001：R0001、R0002") && result.err.contains("--shared")
+                         && result.out.isEmpty(),
+                     qPrintable(result.err));
+        else
+            QVERIFY(tool.runLog().contains("同一張點單的訂席仍要轉入：P0001：R0001、R0002"));
+    }
+
+    // bookings shows the order each booking would be tied to by its table
+    // name, or why none, and ties nothing.
+    void bookingsTie_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void bookingsTie()
+    {
+        QFETCH(Backend, backend);
+        fixture::TransferStores stores(backend, tieRows());
+        ToolStore tool(stores.pos().connectionText(), reservationSettings(stores));
+        const QString before = carriedState(stores, tool);
+        Result result = tool.run({"bookings", "2024/01/05"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        QStringList shown;
+        for (const QString &line : result.out.split('\n', Qt::SkipEmptyParts))
+            shown << line.section('\t', 0, 0) + " " + line.section('\t', 5);
+        QCOMPARE(shown,
+                 QStringList({"R0001 → P0001（帳單號 A0001）", "R0002 → P0003", "R0003 未指定：找不到桌名 大廳 的點單",
+                              "R0004 未指定：找不到桌名 芙蓉廳 的點單"}));
+
+        // The JSON keys, as the library ties the same bookings.
+        result = tool.run({"bookings", "2024/01/05", "--json"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        std::unique_ptr<Connection> rsv;
+        QVERIFY(ConnectADO(stores.rsv().connectionText(), rsv));
+        QList<Booking> bookings = bookingsOf(rsv, "'", QDate(2024, 1, 5));
+        const AutoTie tie = tieByTable(gCnn, QDate(2024, 1, 5), bookings);
+        const QJsonArray listed = json(result).toArray();
+        QCOMPARE(listed.size(), bookings.size());
+        QStringList untied;
+        for (qsizetype i = 0; i < bookings.size(); ++i) {
+            QCOMPARE(listed[i]["order"].toString(), bookings[i].orderId);
+            QCOMPARE(listed[i]["checkNo"].toString(), bookings[i].checkNo);
+            QCOMPARE(listed[i]["untied"].toString().isEmpty(), !bookings[i].orderId.isEmpty());
+            if (bookings[i].orderId.isEmpty())
+                untied << bookings[i].code + " " + listed[i]["untied"].toString();
+        }
+        QCOMPARE(untied, tie.untied);
+        QCOMPARE(carriedState(stores, tool), before);
+    }
+
+    // undo: without --yes it names the carry and changes nothing; with it the
+    // carry's items are gone, the waiter is back and transfers shows it undone.
+    void undo_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<bool>("asJson");
+        QTest::newRow("SQLite") << Backend::SQLite << false;
+        QTest::newRow("PostgreSQL, json") << Backend::PostgreSQL << true;
+    }
+    void undo()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(bool, asJson);
+        fixture::TransferStores stores(backend);
+        stores.pos().exec("UPDATE OrderH SET ServID = 'B07' WHERE OrderPID = 'P0001'");
+        ToolStore tool(stores.pos().connectionText(), reservationSettings(stores));
+        const QString waiter = "SELECT ServID FROM OrderH WHERE OrderPID = 'P0001'";
+        const QString p0002 = "SELECT ItemName FROM ORDERI WHERE OrderPID = 'P0002' ORDER BY RNo";
+        Result result = tool.run({"transfer", "2024/01/05", "R0001=P0001", "R0002=P0002"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        const QStringList carriedToP0002 = stores.pos().column(p0002);
+        QCOMPARE(stores.pos().scalar(waiter), QString("陳美玲"));
+
+        const QString carried = carriedState(stores, tool);
+        result = tool.run({"undo", "2024/01/05", "R0001"});
+        QCOMPARE(result.exit, 2);
+        QVERIFY2(result.err.contains("R0001 → P0001") && result.err.contains("give --yes"), qPrintable(result.err));
+        QCOMPARE(carriedState(stores, tool), carried);
+
+        QStringList arguments{"undo", "2024/01/05", "R0001", "--yes"};
+        if (asJson)
+            arguments << "--json";
+        result = tool.run(arguments);
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        if (asJson)
+            QCOMPARE(json(result).toObject(), QJsonObject({{"date", "2024/01/05"},
+                                                           {"code", "R0001"},
+                                                           {"carry", 1},
+                                                           {"order", "P0001"},
+                                                           {"checkNo", "A0001"},
+                                                           {"dishes", 3},
+                                                           {"waiter", "B07"}}));
+        else
+            QCOMPARE(result.out, QString("R0001 → P0001\t撤銷第 1 次轉入：刪除 3 道菜式，服務員改回 B07\n"));
+        QCOMPARE(stores.pos().column("SELECT ItemName FROM ORDERI WHERE OrderPID = 'P0001'"), QStringList());
+        QCOMPARE(stores.pos().scalar(waiter), QString("B07"));
+        QCOMPARE(stores.pos().column(p0002), carriedToP0002);
+
+        // The record keeps the carry, undone, as the library reads it.
+        const QList<TransferEntry> record = transfersOf(*gCnn, QDate(2024, 1, 5));
+        QCOMPARE(record.size(), 2);
+        QVERIFY(record[0].undone() && !record[1].undone());
+        result = tool.run({"transfers", "2024/01/05"});
+        QVERIFY2(result.exit == 0, qPrintable(result.err));
+        const QStringList lines = result.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].endsWith("\t已撤銷 " + record[0].undoneAt), qPrintable(lines[0]));
+        QVERIFY2(lines[1].endsWith("\t"), qPrintable(lines[1]));
+        result = tool.run({"transfers", "2024/01/05", "--json"});
+        const QJsonArray entries = json(result).toArray();
+        QCOMPARE(entries[0]["undone"].toBool(), true);
+        QCOMPARE(entries[0]["undoneAt"].toString(), record[0].undoneAt);
+        QCOMPARE(entries[0]["undoneBy"].toString(), record[0].undoneBy);
+        QVERIFY(!record[0].undoneBy.isEmpty());
+        QCOMPARE(entries[1]["undone"].toBool(), false);
+        QVERIFY(tool.runLog().contains("撤銷轉入：訂席 R0001 第 1 次 → P0001"));
+
+        // Taken back once: a second undo finds none and changes nothing.
+        const QString undone = carriedState(stores, tool);
+        result = tool.run({"undo", "2024/01/05", "R0001", "--yes"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains("訂席 R0001 的轉入都已撤銷"), qPrintable(result.err));
+        QCOMPARE(carriedState(stores, tool), undone);
+    }
+
+    // An undo that is refused says why and changes nothing.
+    void undoRefused_data()
+    {
+        QTest::addColumn<QStringList>("change"); // run on the POS database after the carries
+        QTest::addColumn<bool>("twice");         // R0001 carried a second time
+        QTest::addColumn<QString>("carry");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("settled order") << QStringList{"UPDATE OrderH SET OPDate = '2024/01/05 00:00:00' WHERE "
+                                                      "OrderPID = 'P0001'"}
+                                       << false << QString() << "點單 P0001 已結帳，未撤銷";
+        QTest::newRow("older carry") << QStringList() << true << "1"
+                                     << "訂席 R0001 的第 1 次轉入不是最新的一次（第 2 次），未撤銷";
+        QTest::newRow("item changed") << QStringList{"UPDATE ORDERI SET Qty = 9 WHERE ItemName = '壽桃'"} << false
+                                      << QString() << "點單 P0001 的菜式 壽桃 的數量已修改，未撤銷";
+    }
+    void undoRefused()
+    {
+        QFETCH(QStringList, change);
+        QFETCH(bool, twice);
+        QFETCH(QString, carry);
+        QFETCH(QString, reason);
+        fixture::TransferStores stores(Backend::SQLite);
+        ToolStore tool(stores.pos().connectionText(), reservationSettings(stores));
+        QCOMPARE(tool.run({"transfer", "2024/01/05", "R0001=P0001"}).exit, 0);
+        if (twice)
+            QCOMPARE(tool.run({"transfer", "2024/01/05", "R0001=P0001", "--repeat"}).exit, 0);
+        for (const QString &sql : change)
+            stores.pos().exec(sql);
+        const QString before = carriedState(stores, tool);
+        QStringList arguments{"undo", "2024/01/05", "R0001", "--yes"};
+        if (!carry.isEmpty())
+            arguments << carry;
+        const Result result = tool.run(arguments);
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+        QCOMPARE(result.out, QString());
+        QCOMPARE(carriedState(stores, tool), before);
+        QVERIFY(tool.runLog().contains("撤銷失敗：訂席 R0001"));
     }
 };
 
