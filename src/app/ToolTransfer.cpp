@@ -53,6 +53,22 @@ QString settingsCodePage(const QString &file)
     return QString();
 }
 
+// Whether the record of transfers has what undoing a carry needs: the
+// columns a record made by an earlier version lacks and the item table.
+bool recordComplete()
+{
+    QStringList columns;
+    // "ALTER TABLE AutoZEL_Transfer ADD COLUMN UndoneAt VARCHAR(19)": the column's name.
+    for (const QString &add : transferColumnsSql())
+        columns << add.section(' ', -2, -2);
+    try {
+        gCnn->execute("Select " + columns.join(" , ") + " From " + kTransferTable + " Where 1 = 0");
+    } catch (const Failure &) {
+        return false;
+    }
+    return fdQN3_DBTableExists(gCnn.get(), kTransferItemTable);
+}
+
 struct CheckLine {
     QString item;
     bool ok = false;
@@ -184,11 +200,13 @@ int runCheck(const QStringList &words)
     CheckLine record{"record", false, QString()};
     if (session.posOpen) {
         const bool there = fdQN3_DBTableExists(gCnn.get(), kTransferTable);
-        record.ok = there || session.posWritable;
-        record.detail = there ? kTransferTable + " 已建立"
-                              : kTransferTable + " 尚未建立（第一次轉入時建立"
-                                    + (session.posWritable ? QStringLiteral("）")
-                                                           : QStringLiteral("，但此帳號不能寫入）"));
+        const bool complete = there && recordComplete();
+        record.ok = complete || session.posWritable;
+        const QString made = session.posWritable ? QStringLiteral("）") : QStringLiteral("，但此帳號不能寫入）");
+        record.detail = !there      ? kTransferTable + " 尚未建立（第一次轉入時建立" + made
+                        : !complete ? kTransferTable + " 已建立，缺少撤銷轉入用的欄位或 " + kTransferItemTable
+                                          + "（第一次轉入或撤銷時加上" + made
+                                    : kTransferTable + " 已建立";
     } else {
         record.detail = "POS 資料庫未連線";
     }

@@ -18,6 +18,7 @@
 #include "platform/Cp950.h"
 #include "store/fdQN3.h"
 #include "transfer/Transfer.h"
+#include "transfer/TransferRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -1744,6 +1745,36 @@ private slots:
         QCOMPARE(result.out, QString());
         QCOMPARE(carriedState(stores, tool), before);
         QVERIFY(tool.runLog().contains("撤銷失敗：訂席 R0001"));
+    }
+
+    // A record of transfers made by an earlier version: check names what it
+    // lacks; the first undo (or transfer) adds it, and the older carries
+    // stay listed, though without their items none of them can be undone.
+    void upgradedRecord_data() { fixture::addBackendRows({Backend::SQLite, Backend::PostgreSQL}); }
+    void upgradedRecord()
+    {
+        QFETCH(Backend, backend);
+        fixture::TransferStores stores(backend);
+        stores.pos().exec(transferTableSql());
+        stores.pos().exec("INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, CheckNo, Dishes, "
+                          "TblCount, POSID, UserID, CarriedAt, IsRepeat) VALUES ('2024/01/05', 'R0002', 1, 'P0002', "
+                          "'A0002', 2, 2.5, 'WS09', 'maria', '2024/01/05 17:30:00', 'N')");
+        ToolStore tool(stores.pos().connectionText(), reservationSettings(stores));
+        const auto recordLine = [&] {
+            for (const QJsonValue &line : json(tool.run({"check", "--json"})).toArray())
+                if (line["item"].toString() == "record")
+                    return line["detail"].toString() + (line["ok"].toBool() ? "" : " FAILED");
+            return QString();
+        };
+        QCOMPARE(recordLine(), QString("AutoZEL_Transfer 已建立，缺少撤銷轉入用的欄位或 AutoZEL_TransferItem"
+                                       "（第一次轉入或撤銷時加上）"));
+
+        const Result result = tool.run({"undo", "2024/01/05", "R0002", "--yes"});
+        QCOMPARE(result.exit, 1);
+        QVERIFY2(result.err.contains("訂席 R0002 的第 1 次轉入沒有菜式記錄，無法撤銷"), qPrintable(result.err));
+        QCOMPARE(recordLine(), QString("AutoZEL_Transfer 已建立"));
+        QCOMPARE(tool.run({"transfers", "2024/01/05"}).out,
+                 QString("2024/01/05\tR0002\t1\tP0002\tA0002\t2\t2.5\tWS09\tmaria\t2024/01/05 17:30:00\t\t\n"));
     }
 };
 
