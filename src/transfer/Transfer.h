@@ -52,6 +52,8 @@ struct Booking {
     int knownCarries = 0;
     bool repeat = false;
 };
+// Moved, not copied, when a list of bookings grows: a day may hold thousands.
+Q_DECLARE_TYPEINFO(Booking, Q_RELOCATABLE_TYPE);
 
 // A reserved dish of a booking (a row of RsvTRItem).
 struct Dish {
