@@ -1,6 +1,7 @@
 #include "db/Client.h"
 
 #include "db/AnswerDeadline.h"
+#include "db/PgCopy.h"
 #include "db/PgStream.h"
 
 #include <QCoreApplication>
@@ -911,6 +912,10 @@ void Connection::reviveEnded()
 
 void Connection::startStatement(const QString &sql)
 {
+    // The server reads nothing but rows until a COPY ends.
+    if (copying)
+        throw Failure{FailureCode::DatabaseError,
+                      "A COPY is still sending rows on this connection; the statement was not sent: " + sql};
     reviveDropped();
     requireOpen();
     // Every driver ends a statement text at its first NUL and runs the part
@@ -1092,6 +1097,69 @@ Recordset Connection::executeStreaming(const QString &sql)
     result.rows->query.emplace(std::move(query));
     result.fetch();
     return result;
+}
+
+QList<unsigned> Connection::columnTypeIds(const QString &sql)
+{
+    if (!libpqConnection() || !PgCopy::isAvailable())
+        return {};
+    startStatement(sql); // may open the connection anew: its handle is taken after
+    pg_conn *connection = libpqConnection();
+    const AnswerDeadline deadline(PgStream::socketOf(connection), answerLimit);
+    try {
+        return PgCopy::columnTypes(connection, sql);
+    } catch (const Failure &failure) {
+        throw unanswered(failure.description, false, deadline.expired());
+    }
+}
+
+std::unique_ptr<CopyIn> Connection::copyIn(const QString &sql)
+{
+    if (!libpqConnection() || !PgCopy::isAvailable())
+        return {};
+    startStatement(sql);
+    pg_conn *connection = libpqConnection();
+    const AnswerDeadline deadline(PgStream::socketOf(connection), answerLimit);
+    try {
+        return std::unique_ptr<CopyIn>(new CopyIn(*this, std::make_unique<PgCopy>(connection, sql)));
+    } catch (const Failure &failure) {
+        throw unanswered(failure.description, true, deadline.expired());
+    }
+}
+
+CopyIn::CopyIn(Connection &owner, std::unique_ptr<PgCopy> started) : connection(owner), copy(std::move(started))
+{
+    connection.copying = this;
+}
+
+CopyIn::~CopyIn()
+{
+    copy->cancel();
+    if (connection.copying == this)
+        connection.copying = nullptr;
+}
+
+void CopyIn::send(QByteArrayView rows)
+{
+    // Sending blocks while the server does not read: bounded as an answer is.
+    const AnswerDeadline deadline(connection.answerSocket(), connection.answerLimit);
+    try {
+        copy->send(rows);
+    } catch (const Failure &failure) {
+        connection.copying = nullptr;
+        throw connection.unanswered(maskPasswords(failure.description), true, deadline.expired());
+    }
+}
+
+long CopyIn::finish()
+{
+    const AnswerDeadline deadline(connection.answerSocket(), connection.answerLimit);
+    const auto over = qScopeGuard([this] { connection.copying = nullptr; });
+    try {
+        return copy->end();
+    } catch (const Failure &failure) {
+        throw connection.unanswered(maskPasswords(failure.description), true, deadline.expired());
+    }
 }
 
 Recordset Connection::executePrepared(const QString &statement, const QVariantList &values, int timeoutSeconds)

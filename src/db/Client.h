@@ -42,6 +42,8 @@ using platform::maskPasswords;
 
 class Connection;
 class PgStream;
+class PgCopy;
+class CopyIn;
 struct pg_conn;
 
 // A field as the database itself sent it: its text in UTF-8 and the
@@ -177,6 +179,15 @@ public:
     // rest of the result. On PostgreSQL the rows come straight from libpq
     // as the server's text (see databaseText).
     Recordset executeStreaming(const QString &sql);
+    // The PostgreSQL type ids (pg_type oids) of the columns a query gives,
+    // asked of PostgreSQL's own client; empty on every other connection.
+    QList<unsigned> columnTypeIds(const QString &sql);
+    // Starts a COPY ... FROM STDIN statement through PostgreSQL's own client,
+    // for loading many rows in one statement; nothing on every other
+    // connection (which then loads with INSERTs). No other statement may be
+    // sent on the connection until the COPY is finished or dropped. Like
+    // every write it is never sent twice.
+    std::unique_ptr<CopyIn> copyIn(const QString &sql);
     // Executes a statement with "?" placeholders bound to values in order.
     Recordset executePrepared(const QString &sql, const QVariantList &values, int timeoutSeconds = 0);
 
@@ -254,7 +265,35 @@ private:
     bool everOpened = false;
     QString whyClosed;
     QStringList sentStatements;
-    std::weak_ptr<PgStream> stream; // the streaming record set reading, if any
+    std::weak_ptr<PgStream> stream;  // the streaming record set reading, if any
+    const CopyIn *copying = nullptr; // the COPY taking rows, if any
+    friend class CopyIn;
+};
+
+// The rows of a COPY ... FROM STDIN on its way to the server (see
+// Connection::copyIn), in COPY's text format. A failure is the connection's:
+// the server's reason, or a lost connection (結果不明 outside a
+// transaction, as the rows may have been stored); nothing is sent twice.
+class CopyIn {
+public:
+    // A COPY dropped before it was finished is cancelled: the server stores
+    // none of its rows.
+    ~CopyIn();
+    CopyIn(const CopyIn &) = delete;
+    CopyIn &operator=(const CopyIn &) = delete;
+
+    // Sends rows: whole lines, or parts of them.
+    void send(QByteArrayView rows);
+    // Ends the rows; the number the server stored. When the server refused
+    // one, it stored none and the failure gives its reason.
+    long finish();
+
+private:
+    friend class Connection;
+    CopyIn(Connection &connection, std::unique_ptr<PgCopy> copy);
+
+    Connection &connection;
+    std::unique_ptr<PgCopy> copy;
 };
 
 // A prepared statement with text input parameters, bound to a connection.

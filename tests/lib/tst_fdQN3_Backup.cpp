@@ -14,10 +14,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <memory>
 #include <thread>
 
@@ -746,7 +746,7 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<QStringList>("bills"); // CheckNo|Remark|CheckDate is null of OCHECK
-        QTest::addColumn<QStringList>("slips");      // SlipNo|SlipItem of M_SLIP
+        QTest::addColumn<QStringList>("slips"); // SlipNo|SlipItem of M_SLIP
         QTest::addColumn<QStringList>("reports");
 
         const QString billInsert = "INSERT INTO OCHECK ( CheckNo,Remark,CheckDate,CheckAmt )  Values ( ";
@@ -762,27 +762,36 @@ private slots:
         for (const Backend backend : fixture::databaseBackends()) {
             const QString name = fixture::backendName(backend) + ": ";
             // The whole file is one transaction; at each section SQLite is
-            // asked which columns of the table hold dates.
+            // asked which columns of the table hold dates, PostgreSQL's own
+            // client the types of the columns, whose rows then go in by one
+            // COPY instead of their INSERTs.
             const QStringList begin{backend == Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN"};
             auto opens = [&](const QString &table, const QString &header) {
-                if (backend != Backend::SQLite)
+                if (backend == Backend::PostgreSQLOdbc)
                     return QStringList();
                 return QStringList{"SELECT " + header + " FROM " + table + " WHERE 1 <> 1"};
+            };
+            auto rows = [&](const QString &table, const QString &header, const QStringList &inserts) {
+                if (backend != Backend::PostgreSQL)
+                    return inserts;
+                return QStringList{"COPY " + table + " ( " + header + " ) FROM STDIN"};
             };
             const QStringList slipOpens = opens("M_SLIP", "SlipNo,SlipItem");
             QTest::newRow(qPrintable(name + "two tables"))
                 << backend << twoTables << true
                 << begin + opens("OCHECK", "CheckNo,Remark,CheckDate,CheckAmt")
-                       + QStringList{billInsert + "'B1','O''Neil','2024/03/05 00:00:00',100 ) ",
-                                     billInsert + "'B2',NULL,NULL,NULL ) "}
-                       + slipOpens + QStringList{slipInsert + "'S1','支出 餐具' ) ", "COMMIT"}
+                       + rows("OCHECK", "CheckNo,Remark,CheckDate,CheckAmt",
+                              {billInsert + "'B1','O''Neil','2024/03/05 00:00:00',100 ) ",
+                               billInsert + "'B2',NULL,NULL,NULL ) "})
+                       + slipOpens + rows("M_SLIP", "SlipNo,SlipItem", {slipInsert + "'S1','支出 餐具' ) "})
+                       + QStringList{"COMMIT"}
                 << QStringList{"B1|O'Neil|false", "B2||true"} << QStringList{"S1|支出 餐具"} << QStringList();
             // SQLite gets a date of a date column in its stored form, short
             // texts too, so the day's queries find the rows.
             if (backend == Backend::SQLite)
                 QTest::newRow(qPrintable(name + "short dates"))
-                    << backend << QStringList{"TABLECSV:OCHECK", "CheckNo,CheckDate", "'B1','2024/3/5'", "'B2',2024/3/5"}
-                    << true
+                    << backend
+                    << QStringList{"TABLECSV:OCHECK", "CheckNo,CheckDate", "'B1','2024/3/5'", "'B2',2024/3/5"} << true
                     << begin + opens("OCHECK", "CheckNo,CheckDate")
                            + QStringList{"INSERT INTO OCHECK ( CheckNo,CheckDate )  Values ( 'B1','2024/03/05 00:00:00' ) ",
                                          "INSERT INTO OCHECK ( CheckNo,CheckDate )  Values ( 'B2','2024/03/05 00:00:00' ) ",
@@ -792,15 +801,18 @@ private slots:
                 << backend
                 << QStringList{"TABLECSV:NOSUCHTABLE", "TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2','b'"}
                 << true
-                << begin + slipOpens + QStringList{slipInsert + "'S1','a' ) ", slipInsert + "'S2','b' ) ", "COMMIT"}
+                << begin + slipOpens
+                       + rows("M_SLIP", "SlipNo,SlipItem", {slipInsert + "'S1','a' ) ", slipInsert + "'S2','b' ) "})
+                       + QStringList{"COMMIT"}
                 << QStringList() << QStringList{"S1|a", "S2|b"} << QStringList();
             QTest::newRow(qPrintable(name + "a text that reads like SQL stays a text"))
                 << backend << QStringList{"TABLECSV:OCHECK", "CheckNo,Remark", "'B1','x'' ); DROP TABLE OCHECK; --'"}
                 << true
                 << begin + opens("OCHECK", "CheckNo,Remark")
-                       + QStringList{"INSERT INTO OCHECK ( CheckNo,Remark )  Values ( 'B1','x'' ); DROP TABLE OCHECK; "
-                                     "--' ) ",
-                                     "COMMIT"}
+                       + rows(
+                           "OCHECK", "CheckNo,Remark",
+                           {"INSERT INTO OCHECK ( CheckNo,Remark )  Values ( 'B1','x'' ); DROP TABLE OCHECK; --' ) "})
+                       + QStringList{"COMMIT"}
                 << QStringList{"B1|x' ); DROP TABLE OCHECK; --|true"} << QStringList() << QStringList();
             // A backup's tag is a marker too; the day of the backup's store
             // is looked for first, and it is not there.
@@ -809,10 +821,10 @@ private slots:
                 << QStringList{"SELECT count(*) FROM M_CHECK WHERE StoreID = 'S001' AND OPDate = "
                                "'2024/03/05 00:00:00'"}
                        + begin + opens("M_CHECK", "StoreID,OPDate,UserID")
-                       + QStringList{QString("INSERT INTO M_CHECK ( StoreID,OPDate,UserID )  Values ( 'S001',")
-                                         + (backend == Backend::SQLite ? "'2024/03/05 00:00:00'" : "'2024/03/05'")
-                                         + ",'U1' ) ",
-                                     "COMMIT"}
+                       + rows("M_CHECK", "StoreID,OPDate,UserID",
+                              {QString("INSERT INTO M_CHECK ( StoreID,OPDate,UserID )  Values ( 'S001',")
+                               + (backend == Backend::SQLite ? "'2024/03/05 00:00:00'" : "'2024/03/05'") + ",'U1' ) "})
+                       + QStringList{"COMMIT"}
                 << QStringList() << QStringList() << QStringList();
             // A refused line undoes the rows before it: nothing is loaded.
             QTest::newRow(qPrintable(name + "crafted value"))
@@ -821,12 +833,16 @@ private slots:
                                "'A3',1"}
                 << false
                 << begin + opens("OCHECK", "CheckNo,CheckAmt")
-                       + QStringList{"INSERT INTO OCHECK ( CheckNo,CheckAmt )  Values ( 'A1',1 ) ", "ROLLBACK"}
+                       + rows("OCHECK", "CheckNo,CheckAmt",
+                              {"INSERT INTO OCHECK ( CheckNo,CheckAmt )  Values ( 'A1',1 ) "})
+                       + QStringList{"ROLLBACK"}
                 << QStringList() << QStringList() << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "crafted value in the first column"))
                 << backend << QStringList{"TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'", "'S2' || (SELECT 'x'),'b'"}
-                << false << begin + slipOpens + QStringList{slipInsert + "'S1','a' ) ", "ROLLBACK"} << QStringList()
-                << QStringList() << QStringList{"LoadCSVtables"};
+                << false
+                << begin + slipOpens + rows("M_SLIP", "SlipNo,SlipItem", {slipInsert + "'S1','a' ) "})
+                       + QStringList{"ROLLBACK"}
+                << QStringList() << QStringList() << QStringList{"LoadCSVtables"};
             QTest::newRow(qPrintable(name + "crafted header"))
                 << backend
                 << QStringList{"TABLECSV:M_SLIP",
@@ -909,10 +925,10 @@ private slots:
         QCOMPARE(fixture::reportedTags(), QStringList{"SaveRST2CSV"});
         QCOMPARE(seam().messages.first().icon, platform::Icon::Warning);
         const QString report = seam().messages.first().text;
-        QVERIFY2(report.contains("1 row(s) of " + path + " hold a value with a line break")
-                     && report.contains("row 2, column " + columnName("Remark", backend)
-                                        + ": 'line one line two three'"),
-                 qPrintable(report));
+        QVERIFY2(
+            report.contains("1 row(s) of " + path + " hold a value with a line break")
+                && report.contains("row 2, column " + columnName("Remark", backend) + ": 'line one line two three'"),
+            qPrintable(report));
         QVERIFY(fixture::readFile(gErrFile).contains("row 2, column "));
         QCOMPARE(fixture::readFile(path),
                  fixture::cp950Lines({columnName("CardNo", backend) + "," + columnName("Remark", backend), "'C1','a'",
@@ -1008,8 +1024,8 @@ private slots:
             db->reopen();
             QVERIFY(fixture::openPosConnection(*db));
         } else {
-            const QString killed =
-                fixture::killWhileWriting({"--backup", db->connectionText(), kDay, path}, station->folder());
+            const QString killed = fixture::killWhileWriting({"--backup", db->connectionText(), kDay, path},
+                                                             station->folder());
             QVERIFY2(killed.isEmpty(), qPrintable(killed));
         }
         QCOMPARE(fixture::readFile(path), earlier);
@@ -1072,7 +1088,8 @@ private slots:
                 << true << 4L
                 << QStringList{begin,
                                insert + (lite ? "'T1','2024/03/05 00:00:00','a#b' ) " : "'T1','2024/03/05','a#b' ) "),
-                               insert + "'T2',NULL,'備註' ) ", insert + "NULL,'2024/03/06 10:00:00','c' ) ",
+                               insert + "'T2',NULL,'備註' ) ",
+                               insert + "NULL,'2024/03/06 10:00:00','c' ) ",
                                insert + (lite ? "'T3','2024/03/07 00:00:00','d' ) " : "'T3','2024/3/7','d' ) "),
                                "COMMIT"}
                 << QStringList{"T1|a#b|false", "T2|備註|true", "|c|false", "T3|d|false"} << QStringList();

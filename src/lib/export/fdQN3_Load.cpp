@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringEncoder>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -184,9 +186,188 @@ QString dayCondition(const QString &table, const QString &header, const QString 
     return "StoreID = " + store + " AND " + column + " = " + day;
 }
 
+// The literals of a data line of a section, as its INSERT gives them: the
+// references of characters resolved, an empty value (after the first) as
+// NULL, a date written plainly as the dialect's date literal.
+QStringList insertLiterals(const QString &line, const QString &provider)
+{
+    QStringList values = splitValues(platform::resolveCp950References(line));
+    for (qsizetype i = 1; i < values.size(); ++i) {
+        if (values[i].isEmpty())
+            values[i] = QStringLiteral("NULL");
+        else if (readAsDate(values[i]))
+            values[i] = QuotDate(values[i], provider);
+    }
+    return values;
+}
+
+// How a PostgreSQL column takes the literal of an INSERT, which decides
+// what COPY must be given for the same value.
+enum class Taking { Text, Integer, Decimal, Boolean, Other };
+
+QList<Taking> takingsOf(const QList<unsigned> &typeIds)
+{
+    QList<Taking> takings;
+    for (const unsigned id : typeIds) {
+        switch (id) {
+        case 25:   // text
+        case 1042: // char(n)
+        case 1043: // varchar(n)
+            takings.append(Taking::Text);
+            break;
+        case 20: // int8
+        case 21: // int2
+        case 23: // int4
+            takings.append(Taking::Integer);
+            break;
+        case 700:  // float4
+        case 701:  // float8
+        case 1700: // numeric
+            takings.append(Taking::Decimal);
+            break;
+        case 16: takings.append(Taking::Boolean); break;
+        default: takings.append(Taking::Other);
+        }
+    }
+    return takings;
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Appends to row the COPY text (text format) that gives a column of the
+// taking the value that the literal gives it in an INSERT: false, with
+// nothing promised about row, when COPY cannot be given the same value
+// plainly (the row then goes in by INSERT).
+bool appendCopyField(QString &row, QStringView literal, Taking taking)
+{
+    // The blanks that the statement would skip around the literal.
+    while (!literal.isEmpty() && (literal.front() == u' ' || literal.front() == u'\t'))
+        literal = literal.sliced(1);
+    while (!literal.isEmpty() && (literal.back() == u' ' || literal.back() == u'\t'))
+        literal.chop(1);
+    const qsizetype n = literal.size();
+    if (n == 0)
+        return false;
+    if (literal[0] == u'\'') {
+        // A quoted text goes to the column's input as it is, whatever its
+        // type: its doubled quotes undone, COPY's special characters escaped.
+        if (n < 2 || literal[n - 1] != u'\'')
+            return false;
+        for (qsizetype i = 1; i < n - 1; ++i) {
+            const char16_t c = literal[i].unicode();
+            switch (c) {
+            case u'\'':
+                if (i + 1 >= n - 1 || literal[i + 1] != u'\'')
+                    return false;
+                ++i;
+                row += u'\'';
+                break;
+            case u'\\': row += u"\\\\"; break;
+            case u'\t': row += u"\\t"; break;
+            case u'\n': row += u"\\n"; break;
+            case u'\r': row += u"\\r"; break;
+            case u'\0': return false; // no text can hold it; the INSERT path refuses it
+            default: row += QChar(c);
+            }
+        }
+        return true;
+    }
+    if (literal.compare(u"NULL", Qt::CaseInsensitive) == 0) {
+        row += u"\\N";
+        return true;
+    }
+    if (literal.compare(u"TRUE", Qt::CaseInsensitive) == 0 || literal.compare(u"FALSE", Qt::CaseInsensitive) == 0) {
+        if (taking != Taking::Boolean)
+            return false;
+        row += literal.size() == 4 ? u"true" : u"false";
+        return true;
+    }
+    // A number: [+-] digits [. digits] or [+-] . digits, an exponent after.
+    qsizetype i = literal[0] == u'+' || literal[0] == u'-' ? 1 : 0;
+    const qsizetype digitsFrom = i;
+    qsizetype whole = 0;
+    while (i < n && isDigit(literal[i]))
+        ++i, ++whole;
+    bool point = false;
+    qsizetype fraction = 0;
+    if (i < n && literal[i] == u'.') {
+        point = true;
+        ++i;
+        while (i < n && isDigit(literal[i]))
+            ++i, ++fraction;
+    }
+    if (whole + fraction == 0)
+        return false;
+    bool exponent = false;
+    if (i < n && (literal[i] == u'e' || literal[i] == u'E')) {
+        exponent = true;
+        ++i;
+        if (i < n && (literal[i] == u'+' || literal[i] == u'-'))
+            ++i;
+        const qsizetype from = i;
+        while (i < n && isDigit(literal[i]))
+            ++i;
+        if (i == from)
+            return false;
+    }
+    if (i != n)
+        return false;
+    switch (taking) {
+    case Taking::Decimal:
+        // The column's input reads every form of a number literal as the
+        // statement reads it.
+        break;
+    case Taking::Integer:
+        // A number with a point or an exponent is rounded by the statement
+        // and refused by the input: only whole numbers go through COPY.
+        if (point || exponent)
+            return false;
+        break;
+    case Taking::Text: {
+        // A text column gets the number as the server writes it back: only a
+        // number already in that form is the same text.
+        if (exponent || literal[0] == u'+' || (point && (whole == 0 || fraction == 0))
+            || (whole > 1 && literal[digitsFrom] == u'0'))
+            return false;
+        if (literal[0] == u'-') {
+            bool zero = true;
+            for (qsizetype k = digitsFrom; k < n && zero; ++k)
+                zero = literal[k] == u'0' || literal[k] == u'.';
+            if (zero)
+                return false; // written back without its sign
+        }
+        break;
+    }
+    default: return false;
+    }
+    row += literal;
+    return true;
+}
+
+// The COPY line (text format, ended by a line break) of a data line's
+// literals for columns of the takings; false when a value cannot be given
+// through COPY as the INSERT gives it.
+bool copyLine(QString &row, const QStringList &values, const QList<Taking> &takings)
+{
+    row.clear();
+    if (values.size() != takings.size())
+        return false;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            row += u'\t';
+        if (!appendCopyField(row, values[i], takings[i]))
+            return false;
+    }
+    row += u'\n';
+    return true;
+}
+
+// Rows for COPY are sent in pieces of about this size.
+constexpr qsizetype kCopyChunk = 256 * 1024;
+
 } // namespace
 
-TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay)
+TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, bool insertsOnly)
 {
     TablesLoad load;
     QFile file(path);
@@ -282,25 +463,60 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay)
         QString table;
         QString header;
         QList<bool> dates;
+        // On PostgreSQL the rows of a section go in by COPY, as far as COPY
+        // gives them the values their INSERTs would; a row it cannot take so
+        // goes in by its INSERT between two COPYs.
+        QList<Taking> takings;
+        bool typesAsked = false;
+        std::unique_ptr<CopyIn> copy;
+        QByteArray chunk;
+        QString row;
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        auto send = [&] {
+            copy->send(chunk);
+            chunk.clear();
+        };
+        auto endCopy = [&] {
+            if (!copy)
+                return;
+            send();
+            copy->finish();
+            copy.reset();
+        };
         while (!file.atEnd()) {
             const QString line = platform::readTextLine(file, encoding);
             ++lineNumber;
             if (isMarker(line)) {
+                endCopy();
                 readSection(line, table, header);
                 dates = sqliteDateColumns(cnn, table, header);
+                takings.clear();
+                typesAsked = false;
                 continue;
             }
-            QStringList values = splitValues(platform::resolveCp950References(line));
-            for (qsizetype i = 1; i < values.size(); ++i) {
-                if (values[i].isEmpty())
-                    values[i] = QStringLiteral("NULL");
-                else if (readAsDate(values[i]))
-                    values[i] = QuotDate(values[i], provider);
+            QStringList values = insertLiterals(line, provider);
+            if (!typesAsked && !insertsOnly) {
+                takings = takingsOf(cnn.columnTypeIds("SELECT " + header + " FROM " + table + " WHERE 1 <> 1"));
+                typesAsked = true;
+            }
+            if (!takings.isEmpty() && copyLine(row, values, takings)) {
+                if (!copy)
+                    copy = cnn.copyIn("COPY " + table + " ( " + header + " ) FROM STDIN");
+                if (copy) {
+                    const qsizetype at = chunk.size();
+                    chunk.resize(at + row.size() * 3);
+                    chunk.truncate(utf8.appendToBuffer(chunk.data() + at, row) - chunk.constData());
+                    if (chunk.size() >= kCopyChunk)
+                        send();
+                    continue;
+                }
             }
             requireLiterals(values, path, lineNumber);
+            endCopy();
             storedDates(values, dates);
             cnn.execute("INSERT INTO " + table + " ( " + header + " ) " + " Values ( " + values.join(u',') + " ) ");
         }
+        endCopy();
         cnn.commitTrans();
         inTransaction = false;
         load.loaded = true;

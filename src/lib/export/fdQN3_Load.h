@@ -30,8 +30,11 @@ struct TablesLoad {
 // and day already, naming the tables and counts, unless replaceDay: then
 // those rows are deleted first, in the same transaction. Another store's
 // rows of the day are no conflict. An empty file, a folder or a file without
-// any section is refused.
-TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay);
+// any section is refused. On PostgreSQL's own client the rows of a section
+// go in by COPY, each value given as its INSERT would give it; a row that
+// COPY cannot take so, and every row on other databases or with insertsOnly,
+// goes in by an INSERT.
+TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, bool insertsOnly = false);
 // Loads the table sections of a load file into the connection's tables, as
 // loadTables without replacing.
 bool LoadCSVtables(const QString &path, Connection &cnn);
