@@ -45,7 +45,10 @@ const QList<std::pair<QString, QString>> &laterColumns()
 
 QString addColumnSql(const QString &provider, const QString &column, const QString &type)
 {
-    const QString add = provider.compare("SQLOLEDB", Qt::CaseInsensitive) == 0 ? " ADD " : " ADD COLUMN ";
+    // SQL Server and Oracle add a column without the word COLUMN.
+    const bool plainAdd = provider.compare("SQLOLEDB", Qt::CaseInsensitive) == 0
+                          || provider.startsWith("MSDAORA", Qt::CaseInsensitive);
+    const QString add = plainAdd ? " ADD " : " ADD COLUMN ";
     return "ALTER TABLE " + kTransferTable + add + column + " " + type;
 }
 
@@ -102,14 +105,26 @@ bool ensureTransferRecord(Connection &pos, QString *reason)
 
 QList<TransferEntry> transfersOf(Connection &pos, const QDate &day, const QString &code)
 {
-    QString sql = "Select RsvCode , CarryNo , OrderPID , CheckNo , Dishes , TblCount , POSID , UserID , CarriedAt , "
-                  "IsRepeat , ServIDBefore , UndoneAt , UndoneBy , UndonePOSID From "
-                  + kTransferTable + " Where BookDate = " + QuotText(dateText(day));
+    const QString earlier = "Select RsvCode , CarryNo , OrderPID , CheckNo , Dishes , TblCount , POSID , UserID , "
+                            "CarriedAt , IsRepeat";
+    QString where = " From " + kTransferTable + " Where BookDate = " + QuotText(dateText(day));
     if (!code.isNull())
-        sql += " And RsvCode = " + QuotText(code);
-    sql += " Order by RsvCode , CarryNo";
+        where += " And RsvCode = " + QuotText(code);
+    where += " Order by RsvCode , CarryNo";
+    Recordset rs;
+    try {
+        rs = pos.execute(earlier + " , ServIDBefore , UndoneAt , UndoneBy , UndonePOSID" + where);
+    } catch (const Failure &failure) {
+        // A record made before carries could be undone, read by a login
+        // that may not add the columns: its carries, none of them undone.
+        try {
+            rs = pos.execute(earlier + where);
+        } catch (const Failure &) {
+            throw failure;
+        }
+    }
     QList<TransferEntry> entries;
-    for (Recordset rs = pos.execute(sql); !rs.eof(); rs.moveNext()) {
+    for (; !rs.eof(); rs.moveNext()) {
         TransferEntry entry;
         entry.bookDate = day;
         entry.code = rs.field(0);
@@ -122,11 +137,13 @@ QList<TransferEntry> transfersOf(Connection &pos, const QDate &day, const QStrin
         entry.userId = rs.field(7);
         entry.carriedAt = rs.field(8);
         entry.repeat = rs.field(9) == "Y";
-        // NULL stays apart from an empty name, so an undo puts back either.
-        entry.servIdBefore = rs.value(10).isNull() ? QString() : rs.field(10);
-        entry.undoneAt = rs.field(11);
-        entry.undoneBy = rs.field(12);
-        entry.undonePosId = rs.field(13);
+        if (rs.fieldCount() > 10) {
+            // NULL stays apart from an empty name, so an undo puts back either.
+            entry.servIdBefore = rs.value(10).isNull() ? QString() : rs.field(10);
+            entry.undoneAt = rs.field(11);
+            entry.undoneBy = rs.field(12);
+            entry.undonePosId = rs.field(13);
+        }
         entries.append(entry);
     }
     return entries;

@@ -949,6 +949,8 @@ private slots:
                    "IsRepeat CHAR(1), PRIMARY KEY (BookDate, RsvCode, CarryNo))");
         pos().exec("INSERT INTO AutoZEL_Transfer VALUES ('2024/01/05', 'R0001', 1, 'P0001', 'A0001', 3, 3, 'WS02', "
                    "'B01', '2024/01/05 17:59:00', 'N')");
+        // Read as it is, by a login that may not add the columns.
+        QCOMPARE(transfersOf(*gCnn, kDay).value(0).carriedAt, QString("2024/01/05 17:59:00"));
         QString reason;
         QVERIFY2(ensureTransferRecord(*gCnn, &reason), qPrintable(reason));
         QVERIFY2(ensureTransferRecord(*gCnn, &reason), qPrintable(reason));
@@ -958,6 +960,7 @@ private slots:
         QVERIFY(record[0].servIdBefore.isNull());
         QCOMPARE(undoCarry(gCnn, kDay, "R0001").reason,
                  QString("訂席 R0001 的第 1 次轉入沒有菜式記錄，無法撤銷，未撤銷"));
+        QCOMPARE(transferColumnsSql("MSDAORA").first(), transferColumnsSql("SQLOLEDB").first());
         QCOMPARE(transferColumnsSql("SQLOLEDB").first(),
                  QString("ALTER TABLE AutoZEL_Transfer ADD ServIDBefore VARCHAR(40)"));
         QCOMPARE(transferColumnsSql().last(),
