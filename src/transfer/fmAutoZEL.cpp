@@ -163,6 +163,8 @@ void fmAutoZEL::buildControls()
     fgList->setEditable(true);
     fgItem = place(new FlexGrid(vsElastic1), 2640, 2940, 2805, 1875);
     fgItem->hide();
+    cmdAutoTie = place(new QPushButton("自動指定", vsElastic1), 960, 5160, 2025, 675);
+    cmdAutoTie->setEnabled(false); // until a query lists bookings
     cmdUpdTblCount = place(new QPushButton("修改桌數", vsElastic1), 3210, 5190, 2025, 675);
     cmdSetCheckNo = place(new QPushButton("指定桌次", vsElastic1), 5490, 5160, 2025, 675);
     cmdExec = place(new QPushButton("確定", vsElastic1), 7740, 5160, 2025, 675);
@@ -194,11 +196,14 @@ void fmAutoZEL::buildControls()
     setTabOrder(fgList, cmdUpdTblCount);
     setTabOrder(cmdUpdTblCount, cmdSetCheckNo);
     setTabOrder(cmdSetCheckNo, cmdExec);
-    setTabOrder(cmdExec, cmdExit);
+    // 自動指定 comes last, so Tab keeps its steps between the other commands.
+    setTabOrder(cmdExec, cmdAutoTie);
+    setTabOrder(cmdAutoTie, cmdExit);
 
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(cmdQry, &QPushButton::clicked, this, [this] { cmdQry_Click(); });
     connect(cmdSetCheckNo, &QPushButton::clicked, this, [this] { cmdSetCheckNo_Click(); });
+    connect(cmdAutoTie, &QPushButton::clicked, this, [this] { cmdAutoTie_Click(); });
     connect(cmdUpdTblCount, &QPushButton::clicked, this, [this] { cmdUpdTblCount_Click(); });
     connect(cmdExec, &QPushButton::clicked, this, [this] { cmdExec_Click(); });
     connect(cmdDishSheet, &QPushButton::clicked, this, [this] { cmdDishSheet_Click(); });
@@ -331,6 +336,9 @@ void fmAutoZEL::InitForm()
 void fmAutoZEL::DispElaMsg(ElasticPanel *panel, const QString &text, int beeps)
 {
     guarded("DispElaMsg", [&] {
+        // A text wider than the panel shows its beginning, where its counts are.
+        const bool fits = panel->fontMetrics().horizontalAdvance(text) <= panel->contentsRect().width() - 8;
+        panel->setCaptionAlignment(fits ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
         panel->setCaption(text);
         panel->setFloodPercent(100);
         platform::processEvents();
@@ -475,6 +483,7 @@ void fmAutoZEL::cmdQry_Click()
         fgList->setRedraw(true);
         mListedDate = day;
         fgList->autoSize(0, fgList->cols() - 1);
+        cmdAutoTie->setEnabled(!running);
     });
 }
 
@@ -581,6 +590,33 @@ void fmAutoZEL::cmdSetCheckNo_Click()
     });
 }
 
+void fmAutoZEL::cmdAutoTie_Click()
+{
+    guarded("fmAutoZEL_cmdAutoTie_Click", [&] {
+        if (fgList->rows() <= 1)
+            return;
+        QList<Booking> bookings;
+        for (int r = 1; r < fgList->rows(); ++r)
+            bookings.append(bookingOf(*fgList, r));
+        const AutoTie tie = tieByTable(gCnn, mListedDate, bookings);
+        // Only rows without an order get one; a row the operator tied keeps its own.
+        for (int r = 1; r < fgList->rows(); ++r) {
+            const Booking &booking = bookings[r - 1];
+            if (!fgList->textMatrix(r, colOrder).isEmpty() || booking.orderId.isEmpty())
+                continue;
+            fgList->setTextMatrix(r, colCheckNo, booking.checkNo);
+            fgList->setTextMatrix(r, colOrder, booking.orderId);
+        }
+        fgList->autoSize(0, fgList->cols() - 1);
+        // The operator goes on with 指定桌次 on the first row left over.
+        if (!tie.untiedRows.isEmpty())
+            fgList->select(tie.untiedRows.first() + 1, colCode);
+        fgList->setFocus(Qt::OtherFocusReason);
+        gMsg = tie.text();
+        DispElaMsg(elaMsg, gMsg);
+    });
+}
+
 void fmAutoZEL::cmdUpdTblCount_Click()
 {
     guarded("fmAutoZEL_cmdUpdTblCount_Click", [&] {
@@ -661,6 +697,7 @@ void fmAutoZEL::setRunning(bool on)
                                     cmdExec,     cmdDishSheet, cmdTransferSheet};
     for (QWidget *command : commands)
         command->setEnabled(!on && (command != cmdQry || queryAllowed));
+    cmdAutoTie->setEnabled(!on && fgList->rows() > 1);
     fgList->setEditable(!on);
     // The dish page reads the reservation database when it is shown.
     tabPage->setTabEnabled(1, !on);
@@ -806,6 +843,6 @@ void fmAutoZEL::cmdTransferSheet_Click()
 {
     guarded("fmAutoZEL_cmdTransferSheet_Click", [&] {
         // The date of the listed bookings; the date box's before a query.
-        showTransferSheet(useConnection(gCnn), mListedDate.isValid() ? mListedDate : boxDay());
+        showTransferSheet(gCnn, mListedDate.isValid() ? mListedDate : boxDay());
     });
 }

@@ -48,6 +48,7 @@ public:
     QPushButton *cmdQry;
     FlexGrid *fgList;
     FlexGrid *fgItem;
+    QPushButton *cmdAutoTie; // 自動指定: ties the listed bookings to open orders by table name
     QPushButton *cmdUpdTblCount;
     QPushButton *cmdSetCheckNo;
     QPushButton *cmdExec;
@@ -84,6 +85,7 @@ private:
     void cmdExit_Click();
     void cmdQry_Click();
     void cmdSetCheckNo_Click();
+    void cmdAutoTie_Click();
     void cmdUpdTblCount_Click();
     void cmdExec_Click();
     // Before a run: asks whether to go on when the date box no longer holds

@@ -13,6 +13,7 @@
 #include "dialogs/frmCode.h"
 #include "dialogs/frmFgDate.h"
 #include "dialogs/frmNumKey.h"
+#include "dialogs/frmPrint.h"
 #include "platform/Cp950.h"
 #include "settings/InitGlobal.h"
 #include "store/fdQN3.h"
@@ -31,6 +32,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -88,6 +90,19 @@ QList<QStringList> gridRows(const FlexGrid &grid)
         QStringList cells;
         for (int c = 0; c < grid.cols(); ++c)
             cells.append(grid.textMatrix(r, c));
+        rows.append(cells);
+    }
+    return rows;
+}
+
+// The rows of the report preview's companion list, one text per cell.
+QList<QStringList> listRows(const QTableWidget &list)
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < list.columnCount(); ++c)
+            cells.append(list.item(r, c) ? list.item(r, c)->text() : QString());
         rows.append(cells);
     }
     return rows;
@@ -698,67 +713,85 @@ private slots:
         // one transaction that reads the record again and records its carry.
         const QString begin = backend == Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN";
         const QString carries = "Select RsvCode , CarryNo , OrderPID , CheckNo , Dishes , TblCount , POSID , UserID , "
-                                "CarriedAt , IsRepeat From AutoZEL_Transfer Where BookDate = '2024/01/05'";
+                                "CarriedAt , IsRepeat , ServIDBefore , UndoneAt , UndoneBy , UndonePOSID From "
+                                "AutoZEL_Transfer Where BookDate = '2024/01/05'";
         const auto carriesOf = [&](const QString &code) {
             return carries + " And RsvCode = '" + code + "' Order by RsvCode , CarryNo";
         };
         const auto carry = [](const QString &values) {
             return "INSERT INTO AutoZEL_Transfer (BookDate, RsvCode, CarryNo, OrderPID, CheckNo, Dishes, TblCount, "
-                   "POSID, UserID, CarriedAt, IsRepeat) VALUES ('2024/01/05', "
-                   + values + ", 'WS07', 'U01', '2024/01/05 18:30:12', 'N')";
+                   "POSID, UserID, CarriedAt, IsRepeat, ServIDBefore) VALUES ('2024/01/05', "
+                   + values + ", 'WS07', 'U01', '2024/01/05 18:30:12', 'N', '')";
         };
-        QStringList expected{
-            "Select Count(*) From AutoZEL_Transfer Where 1 = 0",
-            transferTableSql(),
-            carries + " Order by RsvCode , CarryNo",
-            carriedCheck("P0001"),
-            carriedCheck("P0003"),
-            carriedCheck("P0002"),
-            begin,
-            carriesOf("R0001"),
-            "Select * from OrderH  Where OrderPID = 'P0001'   And OrderDate = '2024/01/05 00:00:00'",
-            carry("'R0001', 1, 'P0001', 'A0001', 3, 4"),
-            insert(p1 + QStringList{"1",        "'鴻運拼盤'", "'S1'",   "0",  "4",  "0",    "'4'",
-                                    "''",       "'G2'",       "'WS07'", "''", "''", "''",   "'B101'",
-                                    "'陳美玲'", "'A0001'",    "'2'",    "''", "''", "NULL", now}),
-            key,
-            insert(p1 + QStringList{"2",        "'蒜蓉龍蝦'", "'S2'",   "0",  "4",  "0",    "'5'",
-                                    "''",       "'G1'",       "'WS07'", "''", "''", "''",   "'B204'",
-                                    "'陳美玲'", "'A0001'",    "'1'",    "''", "''", "NULL", now}),
-            key,
-            insert(p1 + QStringList{"3",        "'壽桃'",  "'s1'",   "0",  "4",  "0",    "'4'",
-                                    "''",       "'G3'",    "'WS07'", "''", "''", "''",   "'B301'",
-                                    "'陳美玲'", "'A0001'", "'3'",    "''", "''", "NULL", now}),
-            key,
-            "Update OrderH set ServID = '陳美玲'Where orderpid = 'P0001'   And OrderDate = '2024/01/05 00:00:00'",
-            "COMMIT",
-            begin,
-            carriesOf("R0002"),
-            "Select * from OrderH  Where OrderPID = 'P0003'   And OrderDate = '2024/01/05 00:00:00'",
-            carry("'R0002', 1, 'P0003', '', 2, 2.5"),
-            insert(p3 + QStringList{"1",          "'阿''嬤滷肉'", "'S1'",   "0",  "2.5", "0",    "'4'",
-                                    "''",         "'G1'",         "'WS07'", "''", "''",  "''",   "'B210'",
-                                    "'O''Brien'", "''",           "'1'",    "''", "''",  "NULL", now}),
-            key,
-            insert(p3 + QStringList{"2",          "'甜湯 50%;加料'",
-                                    "'A1'",       "0",
-                                    "2.5",        "0",
-                                    "'4'",        "''",
-                                    "'G'",        "'WS07'",
-                                    "''",         "''",
-                                    "''",         "'B304'",
-                                    "'O''Brien'", "''",
-                                    "''",         "''",
-                                    "''",         "NULL",
-                                    now}),
-            key,
-            "Update OrderH set ServID = 'O''Brien'Where orderpid = 'P0003'   And OrderDate = '2024/01/05 00:00:00'",
-            "COMMIT",
-            begin,
-            carriesOf("R0003"),
-            "Select * from OrderH  Where OrderPID = 'P0002'   And OrderDate = '2024/01/05 00:00:00'",
-            "ROLLBACK",
+        // The items of a carry as the record keeps them, by the keys the database gave.
+        const auto carriedItems = [](const QString &code, const QStringList &items) {
+            return "INSERT INTO AutoZEL_TransferItem (BookDate, RsvCode, CarryNo, RNo, ItemName, Qty, Price) VALUES "
+                   "('2024/01/05', '"
+                   + code + "', 1, " + items.join("), ('2024/01/05', '" + code + "', 1, ") + ")";
         };
+        // The record is made whole: its table, the columns of undoing and the table of items.
+        QStringList record{"Select Count(*) From AutoZEL_Transfer Where 1 = 0", transferTableSql()};
+        const QStringList columns = transferColumnsSql();
+        QCOMPARE(columns.size(), 4);
+        for (int i = 0; i < columns.size(); ++i)
+            record << "Select " + QStringList{"ServIDBefore", "UndoneAt", "UndoneBy", "UndonePOSID"}[i]
+                          + " From AutoZEL_Transfer Where 1 = 0"
+                   << columns[i];
+        record << "Select Count(*) From AutoZEL_TransferItem Where 1 = 0" << transferItemTableSql();
+        QStringList expected =
+            record
+            + QStringList{
+                carries + " Order by RsvCode , CarryNo",
+                carriedCheck("P0001"),
+                carriedCheck("P0003"),
+                carriedCheck("P0002"),
+                begin,
+                carriesOf("R0001"),
+                "Select * from OrderH  Where OrderPID = 'P0001'   And OrderDate = '2024/01/05 00:00:00'",
+                carry("'R0001', 1, 'P0001', 'A0001', 3, 4"),
+                insert(p1 + QStringList{"1",        "'鴻運拼盤'", "'S1'",   "0",  "4",  "0",    "'4'",
+                                        "''",       "'G2'",       "'WS07'", "''", "''", "''",   "'B101'",
+                                        "'陳美玲'", "'A0001'",    "'2'",    "''", "''", "NULL", now}),
+                key,
+                insert(p1 + QStringList{"2",        "'蒜蓉龍蝦'", "'S2'",   "0",  "4",  "0",    "'5'",
+                                        "''",       "'G1'",       "'WS07'", "''", "''", "''",   "'B204'",
+                                        "'陳美玲'", "'A0001'",    "'1'",    "''", "''", "NULL", now}),
+                key,
+                insert(p1 + QStringList{"3",        "'壽桃'",  "'s1'",   "0",  "4",  "0",    "'4'",
+                                        "''",       "'G3'",    "'WS07'", "''", "''", "''",   "'B301'",
+                                        "'陳美玲'", "'A0001'", "'3'",    "''", "''", "NULL", now}),
+                key,
+                carriedItems("R0001", {"1, '鴻運拼盤', 4, 0", "2, '蒜蓉龍蝦', 4, 0", "3, '壽桃', 4, 0"}),
+                "Update OrderH set ServID = '陳美玲'Where orderpid = 'P0001'   And OrderDate = '2024/01/05 00:00:00'",
+                "COMMIT",
+                begin,
+                carriesOf("R0002"),
+                "Select * from OrderH  Where OrderPID = 'P0003'   And OrderDate = '2024/01/05 00:00:00'",
+                carry("'R0002', 1, 'P0003', '', 2, 2.5"),
+                insert(p3 + QStringList{"1",          "'阿''嬤滷肉'", "'S1'",   "0",  "2.5", "0",    "'4'",
+                                        "''",         "'G1'",         "'WS07'", "''", "''",  "''",   "'B210'",
+                                        "'O''Brien'", "''",           "'1'",    "''", "''",  "NULL", now}),
+                key,
+                insert(p3 + QStringList{"2",          "'甜湯 50%;加料'",
+                                        "'A1'",       "0",
+                                        "2.5",        "0",
+                                        "'4'",        "''",
+                                        "'G'",        "'WS07'",
+                                        "''",         "''",
+                                        "''",         "'B304'",
+                                        "'O''Brien'", "''",
+                                        "''",         "''",
+                                        "''",         "NULL",
+                                        now}),
+                key,
+                carriedItems("R0002", {"4, '阿''嬤滷肉', 2.5, 0", "5, '甜湯 50%;加料', 2.5, 0"}),
+                "Update OrderH set ServID = 'O''Brien'Where orderpid = 'P0003'   And OrderDate = '2024/01/05 00:00:00'",
+                "COMMIT",
+                begin,
+                carriesOf("R0003"),
+                "Select * from OrderH  Where OrderPID = 'P0002'   And OrderDate = '2024/01/05 00:00:00'",
+                "ROLLBACK",
+            };
         QCOMPARE(gCnn->trace(), expected);
         const QString dishes = "Select ItemName , ItemType , ItemCode , KPType From RsvTRItem  Where Rsvcode = '%1' "
                                "Order by ItemNo ";
@@ -889,6 +922,93 @@ private slots:
         QCOMPARE(current, 1);
         QCOMPARE(gridRows(*w().fgList)[3], (QStringList{"R0004", "林志豪", "芙蓉廳", "P0005", "A0005", "0"}));
         QVERIFY(seam().messages.isEmpty());
+    }
+
+    void autoTie_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("byHand"); // the order R0001 is tied to before
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("current");
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(name + "a row tied by hand kept"))
+                << backend << "P0002"
+                << QList<QStringList>{{"R0001", "陳美玲", "牡丹廳", "P0002", "A0002", "3"},
+                                      {"R0002", "O'Brien", "包廂V1", "P0003", "", "2.5"},
+                                      {"R0003", "張雅婷", "大廳", "", "", "2"},
+                                      {"R0004", "林志豪", "芙蓉廳", "P0005", "A0005", "0"}}
+                << "已自動指定 2 筆；未指定 1 筆：R0003 找不到桌名 大廳 的點單" << 3;
+            QTest::newRow(qPrintable(name + "the order of a row tied by hand given to no other"))
+                << backend << "P0003"
+                << QList<QStringList>{{"R0001", "陳美玲", "牡丹廳", "P0003", "", "3"},
+                                      {"R0002", "O'Brien", "包廂V1", "", "", "2.5"},
+                                      {"R0003", "張雅婷", "大廳", "", "", "2"},
+                                      {"R0004", "林志豪", "芙蓉廳", "P0005", "A0005", "0"}}
+                << "已自動指定 1 筆；未指定 2 筆：R0002 桌名 包廂V1 的點單 P0003 已指定 R0001，R0003 找不到桌名 "
+                   "大廳 的點單"
+                << 2;
+        }
+    }
+    // 自動指定 ties each row without an order to the one open order of its
+    // table, writing order and bill as a pick does; a row tied by hand keeps
+    // its order, which goes to no other row. The status line tells what was
+    // left, and the first row left is current for 指定桌次. Nothing is written.
+    void autoTie()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, byHand);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QString, status);
+        QFETCH(int, current);
+        openWindow(backend);
+        pos().exec("INSERT INTO OrderH (OrderPID, CheckNo, TblSeq, TblName, OPDate, OrderDate, ServID, OrderTime) "
+                   "VALUES ('P0005', 'A0005', 5, '芙蓉廳', NULL, '2024/01/05 00:00:00', '', '2024/01/05 18:00:00')");
+        query("2024/01/05");
+        selectRow(1);
+        assignOrder(byHand);
+        selectRow(4);
+
+        QTest::mouseClick(w().cmdAutoTie, Qt::LeftButton);
+
+        QCOMPARE(gridRows(*w().fgList), rows);
+        QCOMPARE(w().elaMsg->caption(), status);
+        QCOMPARE(w().fgList->row(), current);
+        QCOMPARE(QApplication::focusWidget(), w().fgList);
+        QVERIFY2(seam().messages.isEmpty(), qPrintable(texts(seam().messages).join("\n")));
+        QCOMPARE(pos().scalar("SELECT count(*) FROM ORDERI"), QString("0"));
+        QCOMPARE(servId("P0005"), QString(""));
+    }
+
+    // 自動指定 is off until a query lists bookings, and stays off after a
+    // query that lists none.
+    void autoTieNeedsRows()
+    {
+        openWindow(Backend::SQLite);
+        QVERIFY(!w().cmdAutoTie->isEnabled());
+        query("2024/01/07");
+        QCOMPARE(texts(seam().messages), QStringList{"找不到當日訂席資料!"});
+        QVERIFY(!w().cmdAutoTie->isEnabled());
+        query("2024/01/05");
+        QVERIFY(w().cmdAutoTie->isEnabled());
+    }
+
+    // Open orders that cannot be read: reported under the button's tag, no row tied.
+    void autoTieFailure()
+    {
+        openWindow(Backend::SQLite);
+        query("2024/01/05");
+        const QList<QStringList> before = gridRows(*w().fgList);
+        pos().exec("DROP TABLE OrderH");
+
+        QTest::mouseClick(w().cmdAutoTie, Qt::LeftButton);
+
+        QCOMPARE(seam().messages.size(), 1);
+        const QString report = seam().messages.first().text;
+        QVERIFY2(report.startsWith("處理程序: (fmAutoZEL_cmdAutoTie_Click)\r\n"), qPrintable(report));
+        QVERIFY(fixture::errFileText().contains(report));
+        QCOMPARE(gridRows(*w().fgList), before);
     }
 
     void orderOfTwoBookings_data() { addAnswerRows(); }
@@ -1211,6 +1331,105 @@ private slots:
         }
     }
 
+    void undoFromRecord_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<platform::Answer>("answer");
+        QTest::addColumn<bool>("settled"); // P0001 settled after the carry
+        for (const Backend backend : fixture::databaseBackends()) {
+            const QString name = fixture::backendName(backend) + ": ";
+            QTest::newRow(qPrintable(name + "no")) << backend << platform::Answer::No << false;
+            QTest::newRow(qPrintable(name + "yes")) << backend << platform::Answer::Yes << false;
+            QTest::newRow(qPrintable(name + "yes, order settled meanwhile"))
+                << backend << platform::Answer::Yes << true;
+        }
+    }
+    // 撤銷 in 轉入記錄: the carries not undone are offered; the one picked
+    // is named in a question. Yes deletes its items, puts back the order's
+    // waiter and the record shows it undone; No, or an order settled since,
+    // leaves everything as it was. The button leaves with the record.
+    void undoFromRecord()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(platform::Answer, answer);
+        QFETCH(bool, settled);
+        openWindow(backend);
+        prepareTwoBookings();
+        QTest::mouseClick(w().cmdExec, Qt::LeftButton);
+        QCOMPARE(w().elaMsg->caption(), QString("轉入資料筆數：2"));
+        QCOMPARE(servId("P0001"), QString("陳美玲"));
+        if (settled)
+            pos().exec("UPDATE OrderH SET OPDate = '2024/01/05 00:00:00' WHERE OrderPID = 'P0001'");
+        seam().fixedNow = kNow.addSecs(1800);
+        seam().answers = {answer};
+        auto *bar = w().tabPage->findChild<QTabBar *>();
+        QVERIFY(bar);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(w().tabPage->currentPage(), 1);
+
+        frmPrint &report = frmPrint::instance();
+        QList<QStringList> offered;
+        QList<QStringList> before;
+        QList<QStringList> after;
+        whenShown<frmPrint>(report, [&](frmPrint &preview) {
+            before = listRows(*preview.fgList);
+            auto *undo = preview.findChild<QPushButton *>("cmdUndo");
+            QVERIFY(undo && undo->isVisible());
+            QCOMPARE(undo->text(), QString("撤銷"));
+            QTimer::singleShot(0, [&] {
+                auto *picker = qobject_cast<frmCode *>(QApplication::activeModalWidget());
+                if (!picker)
+                    return;
+                FlexGrid &list = *picker->fgCode;
+                offered = gridRows(list);
+                offered.prepend(headerTexts(list));
+                QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cellCentre(list, 1, 0));
+                if (picker->isVisible()) {
+                    dialogLeftOpen = true;
+                    picker->hide();
+                }
+            });
+            QTest::mouseClick(undo, Qt::LeftButton);
+            after = listRows(*preview.fgList);
+            QTest::mouseClick(preview.cmdExit, Qt::LeftButton);
+        });
+        QTest::mouseClick(w().cmdTransferSheet, Qt::LeftButton);
+
+        const QString carried = "2024/01/05 18:30:12";
+        QCOMPARE(offered, (QList<QStringList>{{"訂席編號", "轉入次", "桌次點單", "帳單號", "菜式", "轉入時間"},
+                                              {"R0001", "1", "P0001", "", "3", carried},
+                                              {"R0002", "1", "P0003", "", "2", carried}}));
+        const QStringList header{"訂席編號", "桌次點單", "帳單號",   "菜式",   "桌數",
+                                 "工作站",   "操作員",   "轉入時間", "再轉入", "撤銷"};
+        QCOMPARE(before, (QList<QStringList>{header,
+                                             {"R0001", "P0001", "", "3", "3", "WS07", "U01", carried, "", ""},
+                                             {"R0002", "P0003", "", "2", "2.5", "WS07", "U01", carried, "", ""}}));
+        const bool undone = answer == platform::Answer::Yes && !settled;
+        const QString undoneAt = undone ? "2024/01/05 19:00:12" : "";
+        QCOMPARE(after, (QList<QStringList>{header,
+                                            {"R0001", "P0001", "", "3", "3", "WS07", "U01", carried, "", undoneAt},
+                                            {"R0002", "P0003", "", "2", "2.5", "WS07", "U01", carried, "", ""}}));
+
+        QStringList shown{"撤銷訂席 R0001 轉入點單 P0001 的 3 道菜式？"};
+        if (undone)
+            shown << "已撤銷訂席 R0001 轉入點單 P0001 的 3 道菜式";
+        else if (settled)
+            shown << "撤銷訂席 R0001 轉入點單 P0001：點單 P0001 已結帳，未撤銷";
+        QCOMPARE(texts(seam().messages), shown);
+        QCOMPARE(seam().messages.first().buttons, platform::Buttons::YesNoDefaultNo);
+        const QStringList items = undone ? QStringList{"P0003", "P0003"}
+                                         : QStringList{"P0001", "P0001", "P0001", "P0003", "P0003"};
+        QCOMPARE(pos().column("SELECT OrderPID FROM ORDERI ORDER BY RNo"), items);
+        QCOMPARE(servId("P0001"), QString(undone ? "" : "陳美玲"));
+        const QList<TransferEntry> record = transfersOf(*gCnn, QDate(2024, 1, 5));
+        QCOMPARE(record.size(), 2);
+        QCOMPARE(record[0].undoneAt, undoneAt);
+        QCOMPARE(record[0].undoneBy, QString(undone ? "U01" : ""));
+        QCOMPARE(record[0].undonePosId, QString(undone ? "WS07" : ""));
+        QVERIFY(!record[1].undone());
+        QVERIFY(!report.findChild<QPushButton *>("cmdUndo"));
+    }
+
     // While a run lasts, the commands that change the list or its orders or
     // read a database are off (a press on 指定桌次 between two bookings ties
     // nothing), and the status line says which booking is being carried;
@@ -1219,8 +1438,8 @@ private slots:
     {
         openWindow(Backend::SQLite);
         prepareTwoBookings();
-        QList<QWidget *> commands{w().txtBookDate, w().cmdQry,       w().cmdSetCheckNo,   w().cmdUpdTblCount,
-                                  w().cmdExec,     w().cmdDishSheet, w().cmdTransferSheet};
+        QList<QWidget *> commands{w().txtBookDate, w().cmdQry,       w().cmdSetCheckNo,    w().cmdUpdTblCount,
+                                  w().cmdExec,     w().cmdDishSheet, w().cmdTransferSheet, w().cmdAutoTie};
         QStringList seen;
         seam().onPause = [&](int ms) {
             if (ms != 1000)
