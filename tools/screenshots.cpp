@@ -1,6 +1,7 @@
 // Renders the program's windows to PNG files: the main window after a query,
-// on its dishes page and after a transfer run, the three dialogs it opens and
-// the kitchen's dish sheet, and the library's confirmation window, report
+// on its dishes page, after a transfer run and after 自動指定, the three
+// dialogs it opens, the kitchen's dish sheet and the record of transfers
+// with a carry undone, and the library's confirmation window, report
 // preview (both pages of a grid report), alphanumeric keypad and date list
 // picker. Run from the BIN folder of a demo installation (scripts/screenshots
 // lays one out), usually on the offscreen platform; the only argument is the
@@ -80,6 +81,9 @@ public:
                                 const QString &title) override
     {
         say("message box: " + text);
+        // The undo the record's picture shows is carried out.
+        if (text.startsWith("撤銷訂席") && buttons == platform::Buttons::YesNoDefaultNo)
+            return platform::Answer::Yes;
         if (buttons == platform::Buttons::YesNoDefaultNo) {
             const QString name = text.startsWith("查詢日期已變更") ? "question-date.png" : "question-repeat.png";
             QTimer::singleShot(100, [name] {
@@ -330,6 +334,62 @@ void shootSheet(fmAutoZEL &main, QPushButton *button, const QString &header, con
     clickTab(main.tabPage, 0);
 }
 
+// 轉入記錄 with one carry undone: the record opened from the dish page, its
+// 撤銷 pressed and the first carry picked; the record drawn again shows it
+// undone.
+void shootTransferRecord(fmAutoZEL &main)
+{
+    clickTab(main.tabPage, 1);
+    frmPrint &report = frmPrint::instance();
+    bool shown = false;
+    whenShown(&report, "轉入記錄", [&] {
+        shown = true;
+        auto *undo = report.findChild<QPushButton *>("cmdUndo");
+        if (!undo)
+            fail("轉入記錄 has no button 撤銷");
+        auto *picker = new QTimer;
+        QObject::connect(picker, &QTimer::timeout, [picker] {
+            auto *list = qobject_cast<frmCode *>(QApplication::activeModalWidget());
+            if (!list)
+                return;
+            picker->stop();
+            picker->deleteLater();
+            clickCell(list->fgCode, 1, 0);
+        });
+        picker->start(20);
+        QTest::mouseClick(undo, Qt::LeftButton);
+        const int undoneColumn = report.fgList->columnCount() - 1;
+        const QTableWidgetItem *first = report.fgList->item(1, undoneColumn);
+        if (!first || first->text().isEmpty())
+            problem("the record does not show its first carry undone");
+        if (report.vsp->pageCount() != 1)
+            problem(QString("轉入記錄 has %1 pages, expected 1").arg(report.vsp->pageCount()));
+        save(&report, "transfer-record.png");
+        QTest::mouseClick(report.cmdExit, Qt::LeftButton);
+    });
+    QTest::mouseClick(main.cmdTransferSheet, Qt::LeftButton);
+    if (!shown)
+        fail("轉入記錄 did not open");
+    if (report.isVisible())
+        fail("轉入記錄 is still open");
+    if (report.findChild<QPushButton *>("cmdUndo"))
+        problem("the button 撤銷 stayed on the report preview");
+    clickTab(main.tabPage, 0);
+}
+
+// The main window after 自動指定 on the bookings listed afresh: the row
+// whose table has one open order tied, the first row left current.
+void shootAutoTie(fmAutoZEL &main)
+{
+    QTest::mouseClick(main.cmdQry, Qt::LeftButton);
+    if (!main.cmdAutoTie->isEnabled())
+        fail("自動指定 is off after a query");
+    QTest::mouseClick(main.cmdAutoTie, Qt::LeftButton);
+    if (!main.elaMsg->caption().startsWith("已自動指定 "))
+        problem("status line after 自動指定: " + main.elaMsg->caption());
+    save(&main, "main-auto-tie.png");
+}
+
 // Report preview: a day's bills, one grid row each, printed as a grid report
 // of all but the last column; two pages, the second reached with the
 // window's next-page button.
@@ -531,11 +591,12 @@ void run(fmAutoZEL &main)
 
     // The kitchen's dish sheet of the listed bookings and their record of transfers.
     shootSheet(main, main.cmdDishSheet, "菜式統計", "dish-sheet.png");
-    shootSheet(main, main.cmdTransferSheet, "轉入記錄", "transfer-record.png");
+    shootTransferRecord(main);
     shootSure(main);
     shootReport();
     shootAlphaKeypad();
     shootDatePicker();
+    shootAutoTie(main);
 }
 
 // The offscreen platform cannot raise a window or pass on a window's size
