@@ -19,7 +19,8 @@ QString transferTableSql()
     return "CREATE TABLE " + kTransferTable
            + " (BookDate VARCHAR(10) NOT NULL, RsvCode VARCHAR(60) NOT NULL, CarryNo INTEGER NOT NULL, "
              "OrderPID VARCHAR(40), CheckNo VARCHAR(40), Dishes INTEGER, TblCount NUMERIC(12,2), POSID VARCHAR(20), "
-             "UserID VARCHAR(40), CarriedAt VARCHAR(19), IsRepeat CHAR(1), "
+             "UserID VARCHAR(40), CarriedAt VARCHAR(19), IsRepeat CHAR(1), ServIDBefore VARCHAR(40), "
+             "UndoneAt VARCHAR(19), UndoneBy VARCHAR(40), UndonePOSID VARCHAR(20), "
              "PRIMARY KEY (BookDate, RsvCode, CarryNo))";
 }
 

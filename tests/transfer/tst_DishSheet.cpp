@@ -279,7 +279,7 @@ private slots:
         QVERIFY(page.contains("訂席日期：2024/01/05"));
         qsizetype at = 0;
         for (const QStringList &cells : QList<QStringList>{
-                 {"訂席編號", "桌次點單", "帳單號", "菜式", "桌數", "工作站", "操作員", "轉入時間", "再轉入"},
+                 {"訂席編號", "桌次點單", "帳單號", "菜式", "桌數", "工作站", "操作員", "轉入時間", "再轉入", "撤銷"},
                  {"R0001", "P0001", "A0001", "3", "3", "WS01", "U01", "2024/01/05 18:30:12"},
                  {"R0001", "P0002", "A0002", "3", "2.5", "WS02", "B02", "2024/01/05 19:02:44", "是"}}) {
             const QRegularExpressionMatch match = tableLine(cells).match(page, at);

@@ -729,14 +729,10 @@ private slots:
                    "('2024/01/05', '"
                    + code + "', 1, " + items.join("), ('2024/01/05', '" + code + "', 1, ") + ")";
         };
-        // The record is made whole: its table, the columns of undoing and the table of items.
+        // The record is made whole, its columns of undoing found there, and the table of items.
         QStringList record{"Select Count(*) From AutoZEL_Transfer Where 1 = 0", transferTableSql()};
-        const QStringList columns = transferColumnsSql();
-        QCOMPARE(columns.size(), 4);
-        for (int i = 0; i < columns.size(); ++i)
-            record << "Select " + QStringList{"ServIDBefore", "UndoneAt", "UndoneBy", "UndonePOSID"}[i]
-                          + " From AutoZEL_Transfer Where 1 = 0"
-                   << columns[i];
+        for (const char *column : {"ServIDBefore", "UndoneAt", "UndoneBy", "UndonePOSID"})
+            record << "Select " + QString(column) + " From AutoZEL_Transfer Where 1 = 0";
         record << "Select Count(*) From AutoZEL_TransferItem Where 1 = 0" << transferItemTableSql();
         QStringList expected =
             record
