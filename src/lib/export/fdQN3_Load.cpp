@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QStringEncoder>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -186,18 +187,47 @@ QString dayCondition(const QString &table, const QString &header, const QString 
     return "StoreID = " + store + " AND " + column + " = " + day;
 }
 
-// The literals of a data line of a section, as its INSERT gives them: the
-// references of characters resolved, an empty value (after the first) as
-// NULL, a date written plainly as the dialect's date literal.
+// Whether a value may be a date written plainly: what readAsDate asks of a
+// text before it reads it (blanks, four digits and "/" or "-"), asked here
+// without making the value a QVariant, as most values of a file are none.
+bool mayBeDate(QStringView value)
+{
+    qsizetype i = 0;
+    while (i < value.size() && (value[i] == u' ' || (value[i] >= u'\t' && value[i] <= u'\r')))
+        ++i;
+    if (value.size() - i < 5)
+        return false;
+    for (qsizetype k = i; k < i + 4; ++k)
+        if (value[k] < u'0' || value[k] > u'9')
+            return false;
+    return value[i + 4] == u'/' || value[i + 4] == u'-';
+}
+
+// The literal a value of a data line (the first at 0) is in its INSERT: an
+// empty value after the first is NULL, a date written plainly the
+// dialect's date literal, any other value itself.
+QString insertLiteral(QStringView value, qsizetype index, const QString &provider)
+{
+    if (index == 0)
+        return value.toString();
+    if (value.isEmpty())
+        return QStringLiteral("NULL");
+    if (mayBeDate(value)) {
+        const QString text = value.toString();
+        if (readAsDate(text))
+            return QuotDate(text, provider);
+        return text;
+    }
+    return value.toString();
+}
+
+// The literals of a data line of a section (its references of characters
+// resolved), as its INSERT gives them.
 QStringList insertLiterals(const QString &line, const QString &provider)
 {
-    QStringList values = splitValues(platform::resolveCp950References(line));
-    for (qsizetype i = 1; i < values.size(); ++i) {
-        if (values[i].isEmpty())
-            values[i] = QStringLiteral("NULL");
-        else if (readAsDate(values[i]))
-            values[i] = QuotDate(values[i], provider);
-    }
+    QStringList values = splitValues(line);
+    for (qsizetype i = 1; i < values.size(); ++i)
+        values[i] = insertLiteral(values[i], i, provider);
     return values;
 }
 
@@ -253,8 +283,12 @@ bool appendCopyField(QString &row, QStringView literal, Taking taking)
         // type: its doubled quotes undone, COPY's special characters escaped.
         if (n < 2 || literal[n - 1] != u'\'')
             return false;
+        qsizetype run = 1; // the first character not appended yet
         for (qsizetype i = 1; i < n - 1; ++i) {
             const char16_t c = literal[i].unicode();
+            if (c != u'\'' && c != u'\\' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\0')
+                continue;
+            row += literal.sliced(run, i - run);
             switch (c) {
             case u'\'':
                 if (i + 1 >= n - 1 || literal[i + 1] != u'\'')
@@ -266,10 +300,11 @@ bool appendCopyField(QString &row, QStringView literal, Taking taking)
             case u'\t': row += u"\\t"; break;
             case u'\n': row += u"\\n"; break;
             case u'\r': row += u"\\r"; break;
-            case u'\0': return false; // no text can hold it; the INSERT path refuses it
-            default: row += QChar(c);
+            default: return false; // a NUL, which no statement can carry either
             }
+            run = i + 1;
         }
+        row += literal.sliced(run, n - 1 - run);
         return true;
     }
     if (literal.compare(u"NULL", Qt::CaseInsensitive) == 0) {
@@ -344,26 +379,89 @@ bool appendCopyField(QString &row, QStringView literal, Taking taking)
     return true;
 }
 
-// The COPY line (text format, ended by a line break) of a data line's
-// literals for columns of the takings; false when a value cannot be given
-// through COPY as the INSERT gives it.
-bool copyLine(QString &row, const QStringList &values, const QList<Taking> &takings)
+// The COPY line (text format, ended by a line break) of a data line (its
+// references of characters resolved) for columns of the takings: its values
+// split as splitValues splits them, each the literal insertLiteral gives;
+// false when a value cannot be given through COPY as the INSERT gives it.
+bool copyLine(QString &row, QStringView line, const QList<Taking> &takings, const QString &provider)
 {
-    row.clear();
-    if (values.size() != takings.size())
-        return false;
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            row += u'\t';
-        if (!appendCopyField(row, values[i], takings[i]))
+    row.truncate(0); // keeps its room for the next line
+    qsizetype index = 0;
+    auto field = [&](QStringView value) {
+        if (index >= takings.size())
             return false;
+        if (index > 0)
+            row += u'\t';
+        bool taken = false;
+        if (index == 0 || (!value.isEmpty() && !mayBeDate(value)))
+            taken = appendCopyField(row, value, takings[index]);
+        else
+            taken = appendCopyField(row, insertLiteral(value, index, provider), takings[index]);
+        ++index;
+        return taken;
+    };
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'\'')
+            quoted = !quoted;
+        else if (line[i] == u',' && !quoted) {
+            if (!field(line.sliced(start, i - start)))
+                return false;
+            start = i + 1;
+        }
     }
+    if (!field(line.sliced(start)) || index != takings.size())
+        return false;
     row += u'\n';
     return true;
 }
 
 // Rows for COPY are sent in pieces of about this size.
 constexpr qsizetype kCopyChunk = 256 * 1024;
+
+// The lines of a load file as platform::readTextLine reads them, decoded a
+// block of whole lines at a time: a load file is valid text throughout and
+// a line break is never part of a character of either encoding, so a block
+// decodes as its lines one by one would, without a conversion per line.
+class LineReader {
+public:
+    LineReader(QFile &file, platform::TextEncoding encoding) : file(file), encoding(encoding) {}
+    bool atEnd() const { return at >= text.size() && file.atEnd(); }
+    QString next()
+    {
+        if (at >= text.size())
+            fill();
+        qsizetype end = text.indexOf(u'\n', at);
+        if (end < 0)
+            end = text.size();
+        qsizetype last = end;
+        if (last > at && text[last - 1] == u'\r')
+            --last;
+        const QString line = text.sliced(at, last - at);
+        at = end + 1;
+        return line;
+    }
+
+private:
+    void fill()
+    {
+        if (file.atEnd())
+            throw standardFailure(FailureCode::InputPastEnd);
+        QByteArray bytes = file.read(1 << 20);
+        if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
+            throw fileFailure(file, FileUse::Read);
+        if (!bytes.endsWith('\n') && !file.atEnd())
+            bytes += file.readLine();
+        text = encoding == platform::TextEncoding::Utf8 ? QString::fromUtf8(bytes) : platform::fromCp950(bytes);
+        at = 0;
+    }
+
+    QFile &file;
+    platform::TextEncoding encoding;
+    QString text; // the lines of the block
+    qsizetype at = 0;
+};
 
 } // namespace
 
@@ -385,10 +483,11 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, boo
         // Reads a marker line and the lines after it up to the header: the
         // last of markers in a row names the table.
         int lineNumber = 0;
-        auto readSection = [&](QString line, QString &table, QString &header) {
+        auto readSection = [&](QString line, QString &table, QString &header,
+                               const std::function<QString()> &nextLine) {
             while (isMarker(line)) {
                 table = line.mid(kLoadMarker.size());
-                line = platform::readTextLine(file, encoding);
+                line = nextLine();
                 ++lineNumber;
             }
             header = headerOf(line);
@@ -401,22 +500,32 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, boo
         QString store;
         QString day;
         int strayLine = 0; // the first data line before any section
+        // A data line is decoded only where it is read (M_CHECK's): a marker
+        // is ASCII at the start of a line, which no character of either
+        // encoding runs into, so its bytes tell it.
+        const QByteArray markerBytes = kLoadMarker.toLatin1();
+        const QByteArray tagBytes = kBackupTag.toLatin1();
         while (!file.atEnd()) {
-            const QString line = platform::readTextLine(file, encoding);
-            ++lineNumber;
-            if (isMarker(line)) {
+            const QByteArray opening = file.peek(markerBytes.size());
+            if (opening == markerBytes || opening == tagBytes) {
+                const QString line = platform::readTextLine(file, encoding);
+                ++lineNumber;
                 QString table;
                 QString header;
-                readSection(line, table, header);
+                readSection(line, table, header, [&] { return platform::readTextLine(file, encoding); });
                 sections.append({table, header});
                 continue;
             }
+            ++lineNumber;
             if (sections.isEmpty()) {
+                file.readLine();
                 strayLine = strayLine > 0 ? strayLine : lineNumber;
                 continue;
             }
             if (day.isEmpty() && sections.last().first.compare("M_CHECK", Qt::CaseInsensitive) == 0)
-                storeAndDay(sections.last().second, line, store, day);
+                storeAndDay(sections.last().second, platform::readTextLine(file, encoding), store, day);
+            else
+                file.readLine();
         }
         if (sections.isEmpty())
             throw Failure{FailureCode::InvalidCall, QDir::toNativeSeparators(path)
@@ -470,11 +579,12 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, boo
         bool typesAsked = false;
         std::unique_ptr<CopyIn> copy;
         QByteArray chunk;
+        chunk.reserve(kCopyChunk * 2);
         QString row;
         QStringEncoder utf8(QStringEncoder::Utf8);
         auto send = [&] {
             copy->send(chunk);
-            chunk.clear();
+            chunk.truncate(0); // keeps its room for the next piece
         };
         auto endCopy = [&] {
             if (!copy)
@@ -483,23 +593,24 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, boo
             copy->finish();
             copy.reset();
         };
-        while (!file.atEnd()) {
-            const QString line = platform::readTextLine(file, encoding);
+        LineReader lines(file, encoding);
+        while (!lines.atEnd()) {
+            const QString line = lines.next();
             ++lineNumber;
             if (isMarker(line)) {
                 endCopy();
-                readSection(line, table, header);
+                readSection(line, table, header, [&] { return lines.next(); });
                 dates = sqliteDateColumns(cnn, table, header);
                 takings.clear();
                 typesAsked = false;
                 continue;
             }
-            QStringList values = insertLiterals(line, provider);
+            const QString resolved = platform::resolveCp950References(line);
             if (!typesAsked && !insertsOnly) {
                 takings = takingsOf(cnn.columnTypeIds("SELECT " + header + " FROM " + table + " WHERE 1 <> 1"));
                 typesAsked = true;
             }
-            if (!takings.isEmpty() && copyLine(row, values, takings)) {
+            if (!takings.isEmpty() && copyLine(row, resolved, takings, provider)) {
                 if (!copy)
                     copy = cnn.copyIn("COPY " + table + " ( " + header + " ) FROM STDIN");
                 if (copy) {
@@ -511,6 +622,7 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, boo
                     continue;
                 }
             }
+            QStringList values = insertLiterals(resolved, provider);
             requireLiterals(values, path, lineNumber);
             endCopy();
             storedDates(values, dates);
