@@ -10,7 +10,9 @@
 //                                     the transfer of the business date's bookings, as
 //                                     確定 runs it, without windows (run from BIN)
 //   az_bench backup CONNECTION DATE FILE [--trace FILE]
-//   az_bench load CONNECTION FILE [--trace FILE]
+//   az_bench load CONNECTION FILE [--trace FILE] [--inserts]
+//                                     the load of a file of table sections; --inserts
+//                                     loads every row by its INSERT, also where COPY could
 
 #include "app/bmMain.h"
 #include "db/Client.h"
@@ -274,7 +276,7 @@ int load(const QStringList &args)
 
     QElapsedTimer timer;
     timer.start();
-    const bool loaded = LoadCSVtables(args[3], *gCnn);
+    const bool loaded = loadTables(args[3], *gCnn, false, args.contains("--inserts")).loaded;
     const qint64 took = timer.nsecsElapsed();
 
     requireNoMessages("the load");
