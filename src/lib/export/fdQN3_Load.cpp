@@ -13,6 +13,7 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <functional>
+#include <iconv.h>
 #include <memory>
 #include <optional>
 
@@ -187,20 +188,50 @@ QString dayCondition(const QString &table, const QString &header, const QString 
     return "StoreID = " + store + " AND " + column + " = " + day;
 }
 
+// The rows for COPY are made from the file's text or, faster, straight from
+// its UTF-8 bytes: every character the conversion looks at is ASCII, which
+// is one byte in UTF-8 and never part of another character. These read a
+// character (unit) of either alike.
+char16_t unit(QChar c) { return c.unicode(); }
+char16_t unit(char c) { return static_cast<uchar>(c); }
+template <typename Unit>
+bool isDigit(Unit c)
+{
+    return unit(c) >= u'0' && unit(c) <= u'9';
+}
+void put(QString &row, const char *ascii) { row += QLatin1StringView(ascii); }
+void put(QByteArray &row, const char *ascii) { row += ascii; }
+QString textOf(QStringView value) { return value.toString(); }
+QString textOf(QByteArrayView value) { return QString::fromUtf8(value); }
+// Whether a value is an ASCII word, in any case.
+template <typename View>
+bool isWord(View value, QLatin1StringView word)
+{
+    if (value.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = unit(value[i]);
+        if ((c >= u'a' && c <= u'z' ? c - 32 : c) != char16_t(word[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
 // Whether a value may be a date written plainly: what readAsDate asks of a
 // text before it reads it (blanks, four digits and "/" or "-"), asked here
 // without making the value a QVariant, as most values of a file are none.
-bool mayBeDate(QStringView value)
+template <typename View>
+bool mayBeDate(View value)
 {
     qsizetype i = 0;
-    while (i < value.size() && (value[i] == u' ' || (value[i] >= u'\t' && value[i] <= u'\r')))
+    while (i < value.size() && (unit(value[i]) == u' ' || (unit(value[i]) >= u'\t' && unit(value[i]) <= u'\r')))
         ++i;
     if (value.size() - i < 5)
         return false;
     for (qsizetype k = i; k < i + 4; ++k)
-        if (value[k] < u'0' || value[k] > u'9')
+        if (!isDigit(value[k]))
             return false;
-    return value[i + 4] == u'/' || value[i + 4] == u'-';
+    return unit(value[i + 4]) == u'/' || unit(value[i + 4]) == u'-';
 }
 
 // The literal a value of a data line (the first at 0) is in its INSERT: an
@@ -262,44 +293,43 @@ QList<Taking> takingsOf(const QList<unsigned> &typeIds)
     return takings;
 }
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
 // Appends to row the COPY text (text format) that gives a column of the
 // taking the value that the literal gives it in an INSERT: false, with
 // nothing promised about row, when COPY cannot be given the same value
 // plainly (the row then goes in by INSERT).
-bool appendCopyField(QString &row, QStringView literal, Taking taking)
+template <typename Row, typename View>
+bool appendCopyField(Row &row, View literal, Taking taking)
 {
     // The blanks that the statement would skip around the literal.
-    while (!literal.isEmpty() && (literal.front() == u' ' || literal.front() == u'\t'))
+    while (!literal.isEmpty() && (unit(literal.front()) == u' ' || unit(literal.front()) == u'\t'))
         literal = literal.sliced(1);
-    while (!literal.isEmpty() && (literal.back() == u' ' || literal.back() == u'\t'))
+    while (!literal.isEmpty() && (unit(literal.back()) == u' ' || unit(literal.back()) == u'\t'))
         literal.chop(1);
     const qsizetype n = literal.size();
     if (n == 0)
         return false;
-    if (literal[0] == u'\'') {
+    if (unit(literal[0]) == u'\'') {
         // A quoted text goes to the column's input as it is, whatever its
         // type: its doubled quotes undone, COPY's special characters escaped.
-        if (n < 2 || literal[n - 1] != u'\'')
+        if (n < 2 || unit(literal[n - 1]) != u'\'')
             return false;
         qsizetype run = 1; // the first character not appended yet
         for (qsizetype i = 1; i < n - 1; ++i) {
-            const char16_t c = literal[i].unicode();
+            const char16_t c = unit(literal[i]);
             if (c != u'\'' && c != u'\\' && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\0')
                 continue;
             row += literal.sliced(run, i - run);
             switch (c) {
             case u'\'':
-                if (i + 1 >= n - 1 || literal[i + 1] != u'\'')
+                if (i + 1 >= n - 1 || unit(literal[i + 1]) != u'\'')
                     return false;
                 ++i;
-                row += u'\'';
+                put(row, "'");
                 break;
-            case u'\\': row += u"\\\\"; break;
-            case u'\t': row += u"\\t"; break;
-            case u'\n': row += u"\\n"; break;
-            case u'\r': row += u"\\r"; break;
+            case u'\\': put(row, "\\\\"); break;
+            case u'\t': put(row, "\\t"); break;
+            case u'\n': put(row, "\\n"); break;
+            case u'\r': put(row, "\\r"); break;
             default: return false; // a NUL, which no statement can carry either
             }
             run = i + 1;
@@ -307,25 +337,25 @@ bool appendCopyField(QString &row, QStringView literal, Taking taking)
         row += literal.sliced(run, n - 1 - run);
         return true;
     }
-    if (literal.compare(u"NULL", Qt::CaseInsensitive) == 0) {
-        row += u"\\N";
+    if (isWord(literal, QLatin1StringView("NULL"))) {
+        put(row, "\\N");
         return true;
     }
-    if (literal.compare(u"TRUE", Qt::CaseInsensitive) == 0 || literal.compare(u"FALSE", Qt::CaseInsensitive) == 0) {
+    if (isWord(literal, QLatin1StringView("TRUE")) || isWord(literal, QLatin1StringView("FALSE"))) {
         if (taking != Taking::Boolean)
             return false;
-        row += literal.size() == 4 ? u"true" : u"false";
+        put(row, literal.size() == 4 ? "true" : "false");
         return true;
     }
     // A number: [+-] digits [. digits] or [+-] . digits, an exponent after.
-    qsizetype i = literal[0] == u'+' || literal[0] == u'-' ? 1 : 0;
+    qsizetype i = unit(literal[0]) == u'+' || unit(literal[0]) == u'-' ? 1 : 0;
     const qsizetype digitsFrom = i;
     qsizetype whole = 0;
     while (i < n && isDigit(literal[i]))
         ++i, ++whole;
     bool point = false;
     qsizetype fraction = 0;
-    if (i < n && literal[i] == u'.') {
+    if (i < n && unit(literal[i]) == u'.') {
         point = true;
         ++i;
         while (i < n && isDigit(literal[i]))
@@ -334,10 +364,10 @@ bool appendCopyField(QString &row, QStringView literal, Taking taking)
     if (whole + fraction == 0)
         return false;
     bool exponent = false;
-    if (i < n && (literal[i] == u'e' || literal[i] == u'E')) {
+    if (i < n && (unit(literal[i]) == u'e' || unit(literal[i]) == u'E')) {
         exponent = true;
         ++i;
-        if (i < n && (literal[i] == u'+' || literal[i] == u'-'))
+        if (i < n && (unit(literal[i]) == u'+' || unit(literal[i]) == u'-'))
             ++i;
         const qsizetype from = i;
         while (i < n && isDigit(literal[i]))
@@ -361,13 +391,13 @@ bool appendCopyField(QString &row, QStringView literal, Taking taking)
     case Taking::Text: {
         // A text column gets the number as the server writes it back: only a
         // number already in that form is the same text.
-        if (exponent || literal[0] == u'+' || (point && (whole == 0 || fraction == 0))
-            || (whole > 1 && literal[digitsFrom] == u'0'))
+        if (exponent || unit(literal[0]) == u'+' || (point && (whole == 0 || fraction == 0))
+            || (whole > 1 && unit(literal[digitsFrom]) == u'0'))
             return false;
-        if (literal[0] == u'-') {
+        if (unit(literal[0]) == u'-') {
             bool zero = true;
             for (qsizetype k = digitsFrom; k < n && zero; ++k)
-                zero = literal[k] == u'0' || literal[k] == u'.';
+                zero = unit(literal[k]) == u'0' || unit(literal[k]) == u'.';
             if (zero)
                 return false; // written back without its sign
         }
@@ -379,33 +409,45 @@ bool appendCopyField(QString &row, QStringView literal, Taking taking)
     return true;
 }
 
-// The COPY line (text format, ended by a line break) of a data line (its
-// references of characters resolved) for columns of the takings: its values
-// split as splitValues splits them, each the literal insertLiteral gives;
-// false when a value cannot be given through COPY as the INSERT gives it.
-bool copyLine(QString &row, QStringView line, const QList<Taking> &takings, const QString &provider)
+// Appends the literal a value gives in its INSERT, as appendCopyField does.
+bool appendLiteral(QString &row, const QString &literal, Taking taking)
 {
-    row.truncate(0); // keeps its room for the next line
+    return appendCopyField(row, QStringView(literal), taking);
+}
+bool appendLiteral(QByteArray &row, const QString &literal, Taking taking)
+{
+    const QByteArray utf8 = literal.toUtf8();
+    return appendCopyField(row, QByteArrayView(utf8), taking);
+}
+
+// Appends the COPY line (text format, ended by a line break) of a data line
+// (its references of characters resolved) for columns of the takings: its
+// values split as splitValues splits them, each the literal insertLiteral
+// gives; false, with part of a line appended, when a value cannot be given
+// through COPY as the INSERT gives it.
+template <typename Row, typename View>
+bool copyLine(Row &row, View line, const QList<Taking> &takings, const QString &provider)
+{
     qsizetype index = 0;
-    auto field = [&](QStringView value) {
+    auto field = [&](View value) {
         if (index >= takings.size())
             return false;
         if (index > 0)
-            row += u'\t';
+            put(row, "\t");
         bool taken = false;
         if (index == 0 || (!value.isEmpty() && !mayBeDate(value)))
             taken = appendCopyField(row, value, takings[index]);
         else
-            taken = appendCopyField(row, insertLiteral(value, index, provider), takings[index]);
+            taken = appendLiteral(row, insertLiteral(textOf(value), index, provider), takings[index]);
         ++index;
         return taken;
     };
     bool quoted = false;
     qsizetype start = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == u'\'')
+        if (unit(line[i]) == u'\'')
             quoted = !quoted;
-        else if (line[i] == u',' && !quoted) {
+        else if (unit(line[i]) == u',' && !quoted) {
             if (!field(line.sliced(start, i - start)))
                 return false;
             start = i + 1;
@@ -413,34 +455,52 @@ bool copyLine(QString &row, QStringView line, const QList<Taking> &takings, cons
     }
     if (!field(line.sliced(start)) || index != takings.size())
         return false;
-    row += u'\n';
+    put(row, "\n");
     return true;
 }
 
 // Rows for COPY are sent in pieces of about this size.
 constexpr qsizetype kCopyChunk = 256 * 1024;
 
-// The lines of a load file as platform::readTextLine reads them, decoded a
-// block of whole lines at a time: a load file is valid text throughout and
-// a line break is never part of a character of either encoding, so a block
-// decodes as its lines one by one would, without a conversion per line.
+// The lines of a load file read a block of whole lines at a time, as
+// bytes: as the file has them (raw), or in UTF-8, a block of CP950 turned
+// into UTF-8 at once. A load file is valid text throughout (its encoding
+// is checked first) and a line break is never part of a character of
+// either encoding, so a block converts as its lines one by one would.
 class LineReader {
 public:
-    LineReader(QFile &file, platform::TextEncoding encoding) : file(file), encoding(encoding) {}
-    bool atEnd() const { return at >= text.size() && file.atEnd(); }
-    QString next()
+    LineReader(QFile &file, platform::TextEncoding encoding, bool raw) : file(file), encoding(encoding), raw(raw) {}
+    ~LineReader()
     {
-        if (at >= text.size())
+        if (cp950 != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cp950);
+    }
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    bool atEnd() const { return at >= block.size() && file.atEnd(); }
+    // The next line without its line end, valid until the next call; past
+    // the end it fails as platform::readTextLine does.
+    QByteArrayView next()
+    {
+        if (at >= block.size())
             fill();
-        qsizetype end = text.indexOf(u'\n', at);
+        qsizetype end = block.indexOf('\n', at);
         if (end < 0)
-            end = text.size();
+            end = block.size();
         qsizetype last = end;
-        if (last > at && text[last - 1] == u'\r')
+        if (last > at && block[last - 1] == '\r')
             --last;
-        const QString line = text.sliced(at, last - at);
+        const QByteArrayView line = QByteArrayView(block).sliced(at, last - at);
         at = end + 1;
         return line;
+    }
+    // A line that next gave (raw) as platform::readTextLine gives it.
+    QString text(QByteArrayView line) const
+    {
+        if (encoding == platform::TextEncoding::Utf8 || !raw)
+            return QString::fromUtf8(line);
+        return platform::fromCp950(line.toByteArray());
     }
 
 private:
@@ -453,13 +513,38 @@ private:
             throw fileFailure(file, FileUse::Read);
         if (!bytes.endsWith('\n') && !file.atEnd())
             bytes += file.readLine();
-        text = encoding == platform::TextEncoding::Utf8 ? QString::fromUtf8(bytes) : platform::fromCp950(bytes);
+        block = raw || encoding == platform::TextEncoding::Utf8 ? bytes : utf8Of(bytes);
         at = 0;
+    }
+
+    // CP950 bytes in UTF-8, as platform::fromCp950 reads them.
+    QByteArray utf8Of(const QByteArray &bytes)
+    {
+        if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; }))
+            return bytes;
+        if (cp950 == reinterpret_cast<iconv_t>(-1))
+            cp950 = iconv_open("UTF-8", "CP950");
+        if (cp950 != reinterpret_cast<iconv_t>(-1)) {
+            iconv(cp950, nullptr, nullptr, nullptr, nullptr);
+            QByteArray out(bytes.size() * 2 + 16, Qt::Uninitialized);
+            char *in = const_cast<char *>(bytes.constData());
+            size_t inLeft = static_cast<size_t>(bytes.size());
+            char *to = out.data();
+            size_t toLeft = static_cast<size_t>(out.size());
+            if (iconv(cp950, &in, &inLeft, &to, &toLeft) != static_cast<size_t>(-1) && inLeft == 0) {
+                out.truncate(to - out.constData());
+                return out;
+            }
+        }
+        // Not converted whole here: as the platform converts it.
+        return platform::fromCp950(bytes).toUtf8();
     }
 
     QFile &file;
     platform::TextEncoding encoding;
-    QString text; // the lines of the block
+    bool raw;
+    iconv_t cp950 = reinterpret_cast<iconv_t>(-1);
+    QByteArray block; // the lines of the block
     qsizetype at = 0;
 };
 
@@ -505,27 +590,28 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, boo
         // encoding runs into, so its bytes tell it.
         const QByteArray markerBytes = kLoadMarker.toLatin1();
         const QByteArray tagBytes = kBackupTag.toLatin1();
-        while (!file.atEnd()) {
-            const QByteArray opening = file.peek(markerBytes.size());
-            if (opening == markerBytes || opening == tagBytes) {
-                const QString line = platform::readTextLine(file, encoding);
+        auto isMarkerLine = [&](QByteArrayView bytes) {
+            return bytes.startsWith(markerBytes) || bytes.startsWith(tagBytes);
+        };
+        {
+            LineReader scan(file, encoding, true);
+            while (!scan.atEnd()) {
+                const QByteArrayView bytes = scan.next();
                 ++lineNumber;
-                QString table;
-                QString header;
-                readSection(line, table, header, [&] { return platform::readTextLine(file, encoding); });
-                sections.append({table, header});
-                continue;
+                if (isMarkerLine(bytes)) {
+                    QString table;
+                    QString header;
+                    readSection(scan.text(bytes), table, header, [&] { return scan.text(scan.next()); });
+                    sections.append({table, header});
+                    continue;
+                }
+                if (sections.isEmpty()) {
+                    strayLine = strayLine > 0 ? strayLine : lineNumber;
+                    continue;
+                }
+                if (day.isEmpty() && sections.last().first.compare("M_CHECK", Qt::CaseInsensitive) == 0)
+                    storeAndDay(sections.last().second, scan.text(bytes), store, day);
             }
-            ++lineNumber;
-            if (sections.isEmpty()) {
-                file.readLine();
-                strayLine = strayLine > 0 ? strayLine : lineNumber;
-                continue;
-            }
-            if (day.isEmpty() && sections.last().first.compare("M_CHECK", Qt::CaseInsensitive) == 0)
-                storeAndDay(sections.last().second, platform::readTextLine(file, encoding), store, day);
-            else
-                file.readLine();
         }
         if (sections.isEmpty())
             throw Failure{FailureCode::InvalidCall, QDir::toNativeSeparators(path)
@@ -578,7 +664,7 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, boo
         QList<Taking> takings;
         bool typesAsked = false;
         std::unique_ptr<CopyIn> copy;
-        QByteArray chunk;
+        QByteArray chunk; // rows in UTF-8, COPY's text format
         chunk.reserve(kCopyChunk * 2);
         QString row;
         QStringEncoder utf8(QStringEncoder::Utf8);
@@ -593,36 +679,57 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, boo
             copy->finish();
             copy.reset();
         };
-        LineReader lines(file, encoding);
+        // Appends the COPY line of a data line to chunk; false (chunk as it
+        // was) when COPY cannot take it as its INSERT. A line without
+        // character references is made from its UTF-8 bytes as they are.
+        auto copied = [&](QByteArrayView bytes, const LineReader &lines) {
+            const qsizetype at = chunk.size();
+            bool taken = false;
+            if (!bytes.contains("&#")) {
+                taken = copyLine(chunk, bytes, takings, provider);
+            } else {
+                row.truncate(0); // keeps its room for the next line
+                const QString resolved = platform::resolveCp950References(lines.text(bytes));
+                taken = copyLine(row, QStringView(resolved), takings, provider);
+                if (taken) {
+                    chunk.resize(at + row.size() * 3);
+                    chunk.truncate(utf8.appendToBuffer(chunk.data() + at, row) - chunk.constData());
+                }
+            }
+            if (!taken)
+                chunk.truncate(at);
+            return taken;
+        };
+        LineReader lines(file, encoding, false);
         while (!lines.atEnd()) {
-            const QString line = lines.next();
+            const QByteArrayView bytes = lines.next();
             ++lineNumber;
-            if (isMarker(line)) {
+            if (isMarkerLine(bytes)) {
                 endCopy();
-                readSection(line, table, header, [&] { return lines.next(); });
+                readSection(lines.text(bytes), table, header, [&] { return lines.text(lines.next()); });
                 dates = sqliteDateColumns(cnn, table, header);
                 takings.clear();
                 typesAsked = false;
                 continue;
             }
-            const QString resolved = platform::resolveCp950References(line);
             if (!typesAsked && !insertsOnly) {
                 takings = takingsOf(cnn.columnTypeIds("SELECT " + header + " FROM " + table + " WHERE 1 <> 1"));
                 typesAsked = true;
             }
-            if (!takings.isEmpty() && copyLine(row, resolved, takings, provider)) {
-                if (!copy)
-                    copy = cnn.copyIn("COPY " + table + " ( " + header + " ) FROM STDIN");
-                if (copy) {
-                    const qsizetype at = chunk.size();
-                    chunk.resize(at + row.size() * 3);
-                    chunk.truncate(utf8.appendToBuffer(chunk.data() + at, row) - chunk.constData());
-                    if (chunk.size() >= kCopyChunk)
-                        send();
-                    continue;
+            if (!takings.isEmpty()) {
+                const qsizetype at = chunk.size();
+                if (copied(bytes, lines)) {
+                    if (!copy)
+                        copy = cnn.copyIn("COPY " + table + " ( " + header + " ) FROM STDIN");
+                    if (copy) {
+                        if (chunk.size() >= kCopyChunk)
+                            send();
+                        continue;
+                    }
+                    chunk.truncate(at);
                 }
             }
-            QStringList values = insertLiterals(resolved, provider);
+            QStringList values = insertLiterals(platform::resolveCp950References(lines.text(bytes)), provider);
             requireLiterals(values, path, lineNumber);
             endCopy();
             storedDates(values, dates);
