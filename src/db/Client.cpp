@@ -1123,7 +1123,8 @@ std::unique_ptr<CopyIn> Connection::copyIn(const QString &sql)
     try {
         return std::unique_ptr<CopyIn>(new CopyIn(*this, std::make_unique<PgCopy>(connection, sql)));
     } catch (const Failure &failure) {
-        throw unanswered(failure.description, true, deadline.expired());
+        // No row went out yet: a COPY that did not start stored nothing.
+        throw unanswered(failure.description, false, deadline.expired());
     }
 }
 

@@ -274,6 +274,7 @@ private:
 // Connection::copyIn), in COPY's text format. A failure is the connection's:
 // the server's reason, or a lost connection (結果不明 outside a
 // transaction, as the rows may have been stored); nothing is sent twice.
+// It lives no longer than its connection.
 class CopyIn {
 public:
     // A COPY dropped before it was finished is cancelled: the server stores
