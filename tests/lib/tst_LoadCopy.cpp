@@ -10,6 +10,7 @@
 #include "diag/ErrReport.h"
 #include "lib/export/fdQN3_Load.h"
 
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
@@ -195,6 +196,34 @@ private slots:
                  qPrintable(insertedItems.first()));
         QVERIFY2(insertedItems.last().contains("生日蛋糕😀"), qPrintable(insertedItems.last()));
         QCOMPARE(fixture::reportedTags(), QStringList());
+    }
+
+    // A file larger than the pieces it is read and sent in (a block of
+    // lines, a piece of rows) loads whole, by COPY as by INSERTs.
+    void aLargeFileLoadsAlike()
+    {
+        openPos();
+        db->exec(createTable("CopyRows"));
+        db->exec(createTable("InsertRows"));
+        QStringList lines{kColumns};
+        const QString text = QString("碁盤豆腐、許功蓋, O''Neil \\ ").repeated(12);
+        for (int i = 1; i <= 2600; ++i)
+            lines << QString("%1,'第 %1 列','%2%3',NULL,%1.25,NULL,NULL,NULL,%1,NULL,NULL,2024/03/05,NULL")
+                         .arg(i)
+                         .arg(text)
+                         .arg(i % 100 == 0 ? "&#128512;" : "");
+        fixture::writeCp950File(station->path("copy.txt"), QStringList{"TABLECSV:CopyRows"} + lines);
+        fixture::writeCp950File(station->path("insert.txt"), QStringList{"TABLECSV:InsertRows"} + lines);
+        QVERIFY(QFileInfo(station->path("copy.txt")).size() > 1024 * 1024);
+
+        QVERIFY(loadTables(station->path("copy.txt"), *gCnn, false).loaded);
+        QCOMPARE(gCnn->trace().filter("COPY ").size(), 1);
+        QVERIFY(!sent(gCnn->trace(), "INSERT"));
+        QVERIFY(loadTables(station->path("insert.txt"), *gCnn, false, true).loaded);
+        const QStringList copied = rowsOf(*db, "CopyRows");
+        QCOMPARE(copied.size(), 2600);
+        QCOMPARE(copied, rowsOf(*db, "InsertRows"));
+        QCOMPARE(db->scalar("SELECT count(*) FROM CopyRows WHERE Note LIKE '%😀'"), QString("26"));
     }
 
     void aRefusedRowLoadsNothing_data()
