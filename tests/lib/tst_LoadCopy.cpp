@@ -271,6 +271,28 @@ private slots:
         QCOMPARE(db->scalar("SELECT count(*) FROM CopyRows"), QString("2"));
     }
 
+    // A COPY waits for its server no longer than the connection's answer
+    // limit: a load whose COPY waits for a lock that another session holds
+    // fails when the limit passes, inside its transaction (so without
+    // 結果不明), and loads nothing.
+    void aCopyWaitsNoLongerThanTheAnswerLimit()
+    {
+        openPos();
+        const QString path = station->path("load.txt");
+        fixture::writeCp950File(path, {"TABLECSV:M_SLIP", "SlipNo,SlipItem", "'S1','a'"});
+        db->exec("BEGIN");
+        db->exec("LOCK TABLE M_SLIP IN EXCLUSIVE MODE"); // reads go on, writes wait
+        gCnn->setAnswerLimit(1);
+
+        QVERIFY(!LoadCSVtables(path, *gCnn));
+        QCOMPARE(fixture::reportedTags(), QStringList{"LoadCSVtables"});
+        const QString report = station->seam().messages.first().text;
+        QVERIFY2(report.contains("伺服器在 1 秒內沒有回應") && !report.contains("結果不明"), qPrintable(report));
+        QVERIFY(sent(gCnn->trace(), "COPY M_SLIP"));
+        db->exec("ROLLBACK");
+        QCOMPARE(db->scalar("SELECT count(*) FROM M_SLIP"), QString("0"));
+    }
+
     void lostConnectionInACopy_data()
     {
         QTest::addColumn<bool>("inTransaction");
