@@ -226,6 +226,40 @@ private slots:
         QCOMPARE(db->scalar("SELECT count(*) FROM CopyRows WHERE Note LIKE '%😀'"), QString("26"));
     }
 
+    void tablesCopyWouldFillOtherwise_data()
+    {
+        QTest::addColumn<QString>("setup"); // what makes COPY fill the table otherwise
+        QTest::addColumn<QString>("table"); // the table the file loads
+        QTest::newRow("a view") << "CREATE VIEW SlipView AS SELECT SlipNo, SlipItem FROM M_SLIP"
+                                << "SlipView";
+        QTest::newRow("a rule") << "CREATE RULE logged AS ON INSERT TO M_SLIP DO ALSO INSERT INTO OCHECK (CheckNo) "
+                                   "VALUES (NEW.SlipNo)"
+                                << "M_SLIP";
+        QTest::newRow("a trigger for each statement")
+            << "CREATE FUNCTION logged() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN INSERT INTO OCHECK (CheckNo) "
+               "VALUES ('x'); RETURN NULL; END $$; CREATE TRIGGER logged AFTER INSERT ON M_SLIP FOR EACH STATEMENT "
+               "EXECUTE FUNCTION logged()"
+            << "M_SLIP";
+    }
+    // A view, a table with a rule (which COPY does not apply) or with a
+    // trigger of its own (one for each statement would run once) is loaded
+    // by INSERTs, with what they do.
+    void tablesCopyWouldFillOtherwise()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, table);
+        openPos();
+        db->exec(setup);
+        const QString path = station->path("load.txt");
+        fixture::writeCp950File(path, {"TABLECSV:" + table, "SlipNo,SlipItem", "'S1','a'", "'S2','b'"});
+
+        QVERIFY(LoadCSVtables(path, *gCnn));
+        QVERIFY(!sent(gCnn->trace(), "COPY"));
+        QCOMPARE(gCnn->trace().filter("INSERT INTO " + table).size(), 2);
+        QCOMPARE(db->column("SELECT SlipNo FROM M_SLIP ORDER BY RNo"), QStringList({"S1", "S2"}));
+        QCOMPARE(db->scalar("SELECT count(*) FROM OCHECK"), QString(table == "SlipView" ? "0" : "2"));
+    }
+
     void aRefusedRowLoadsNothing_data()
     {
         QTest::addColumn<QString>("line"); // the third data line of CopyRows

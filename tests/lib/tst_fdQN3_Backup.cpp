@@ -763,13 +763,19 @@ private slots:
             const QString name = fixture::backendName(backend) + ": ";
             // The whole file is one transaction; at each section SQLite is
             // asked which columns of the table hold dates, PostgreSQL's own
-            // client the types of the columns, whose rows then go in by one
+            // client the types of the columns and whether the table is one
+            // that COPY fills as INSERTs would, whose rows then go in by one
             // COPY instead of their INSERTs.
             const QStringList begin{backend == Backend::SQLite ? "BEGIN IMMEDIATE" : "BEGIN"};
             auto opens = [&](const QString &table, const QString &header) {
                 if (backend == Backend::PostgreSQLOdbc)
                     return QStringList();
-                return QStringList{"SELECT " + header + " FROM " + table + " WHERE 1 <> 1"};
+                QStringList statements{"SELECT " + header + " FROM " + table + " WHERE 1 <> 1"};
+                if (backend == Backend::PostgreSQL)
+                    statements << "SELECT count(*) FROM pg_class c WHERE c.oid = '" + table
+                                      + "'::regclass AND c.relkind IN ('r', 'p') AND NOT c.relhasrules AND NOT EXISTS "
+                                        "(SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal)";
+                return statements;
             };
             auto rows = [&](const QString &table, const QString &header, const QStringList &inserts) {
                 if (backend != Backend::PostgreSQL)

@@ -459,6 +459,18 @@ bool copyLine(Row &row, View line, const QList<Taking> &takings, const QString &
     return true;
 }
 
+// Whether COPY into a PostgreSQL table does what its INSERTs would: a
+// table, not a view, without rules (which COPY does not apply) and without
+// triggers of its own (a trigger for each statement would run once for the
+// COPY). The table's name is a checked plain name.
+bool copyActsAsInserts(Connection &cnn, const QString &table)
+{
+    const Recordset rs = cnn.execute("SELECT count(*) FROM pg_class c WHERE c.oid = '" + table.trimmed()
+                                     + "'::regclass AND c.relkind IN ('r', 'p') AND NOT c.relhasrules AND NOT EXISTS "
+                                       "(SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal)");
+    return !rs.eof() && rs.field(0) == "1";
+}
+
 // Rows for COPY are sent in pieces of about this size.
 constexpr qsizetype kCopyChunk = 256 * 1024;
 
@@ -714,6 +726,8 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, boo
             }
             if (!typesAsked && !insertsOnly) {
                 takings = takingsOf(cnn.columnTypeIds("SELECT " + header + " FROM " + table + " WHERE 1 <> 1"));
+                if (!takings.isEmpty() && !copyActsAsInserts(cnn, table))
+                    takings.clear();
                 typesAsked = true;
             }
             if (!takings.isEmpty()) {
