@@ -10,6 +10,7 @@
 #include "diag/ErrReport.h"
 #include "lib/export/fdQN3_Load.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 #include <QThread>
@@ -262,7 +263,7 @@ private slots:
 
     void aRefusedRowLoadsNothing_data()
     {
-        QTest::addColumn<QString>("line"); // the third data line of CopyRows
+        QTest::addColumn<QString>("line"); // the third data line of CopyRows, the file's eighth
         QTest::addColumn<QString>("reason");
         QTest::newRow("a text in a number column") << "3,'x',NULL,NULL,'abc',NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL"
                                                    << "invalid input syntax for type numeric";
@@ -294,6 +295,10 @@ private slots:
         QCOMPARE(fixture::reportedTags(), QStringList{"LoadCSVtables"});
         const QString report = station->seam().messages.first().text;
         QVERIFY2(report.contains(reason), qPrintable(report));
+        // A row the COPY took is named by its line of the file; a row of
+        // too many values went in by its INSERT.
+        if (!reason.contains("expressions"))
+            QVERIFY2(report.contains("(line 8 of " + QDir::toNativeSeparators(path) + ")"), qPrintable(report));
         QVERIFY(sent(gCnn->trace(), "COPY CopyRows"));
         QCOMPARE(gCnn->trace().last(), QString("ROLLBACK"));
         QCOMPARE(db->scalar("SELECT count(*) FROM M_SLIP"), QString("0"));

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <algorithm>
 #include <functional>
@@ -680,15 +681,36 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, boo
         chunk.reserve(kCopyChunk * 2);
         QString row;
         QStringEncoder utf8(QStringEncoder::Utf8);
+        // The server names a refused row by its place in the COPY; the
+        // failure names its line of the file too.
+        QList<int> copyLines; // the line of the file of each row of the COPY
+        auto located = [&](const Failure &failure) {
+            static const QRegularExpression place("\\bCOPY [^,\\s]+, line (\\d+)");
+            const QRegularExpressionMatch match = place.match(failure.description);
+            const qsizetype at = match.hasMatch() ? match.captured(1).toLongLong() - 1 : -1;
+            if (at < 0 || at >= copyLines.size())
+                return failure;
+            return Failure{failure.code,
+                           failure.description
+                               + QString(" (line %1 of %2)").arg(copyLines.at(at)).arg(QDir::toNativeSeparators(path))};
+        };
         auto send = [&] {
-            copy->send(chunk);
+            try {
+                copy->send(chunk);
+            } catch (const Failure &failure) {
+                throw located(failure);
+            }
             chunk.truncate(0); // keeps its room for the next piece
         };
         auto endCopy = [&] {
             if (!copy)
                 return;
             send();
-            copy->finish();
+            try {
+                copy->finish();
+            } catch (const Failure &failure) {
+                throw located(failure);
+            }
             copy.reset();
         };
         // Appends the COPY line of a data line to chunk; false (chunk as it
@@ -733,9 +755,12 @@ TablesLoad loadTables(const QString &path, Connection &cnn, bool replaceDay, boo
             if (!takings.isEmpty()) {
                 const qsizetype at = chunk.size();
                 if (copied(bytes, lines)) {
-                    if (!copy)
+                    if (!copy) {
                         copy = cnn.copyIn("COPY " + table + " ( " + header + " ) FROM STDIN");
+                        copyLines.clear();
+                    }
                     if (copy) {
+                        copyLines.append(lineNumber);
                         if (chunk.size() >= kCopyChunk)
                             send();
                         continue;
