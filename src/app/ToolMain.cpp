@@ -83,7 +83,9 @@ const QList<Subcommand> &commands()
         {"clear", "clear DATE --yes [--json]", "deletes the day's transactions",
          "Refuses without --yes. Back the day up first. The deletions are one transaction: all of them\n"
          "or, when one fails, none. Prints the rows deleted from each table (M_CHECK, ORDERI, ORDERH,\n"
-         "INVOICE, OCHECK, M_SLIP, MATRPT, MATORDER). The deletion leaves a line in the run log.",
+         "INVOICE, OCHECK, M_SLIP, MATRPT, MATORDER). The deletion leaves a line in the run log. When\n"
+         "the answer to its COMMIT is lost, the day's rows are counted again: all gone, the deletion\n"
+         "is reported done; all there, nothing was deleted; else the outcome is unknown (exit 1).",
          runClear},
         {"sales", "sales DATE [--shift ID] [--table-type TYPE | --from HH:MM --to HH:MM | --pos ID] [--json]",
          "the day's sales figures",

@@ -20,6 +20,7 @@
 #include "transfer/Transfer.h"
 #include "transfer/TransferRecord.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -31,10 +32,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using fixture::Backend;
@@ -869,6 +872,48 @@ private slots:
         QCOMPARE(rowsOfDay(), before);
         QVERIFY2(result.err.contains("沒有刪除任何資料"), qPrintable(result.err));
         QCOMPARE(result.out, QString());
+    }
+
+    // The answer to clear's COMMIT is lost: the tool counts the day's rows
+    // again. All gone: the deletion went through and is reported done; the
+    // server out of reach: the outcome is unknown, never "nothing deleted".
+    void clearCommitAnswerLost_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("answer lost, server reachable") << true;
+        QTest::newRow("answer lost, server out of reach") << false;
+    }
+    void clearCommitAnswerLost()
+    {
+        QFETCH(bool, reachable);
+        openStore(Backend::PostgreSQL);
+        fixture::FaultProxy proxy(fixture::pgServer());
+        const ToolStore through(proxy.route(db->connectionText()));
+        proxy.arm("COMMIT",
+                  reachable ? fixture::FaultProxy::Fault::DropAnswer : fixture::FaultProxy::Fault::HoldAnswer);
+        Result result;
+        std::thread tool([&] { result = through.run({"clear", kDay, "--yes"}); });
+        if (!reachable) {
+            // The COMMIT reached the server; then the network goes, and stays gone.
+            QDeadlineTimer deadline(20000);
+            while (!proxy.fired() && !deadline.hasExpired())
+                QThread::msleep(20);
+            proxy.setRefusing(true);
+            proxy.dropAll();
+        }
+        tool.join();
+        QVERIFY(proxy.fired());
+        QCOMPARE(db->scalar("SELECT count(*) FROM ORDERI WHERE OPDate = '2024/03/05 00:00:00'"), QString("0"));
+        QVERIFY2(!result.err.contains("沒有刪除任何資料"), qPrintable(result.err));
+        if (reachable) {
+            QCOMPARE(result.exit, 0);
+            QVERIFY2(result.err.contains("刪除已完成"), qPrintable(result.err));
+            QVERIFY2(result.out.startsWith("M_CHECK\t1\nORDERI\t5\n"), qPrintable(result.out));
+        } else {
+            QCOMPARE(result.exit, 1);
+            QVERIFY2(result.err.contains("結果不明"), qPrintable(result.err));
+            QCOMPARE(result.out, QString());
+        }
     }
 
     void sales_data()

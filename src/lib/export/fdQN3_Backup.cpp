@@ -369,6 +369,15 @@ void writeTableSection(Recordset &rs, const QString &path, const QString &tag, c
                                                        + " was not written completely."};
 }
 
+QList<std::pair<QString, QString>> txnDayTables()
+{
+    return {
+        {"M_CHECK", " WHERE OPDate = "}, {"ORDERI", " WHERE OPDate = "},      {"ORDERH", " WHERE OPDate = "},
+        {"INVOICE", " WHERE OPDate = "}, {"OCHECK", " WHERE OPDate = "},      {"M_SLIP", " WHERE SlipDate = "},
+        {"MATRPT", " WHERE SCDate = "},  {"MATORDER", " WHERE OrderDate = "},
+    };
+}
+
 bool fdQN3_ClearTxnData(const QVariant &date, QList<std::pair<QString, long>> *deleted)
 {
     bool result = false;
@@ -376,11 +385,7 @@ bool fdQN3_ClearTxnData(const QVariant &date, QList<std::pair<QString, long>> *d
         if (!readAsDate(date))
             return;
         Connection &cnn = useConnection(gCnn);
-        const QList<std::pair<QString, QString>> tables = {
-            {"M_CHECK", " WHERE OPDate = "}, {"ORDERI", " WHERE OPDate = "},      {"ORDERH", " WHERE OPDate = "},
-            {"INVOICE", " WHERE OPDate = "}, {"OCHECK", " WHERE OPDate = "},      {"M_SLIP", " WHERE SlipDate = "},
-            {"MATRPT", " WHERE SCDate = "},  {"MATORDER", " WHERE OrderDate = "},
-        };
+        const QList<std::pair<QString, QString>> tables = txnDayTables();
         // One transaction: a table that is missing or refuses the DELETE
         // leaves the whole day in place, never half of it.
         QList<std::pair<QString, long>> counts;

@@ -57,5 +57,9 @@ void writeTableSection(Recordset &rs, const QString &path, const QString &tag, c
 // failure none is deleted. deleted, when given, gets the rows deleted from
 // each table, in the order of the deletions.
 bool fdQN3_ClearTxnData(const QVariant &date, QList<std::pair<QString, long>> *deleted = nullptr);
+// The tables whose rows of a day fdQN3_ClearTxnData deletes, in its order,
+// each with the start of its condition (" WHERE OPDate = ") that the day's
+// date literal completes.
+QList<std::pair<QString, QString>> txnDayTables();
 // True when table can be read on an open connection; reports nothing.
 bool fdQN3_DBTableExists(Connection *cnn, const QString &table);
