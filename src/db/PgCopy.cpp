@@ -1,58 +1,11 @@
 #include "db/PgCopy.h"
 
+#include "db/LibPq.h"
 #include "platform/Failure.h"
 
 #include <QByteArray>
-#include <QLibrary>
-#include <libpq-fe.h>
-#include <optional>
-#include <type_traits>
 
 namespace {
-
-// libpq's functions, taken from the library that Qt's PostgreSQL driver has
-// loaded, as the streaming reader takes them.
-struct LibPq {
-    decltype(&::PQsendQuery) PQsendQuery = nullptr;
-    decltype(&::PQgetResult) PQgetResult = nullptr;
-    decltype(&::PQresultStatus) PQresultStatus = nullptr;
-    decltype(&::PQclear) PQclear = nullptr;
-    decltype(&::PQnfields) PQnfields = nullptr;
-    decltype(&::PQftype) PQftype = nullptr;
-    decltype(&::PQresultErrorMessage) PQresultErrorMessage = nullptr;
-    decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
-    decltype(&::PQputCopyData) PQputCopyData = nullptr;
-    decltype(&::PQputCopyEnd) PQputCopyEnd = nullptr;
-    decltype(&::PQcmdTuples) PQcmdTuples = nullptr;
-};
-
-const LibPq *loadLibPq()
-{
-    static const std::optional<LibPq> table = []() -> std::optional<LibPq> {
-        QLibrary library("pq", 5);
-        if (!library.load())
-            return std::nullopt;
-        LibPq functions;
-        bool complete = true;
-        auto take = [&](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            complete = complete && function;
-        };
-        take(functions.PQsendQuery, "PQsendQuery");
-        take(functions.PQgetResult, "PQgetResult");
-        take(functions.PQresultStatus, "PQresultStatus");
-        take(functions.PQclear, "PQclear");
-        take(functions.PQnfields, "PQnfields");
-        take(functions.PQftype, "PQftype");
-        take(functions.PQresultErrorMessage, "PQresultErrorMessage");
-        take(functions.PQerrorMessage, "PQerrorMessage");
-        take(functions.PQputCopyData, "PQputCopyData");
-        take(functions.PQputCopyEnd, "PQputCopyEnd");
-        take(functions.PQcmdTuples, "PQcmdTuples");
-        return complete ? std::optional(functions) : std::nullopt;
-    }();
-    return table ? &*table : nullptr;
-}
 
 const LibPq &pq() { return *loadLibPq(); }
 

@@ -1,18 +1,15 @@
 #include "db/PgStream.h"
 
+#include "db/LibPq.h"
 #include "platform/Failure.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QLibrary>
 #include <QTime>
 #include <cerrno>
-#include <libpq-fe.h>
-#include <optional>
 #include <poll.h>
-#include <type_traits>
 
 namespace {
 
@@ -38,69 +35,6 @@ enum : unsigned {
     kTimeTz = 1266,
     kNumeric = 1700,
 };
-
-// libpq's functions, taken from the library Qt's PostgreSQL driver has
-// loaded: linking libpq into the program would load it, and the libraries
-// it needs, at every start, also on workstations without PostgreSQL.
-struct LibPq {
-    decltype(&::PQsendQuery) PQsendQuery = nullptr;
-    decltype(&::PQsetSingleRowMode) PQsetSingleRowMode = nullptr;
-    decltype(&::PQgetResult) PQgetResult = nullptr;
-    decltype(&::PQresultStatus) PQresultStatus = nullptr;
-    decltype(&::PQclear) PQclear = nullptr;
-    decltype(&::PQnfields) PQnfields = nullptr;
-    decltype(&::PQresultErrorMessage) PQresultErrorMessage = nullptr;
-    decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
-    decltype(&::PQfname) PQfname = nullptr;
-    decltype(&::PQftype) PQftype = nullptr;
-    decltype(&::PQgetisnull) PQgetisnull = nullptr;
-    decltype(&::PQgetvalue) PQgetvalue = nullptr;
-    decltype(&::PQgetlength) PQgetlength = nullptr;
-    decltype(&::PQunescapeBytea) PQunescapeBytea = nullptr;
-    decltype(&::PQfreemem) PQfreemem = nullptr;
-    decltype(&::PQconsumeInput) PQconsumeInput = nullptr;
-    decltype(&::PQisBusy) PQisBusy = nullptr;
-    decltype(&::PQsocket) PQsocket = nullptr;
-    decltype(&::PQcmdTuples) PQcmdTuples = nullptr;
-    decltype(&::PQstatus) PQstatus = nullptr;
-};
-
-const LibPq *loadLibPq()
-{
-    static const std::optional<LibPq> table = []() -> std::optional<LibPq> {
-        QLibrary library("pq", 5);
-        if (!library.load())
-            return std::nullopt;
-        LibPq functions;
-        bool complete = true;
-        auto take = [&](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            complete = complete && function;
-        };
-        take(functions.PQsendQuery, "PQsendQuery");
-        take(functions.PQsetSingleRowMode, "PQsetSingleRowMode");
-        take(functions.PQgetResult, "PQgetResult");
-        take(functions.PQresultStatus, "PQresultStatus");
-        take(functions.PQclear, "PQclear");
-        take(functions.PQnfields, "PQnfields");
-        take(functions.PQresultErrorMessage, "PQresultErrorMessage");
-        take(functions.PQerrorMessage, "PQerrorMessage");
-        take(functions.PQfname, "PQfname");
-        take(functions.PQftype, "PQftype");
-        take(functions.PQgetisnull, "PQgetisnull");
-        take(functions.PQgetvalue, "PQgetvalue");
-        take(functions.PQgetlength, "PQgetlength");
-        take(functions.PQunescapeBytea, "PQunescapeBytea");
-        take(functions.PQfreemem, "PQfreemem");
-        take(functions.PQconsumeInput, "PQconsumeInput");
-        take(functions.PQisBusy, "PQisBusy");
-        take(functions.PQsocket, "PQsocket");
-        take(functions.PQcmdTuples, "PQcmdTuples");
-        take(functions.PQstatus, "PQstatus");
-        return complete ? std::optional(functions) : std::nullopt;
-    }();
-    return table ? &*table : nullptr;
-}
 
 const LibPq &pq() { return *loadLibPq(); }
 
