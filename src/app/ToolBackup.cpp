@@ -2,7 +2,6 @@
 #include "app/Tool.h"
 #include "app/ToolCommands.h"
 
-#include "db/SqlLiterals.h"
 #include "db/basADODB.h"
 #include "diag/ErrReport.h"
 #include "lib/export/fdQN3_Backup.h"
@@ -17,8 +16,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
-#include <algorithm>
-#include <optional>
 
 namespace tool {
 
@@ -329,32 +326,6 @@ int runLoadTable(const QStringList &words)
     return loaded ? Done : Failed;
 }
 
-namespace {
-
-// The rows of the day in each table that clear deletes, in its order (a
-// table that cannot be read counts as none); nothing when the database
-// cannot be read at all.
-std::optional<QList<long>> dayRowCounts(const QDate &day)
-{
-    QList<long> counts;
-    bool readable = false;
-    for (const auto &[table, condition] : txnDayTables()) {
-        long rows = 0;
-        tolerant([&] {
-            Recordset rs = useConnection(gCnn).execute("SELECT count(*) FROM " + table + condition
-                                                       + QuotDate(dayText(day)));
-            rows = rs.field(0).toLong();
-            readable = true;
-        });
-        counts.append(rows);
-    }
-    if (!readable)
-        return std::nullopt;
-    return counts;
-}
-
-} // namespace
-
 int runClear(const QStringList &words)
 {
     Arguments args(words, {"yes", "json"});
@@ -364,37 +335,23 @@ int runClear(const QStringList &words)
         throw UsageError{"clear deletes the day's transactions: give --yes to do it (back the day up first)"};
     openSession();
     const QDate day = resolveDay(given);
-    // The day's rows before, to tell afterwards what a failure left.
-    const std::optional<QList<long>> before = dayRowCounts(day);
     const int boxes = boxesShown();
     QList<std::pair<QString, long>> deleted;
-    bool cleared = fdQN3_ClearTxnData(dayText(day), &deleted) && boxesShown() == boxes;
-    if (!cleared) {
-        // The deletions are one transaction: the day's rows are all there
-        // (nothing deleted) or all gone (the answer to the COMMIT was lost
-        // after the server committed); else it cannot be told from here.
-        const std::optional<QList<long>> after = dayRowCounts(day);
-        const bool untouched = before && after && *before == *after;
-        const bool gone = before && after && *before != *after
-                          && std::all_of(after->begin(), after->end(), [](long rows) { return rows == 0; });
-        if (untouched) {
-            WriteLog("刪除交易資料失敗：" + dayText(day) + "，操作員 " + gUserID + "，沒有刪除任何資料");
-            err("刪除 " + dayText(day) + " 的交易資料失敗（原因如上），沒有刪除任何資料");
-            return Failed;
-        }
-        if (!gone) {
-            WriteLog("刪除交易資料結果不明：" + dayText(day) + "，操作員 " + gUserID);
-            err("刪除 " + dayText(day) + " 的交易資料結果不明（原因如上）：無法確認是否已刪除；連線恢復後請查看 "
-                + dayText(day) + " 的交易資料");
-            return Failed;
-        }
-        // Gone: the deletion went through; its counts are the rows there were.
-        deleted.clear();
-        const QList<std::pair<QString, QString>> tables = txnDayTables();
-        for (qsizetype i = 0; i < tables.size(); ++i)
-            deleted.append({tables[i].first, before->at(i)});
-        err("伺服器在刪除後沒有回覆，但 " + dayText(day) + " 的交易資料已不在資料庫：刪除已完成");
+    ClearAnswer answer = ClearAnswer::Answered;
+    const bool cleared = fdQN3_ClearTxnData(dayText(day), &deleted, &answer) && boxesShown() == boxes;
+    if (!cleared && answer == ClearAnswer::LostUnknown) {
+        WriteLog("刪除交易資料結果不明：" + dayText(day) + "，操作員 " + gUserID);
+        err("刪除 " + dayText(day) + " 的交易資料結果不明（原因如上）：無法確認是否已刪除；連線恢復後請查看 "
+            + dayText(day) + " 的交易資料");
+        return Failed;
     }
+    if (!cleared) {
+        WriteLog("刪除交易資料失敗：" + dayText(day) + "，操作員 " + gUserID + "，沒有刪除任何資料");
+        err("刪除 " + dayText(day) + " 的交易資料失敗（原因如上），沒有刪除任何資料");
+        return Failed;
+    }
+    if (answer == ClearAnswer::LostButDone)
+        err("伺服器在刪除後沒有回覆，但 " + dayText(day) + " 的交易資料已不在資料庫：刪除已完成");
     QStringList counts;
     QJsonObject rows;
     long total = 0;

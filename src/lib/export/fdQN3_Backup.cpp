@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -369,6 +370,10 @@ void writeTableSection(Recordset &rs, const QString &path, const QString &tag, c
                                                        + " was not written completely."};
 }
 
+namespace {
+
+// The tables whose rows of a day a clear deletes, in its order, each with
+// the start of its condition that the day's date literal completes.
 QList<std::pair<QString, QString>> txnDayTables()
 {
     return {
@@ -378,9 +383,30 @@ QList<std::pair<QString, QString>> txnDayTables()
     };
 }
 
-bool fdQN3_ClearTxnData(const QVariant &date, QList<std::pair<QString, long>> *deleted)
+// Whether every row of the day is gone from the tables a clear deletes from,
+// counted on the connection (opened anew when it was lost); nothing when
+// they cannot be read.
+std::optional<bool> dayRowsGone(const QVariant &date)
+{
+    try {
+        for (const auto &[table, condition] : txnDayTables()) {
+            Recordset rs = useConnection(gCnn).execute("SELECT count(*) FROM " + table + condition + QuotDate(date));
+            if (rs.field(0).toLong() != 0)
+                return false;
+        }
+        return true;
+    } catch (const Failure &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+bool fdQN3_ClearTxnData(const QVariant &date, QList<std::pair<QString, long>> *deleted, ClearAnswer *answer)
 {
     bool result = false;
+    if (answer)
+        *answer = ClearAnswer::Answered;
     guarded("fdQN3_ClearTxnData", [&] {
         if (!readAsDate(date))
             return;
@@ -389,6 +415,7 @@ bool fdQN3_ClearTxnData(const QVariant &date, QList<std::pair<QString, long>> *d
         // One transaction: a table that is missing or refuses the DELETE
         // leaves the whole day in place, never half of it.
         QList<std::pair<QString, long>> counts;
+        bool committing = false;
         cnn.beginTrans();
         try {
             for (const auto &[table, condition] : tables) {
@@ -397,10 +424,22 @@ bool fdQN3_ClearTxnData(const QVariant &date, QList<std::pair<QString, long>> *d
                 cnn.execute(gSQL, &rows);
                 counts.append({table, rows});
             }
+            committing = true;
             cnn.commitTrans();
-        } catch (const Failure &) {
+        } catch (const Failure &failure) {
             tolerant([&] { cnn.rollbackTrans(); });
-            throw;
+            if (!committing || !isOutcomeUnknown(failure))
+                throw;
+            // The answer to the COMMIT was lost. The deletions are one
+            // transaction: the day's rows all gone means it was done; any
+            // row there means nothing was deleted.
+            const std::optional<bool> gone = dayRowsGone(date);
+            if (!gone && answer)
+                *answer = ClearAnswer::LostUnknown;
+            if (!gone.value_or(false))
+                throw;
+            if (answer)
+                *answer = ClearAnswer::LostButDone;
         }
         if (deleted)
             *deleted = counts;

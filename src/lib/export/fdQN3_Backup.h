@@ -53,13 +53,19 @@ SectionWrite writeSection(Recordset &rs, const QString &path, bool append, const
 // Appends rs as the section under the tag line just written; a section not
 // written completely fails with a Failure naming the tag.
 void writeTableSection(Recordset &rs, const QString &path, const QString &tag, const QString &shown = QString());
+// What became of the answer to a clear's COMMIT.
+enum class ClearAnswer {
+    Answered,    // the server answered (or the clear failed before its COMMIT)
+    LostButDone, // lost, and the day's rows, counted again, are all gone: done
+    LostUnknown, // lost, and the day's rows cannot be read: it may have been done
+};
 // Deletes the transaction rows of date, all in one transaction: after a
 // failure none is deleted. deleted, when given, gets the rows deleted from
-// each table, in the order of the deletions.
-bool fdQN3_ClearTxnData(const QVariant &date, QList<std::pair<QString, long>> *deleted = nullptr);
-// The tables whose rows of a day fdQN3_ClearTxnData deletes, in its order,
-// each with the start of its condition (" WHERE OPDate = ") that the day's
-// date literal completes.
-QList<std::pair<QString, QString>> txnDayTables();
+// each table, in the order of the deletions. When the answer to the COMMIT
+// is lost, the day's rows are counted again: all gone, the clear succeeded;
+// any there, it failed and deleted nothing; unreadable, it failed and may
+// have been done. answer, when given, says which.
+bool fdQN3_ClearTxnData(const QVariant &date, QList<std::pair<QString, long>> *deleted = nullptr,
+                        ClearAnswer *answer = nullptr);
 // True when table can be read on an open connection; reports nothing.
 bool fdQN3_DBTableExists(Connection *cnn, const QString &table);
