@@ -450,8 +450,9 @@ void Recordset::moveNext()
         fetch();
         return;
     }
-    // What was read is not needed again.
-    rows->values[rows->current++].clear();
+    // What was read is not needed again: its memory goes back now (clear()
+    // would keep the row's list allocated until the whole set goes).
+    rows->values[rows->current++] = QVariantList();
 }
 
 void Recordset::fetch()

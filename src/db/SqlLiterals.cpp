@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 
 std::optional<QDateTime> readAsDate(const QVariant &value)
@@ -109,9 +110,13 @@ QString numberText(double value)
     if (value == 0.0)
         return QStringLiteral("0"); // never "-0"
     // A whole number below 2^53 is written with its digits alone, as the
-    // shortest form writes it, without the general conversion.
-    if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value))
-        return QString::number(static_cast<qint64>(value));
+    // shortest form writes it, without the general conversion (nor the
+    // locale's, which QString::number of an integer still goes through).
+    if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
+        char digits[24];
+        const char *end = std::to_chars(digits, digits + sizeof digits, static_cast<qint64>(value)).ptr;
+        return QString::fromLatin1(digits, end - digits);
+    }
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 

@@ -175,25 +175,61 @@ QString reservationDayLiteral(const QDate &day, const QString &dateDelim)
 
 QString posDayLiteral(const QDate &day) { return QuotDate(dayText(day)); }
 
-QList<Booking> bookingsOf(const std::unique_ptr<Connection> &rsv, const QString &dateDelim, const QDate &day)
+BookingRows::BookingRows(const std::unique_ptr<Connection> &rsv, const QString &dateDelim, const QDate &day)
 {
     // In the order of the code on every database: PostgreSQL returns rows
     // in any order without one.
     gSQL = "Select RsvCode , RsvName , TblName , RsvCount  , '' From RsvBook " + QStringLiteral("Where BookDate = ")
            + reservationDayLiteral(day, dateDelim) + " Order by RsvCode";
-    Recordset rs = useConnection(rsv).execute(gSQL);
-    QList<Booking> bookings;
+    rs = useConnection(rsv).execute(gSQL);
     if (rs.eof())
-        return bookings;
+        return;
     // The columns are found once; a missing one fails here, as it would on
     // the first row.
-    const int codeField = rs.fieldIndex("Rsvcode");
-    const int nameField = rs.fieldIndex("RsvName");
-    const int tableField = rs.fieldIndex("TblName");
-    const int countField = rs.fieldIndex("RsvCount");
-    for (; !rs.eof(); rs.moveNext())
-        bookings.append({rs.field(codeField), rs.field(nameField), rs.field(tableField),
-                         leadingNumber(rs.field(countField)), QString(), QString()});
+    codeField = rs.fieldIndex("Rsvcode");
+    nameField = rs.fieldIndex("RsvName");
+    tableField = rs.fieldIndex("TblName");
+    countField = rs.fieldIndex("RsvCount");
+}
+
+namespace {
+
+// The number of tables of a booking: a count stored as a number is that
+// number, one stored as text counts by its leading number. (The first is what
+// the second gives for the number written out, without writing it out.)
+double tablesOf(const Recordset &rs, int countField)
+{
+    const QVariant count = rs.value(countField);
+    switch (count.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return count.toDouble();
+    case QMetaType::Double:
+        if (qIsFinite(count.toDouble()))
+            return count.toDouble();
+        break;
+    default: break;
+    }
+    return leadingNumber(rs.field(countField));
+}
+
+} // namespace
+
+Booking BookingRows::next()
+{
+    Booking booking{rs.field(codeField),      rs.field(nameField), rs.field(tableField),
+                    tablesOf(rs, countField), QString(),           QString()};
+    rs.moveNext();
+    return booking;
+}
+
+QList<Booking> bookingsOf(const std::unique_ptr<Connection> &rsv, const QString &dateDelim, const QDate &day)
+{
+    BookingRows rows(rsv, dateDelim, day);
+    QList<Booking> bookings;
+    while (!rows.atEnd())
+        bookings.append(rows.next());
     return bookings;
 }
 

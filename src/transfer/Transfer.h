@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Client.h"
 #include "lib/data/fdORDERI.h"
 #include "transfer/TransferRecord.h"
 
@@ -11,8 +12,6 @@
 #include <memory>
 
 struct Failure;
-
-class Connection;
 
 // The transfer's work without windows: the link to the reservation database,
 // the bookings of a date and their dishes, the check for bookings carried
@@ -69,6 +68,22 @@ QString posDayLiteral(const QDate &day);
 
 // The bookings of a booking date, in the order of their code.
 QList<Booking> bookingsOf(const std::unique_ptr<Connection> &rsv, const QString &dateDelim, const QDate &day);
+// The same bookings taken one at a time, for a caller that keeps them in a
+// form of its own (the main window's grid): all are read when it is made, so
+// a failure comes before the first, and each row is let go once taken.
+class BookingRows {
+public:
+    BookingRows(const std::unique_ptr<Connection> &rsv, const QString &dateDelim, const QDate &day);
+    bool atEnd() const { return !rs.isOpen() || rs.eof(); }
+    Booking next();
+
+private:
+    Recordset rs;
+    int codeField = -1;
+    int nameField = -1;
+    int tableField = -1;
+    int countField = -1;
+};
 // The dishes of a booking, in the order of their ItemNo.
 QList<Dish> dishesOf(const std::unique_ptr<Connection> &rsv, const QString &code);
 // Whether the booking's order holds every one of its dishes already as an

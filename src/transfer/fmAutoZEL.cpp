@@ -467,8 +467,9 @@ void fmAutoZEL::cmdQry_Click()
 {
     guarded("fmAutoZEL_cmdQry_Click", [&] {
         const QDate day = boxDay();
-        const QList<Booking> bookings = bookingsOf(mRsvCnn, mRsvDateDelim, day);
-        if (bookings.isEmpty()) {
+        // Straight into the grid: the day's bookings are not kept a second time.
+        BookingRows bookings(mRsvCnn, mRsvDateDelim, day);
+        if (bookings.atEnd()) {
             gMsg = "找不到當日訂席資料!";
             platform::messageBox(gMsg, platform::Icon::Warning, platform::Buttons::Ok);
             return;
@@ -476,10 +477,12 @@ void fmAutoZEL::cmdQry_Click()
         fgList->setRows(1);
         // Painted once at the end, however many rows come.
         fgList->setRedraw(false);
-        for (const Booking &booking : bookings)
+        while (!bookings.atEnd()) {
+            const Booking booking = bookings.next();
             // The cells one by one, as the row's text joined by tabs would give them.
             fgList->addItem(QStringList{booking.code, booking.waiter, booking.table, QString(), QString(),
                                         numberText(booking.tables)});
+        }
         fgList->setRedraw(true);
         mListedDate = day;
         fgList->autoSize(0, fgList->cols() - 1);

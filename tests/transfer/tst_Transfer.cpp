@@ -167,6 +167,43 @@ private slots:
         QVERIFY(dishesOf(rsvCnn, "R0003").isEmpty());
     }
 
+    // The number of tables as the reservation database stores it: a number
+    // as it is, a text by its leading number; the day's rows taken one at a
+    // time give what the list gives.
+    void tablesOfAStoredCount_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("tables");
+        QTest::newRow("whole number") << "12" << 12.0;
+        QTest::newRow("fraction") << "2.5" << 2.5;
+        QTest::newRow("negative") << "-3" << -3.0;
+        QTest::newRow("large") << "1e20" << 1e20;
+        QTest::newRow("text after the number") << "'3桌'" << 3.0;
+        QTest::newRow("text without a number") << "'兩桌'" << 0.0;
+        QTest::newRow("empty text") << "''" << 0.0;
+        QTest::newRow("null") << "NULL" << 0.0;
+    }
+    void tablesOfAStoredCount()
+    {
+        QFETCH(QString, stored);
+        QFETCH(double, tables);
+        openStore(Backend::SQLite);
+        rsv().exec("DELETE FROM RsvBook");
+        rsv().exec(
+            "INSERT INTO RsvBook (RsvCode, RsvName, TblName, RsvCount, BookDate) VALUES ('R0009', '王小明', 'A5', "
+            + stored + ", '2024/01/05')");
+        const QList<Booking> listed = bookingsOf(rsvCnn, dateDelim, kDay);
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed[0].tables, tables);
+        BookingRows rows(rsvCnn, dateDelim, kDay);
+        QVERIFY(!rows.atEnd());
+        const Booking taken = rows.next();
+        QVERIFY(rows.atEnd());
+        QCOMPARE(taken.code, QString("R0009"));
+        QCOMPARE(taken.table, QString("A5"));
+        QCOMPARE(taken.tables, tables);
+    }
+
     // A session without windows carries one booking: its dishes become items
     // of the order, its waiter goes on the order and the carry into the
     // record of transfers, in one transaction; the run log keeps it all.
