@@ -478,10 +478,10 @@ void fmAutoZEL::cmdQry_Click()
         // Painted once at the end, however many rows come.
         fgList->setRedraw(false);
         while (!bookings.atEnd()) {
-            const Booking booking = bookings.next();
+            Booking booking = bookings.next();
             // The cells one by one, as the row's text joined by tabs would give them.
-            fgList->addItem(QStringList{booking.code, booking.waiter, booking.table, QString(), QString(),
-                                        numberText(booking.tables)});
+            fgList->addItem(QStringList{std::move(booking.code), std::move(booking.waiter), std::move(booking.table),
+                                        QString(), QString(), numberText(booking.tables)});
         }
         fgList->setRedraw(true);
         mListedDate = day;
